@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The native workbook engine: edits an .xlsx package in place of a spreadsheet
+// application. Parts a run does not touch are written out byte for byte.
+
+namespace rimbalo::xlsx {
+
+// Every failure of the engine: what failed and where, in words a user can act on.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class HorizontalAlignment { Left, Center, Right };
+
+class Package;  // the zip package and its parts
+
+class Workbook {
+ public:
+  // Opens an .xlsx package. Throws Error when it is missing, not a zip, lacks a part
+  // or holds malformed XML.
+  static Workbook Open(const std::filesystem::path& file);
+  Workbook(Workbook&&) noexcept;
+  Workbook& operator=(Workbook&&) noexcept;
+  ~Workbook();
+
+  // Sheets in tab order, counted from 0 (worksheets and chart sheets alike).
+  int SheetCount() const;
+  std::string SheetName(int sheet) const;
+  bool IsWorksheet(int sheet) const;
+
+  // Copies `sheet` with everything hanging off it to stand directly behind `after`,
+  // named as the spreadsheet names copies ("売上高 (2)"). Returns the copy's index.
+  int CopySheet(int sheet, int after);
+  // Renames `sheet`, updating every reference to it. Throws Error for a name the
+  // spreadsheet refuses (length, characters, apostrophes, taken, "History").
+  void RenameSheet(int sheet, const std::string& name);
+  void SetTabColor(int sheet, uint32_t bgr);  // 0x00BBGGRR
+
+  // Single cells by A1 address, keeping the cell's style. Text is always stored as text.
+  void SetCellNumber(int sheet, const std::string& cell, double value);
+  void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
+  void SetCellAlignment(int sheet, const std::string& cell, HorizontalAlignment alignment);
+
+  // Writes the workbook to `file` through a temporary file renamed into place. Never
+  // replaces an existing file: throws Error naming it instead.
+  void SaveAs(const std::filesystem::path& file);
+  // Writes the current state to `file` for rendering, leaving the workbook as it is.
+  void SaveSnapshot(const std::filesystem::path& file) const;
+
+ private:
+  explicit Workbook(std::unique_ptr<Package> package);
+  std::unique_ptr<Package> package_;
+};
+
+}  // namespace rimbalo::xlsx
