@@ -94,6 +94,8 @@ class SpreadsheetBackend {
  public:
   virtual ~SpreadsheetBackend() = default;
   virtual std::unique_ptr<Application> Start() = 0;
+  // Whether this backend can make PDF documents here (a renderer may be missing).
+  virtual bool CanExportPdf() const { return true; }
 };
 
 }  // namespace rimbalo
