@@ -1,0 +1,133 @@
+#include "generate/AllInOne.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "generate/PerCompany.h"
+#include "generate/SheetFilling.h"
+
+namespace rimbalo {
+namespace {
+
+constexpr int kMaxSheetNameChars = 31;
+
+std::vector<int> CheckedRows(const CompanyTable& table) {
+  std::vector<int> rows;
+  for (int row = 0; row < table.RowCount(); ++row) {
+    if (table.IsChecked(row)) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Makes the 2n sheets out of the template's two, in the order of the method.
+void CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompany,
+                Progress& progress) {
+  progress.SetRange(0, 2 * companies - 2);
+  progress.SetPosition(0);
+  if (byCompany) {
+    for (int j = 0; j < companies - 1; ++j) {
+      profit.Copy(profit);
+      progress.SetPosition(2 * j);
+      sales.Copy(profit);
+      progress.SetPosition(2 * j + 1);
+    }
+  } else {
+    for (int j = 0; j < companies - 1; ++j) {
+      profit.Copy(profit);
+      progress.SetPosition(j);
+    }
+    for (int j = 0; j < companies - 1; ++j) {
+      sales.Copy(sales);
+      progress.SetPosition(companies - 1 + j);
+    }
+  }
+  progress.SetPosition(0);
+}
+
+// Names, fills and colours sheet `index` for `row` and `kind`.
+void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationContext& context) {
+  const GenerationSettings& settings = context.settings;
+  const bool sales = kind == FigureKind::Sales;
+  auto sheet = sheets.Item(static_cast<int16_t>(index));
+  sheet->PutName(SheetTabName(context.table, row, settings.TabName, sales));
+  FillCompanySheet(*sheet, row, kind, context);
+  sheet->GetTab()->PutColor(static_cast<double>(sales ? settings.TabCol1 : settings.TabCol2));
+}
+
+}  // namespace
+
+std::string LeftChars(std::string_view text, int count) {
+  std::size_t end = 0;
+  for (int passed = 0; passed < count && end < text.size(); ++passed) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales) {
+  std::string base;
+  if (tabNameKind == 0) {
+    base = table.CellText(row, kCodeColumn);
+  } else if (tabNameKind == 1) {
+    base = table.CellText(row, kNameColumn);
+  } else {
+    base = CompanyLabel(table, row);
+  }
+  return LeftChars(base + (sales ? "(売)" : "(経)"), kMaxSheetNameChars);
+}
+
+std::string AllInOneStem(std::string_view firstName, int companies, int houhou) {
+  std::string stem(firstName);
+  if (companies > 1) {
+    char others[32];
+    std::snprintf(others, sizeof others, "_他%d社", companies - 1);
+    stem += others;
+  }
+  stem += houhou == 1 ? "(会社ごと)" : "(種別ごと)";
+  return stem;
+}
+
+bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
+  const bool byCompany = context.settings.Houhou == 1;
+  // The sheets follow the rows actually checked, so the count cannot disagree with them.
+  const std::vector<int> rows = CheckedRows(context.table);
+  const int n = static_cast<int>(rows.size());
+  Progress& progress = context.progress;
+  try {
+    {
+      auto sales = sheets.Item(1);
+      WriteSheetHeader(*sales, context);
+      auto profit = sheets.Item(2);
+      WriteSheetHeader(*profit, context);
+      if (n > 1) CopySheets(*sales, *profit, n, byCompany, progress);
+    }
+    progress.SetRange(0, 2 * n);
+    progress.SetPosition(0);
+    int k = 1;
+    if (byCompany) {
+      for (int row : rows) {
+        FillSheet(sheets, k, row, FigureKind::Sales, context);
+        progress.SetPosition(++k);
+        FillSheet(sheets, k, row, FigureKind::OrdinaryProfit, context);
+        progress.SetPosition(++k);
+      }
+    } else {
+      for (FigureKind kind : {FigureKind::Sales, FigureKind::OrdinaryProfit}) {
+        for (int row : rows) {
+          FillSheet(sheets, k, row, kind, context);
+          progress.SetPosition(++k);
+        }
+      }
+    }
+  } catch (const AutomationError& error) {
+    ReportAutomationError(context.messages, error);
+    return false;
+  }
+  progress.SetPosition(0);
+  if (n == 0) return false;  // nothing to save
+  const std::string firstName(context.table.CellText(rows.front(), kNameColumn));
+  return SaveByFileType(workbook, AllInOneStem(firstName, n, context.settings.Houhou), context);
+}
+
+}  // namespace rimbalo

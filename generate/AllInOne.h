@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "generate/GenerationContext.h"
+#include "generate/SpreadsheetModel.h"
+
+namespace rimbalo {
+
+// The first `count` characters (Unicode code points) of a UTF-8 text.
+std::string LeftChars(std::string_view text, int count);
+
+// The tab name of `row`'s sheet of one kind: the base by the tab-name kind plus
+// "(売)" or "(経)", cut to the 31 characters a sheet name may have.
+std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales);
+
+// The file name stem of the all-in-one output: the first company's name, "_他%d社" when
+// there are more, and "(会社ごと)" or "(種別ごと)" by the creation method.
+std::string AllInOneStem(std::string_view firstName, int companies, int houhou);
+
+// All checked companies in one workbook, two sheets each, ordered by company (Houhou 1)
+// or by kind (any other). True when the last save or export succeeded; false, with
+// nothing saved, after a failed call of its own (a refused tab name, a failed copy).
+bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& context);
+
+}  // namespace rimbalo

@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+
+#include "data/CompanyTable.h"
+#include "data/Messages.h"
+#include "generate/GenerationSettings.h"
+#include "generate/Progress.h"
+
+namespace rimbalo {
+
+// The PDF exports a run has asked for, so the job can tell whether the run's last
+// export, which may be finished only after the arrangement, went through.
+struct ExportLog {
+  int count = 0;                   // exports accepted by the backend
+  std::filesystem::path lastFile;  // target of the last accepted export
+};
+
+// What the arrangements and sheet filling of one run work with besides the workbook.
+struct GenerationContext {
+  const CompanyTable& table;
+  const GenerationSettings& settings;
+  Messages& messages;
+  Progress& progress;
+  ExportLog exports;
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,136 @@
+#include "generate/SpreadsheetJob.h"
+
+#include <exception>
+#include <limits>
+#include <memory>
+
+#include "generate/AllInOne.h"
+#include "generate/GenerationContext.h"
+#include "generate/PerCompany.h"
+#include "generate/SheetFilling.h"
+#include "generate/Utf8Path.h"
+
+namespace rimbalo {
+namespace {
+
+constexpr long long kFirstSupportedVersion = 12;
+
+// Reports only the first fault of the job's own calls: once the application has failed,
+// the calls that tidy up tend to fail the same way and would repeat the box.
+class JobFaults {
+ public:
+  explicit JobFaults(Messages& messages) : messages_(messages) {}
+
+  // Shows `error` unless a fault was shown already.
+  void Report(const AutomationError& error) {
+    if (!reported_) ReportAutomationError(messages_, error);
+    reported_ = true;
+  }
+  bool Any() const { return reported_; }
+
+ private:
+  Messages& messages_;
+  bool reported_ = false;
+};
+
+// Runs `call`, turning what it throws into a reported fault; false when it threw.
+template <typename Call>
+bool Guarded(JobFaults& faults, Call&& call) {
+  try {
+    call();
+    return true;
+  } catch (const AutomationError& error) {
+    faults.Report(error);
+  } catch (const std::exception& error) {
+    // A backend's own failure (file system, memory) must not escape into the window.
+    faults.Report(AutomationError(error.what()));
+  }
+  return false;
+}
+
+// Finishes the exports the backend staged; false when the run's last export failed.
+bool FinishExports(Application& application, GenerationContext& context) {
+  const ExportLog& exports = context.exports;
+  if (exports.count > 0) {
+    context.progress.SetRange(0, exports.count);
+    context.progress.SetPosition(0);
+  }
+  bool lastOk = true;
+  for (const FailedExport& failure : application.FinishPendingExports(context.progress)) {
+    ReportAutomationError(context.messages,
+                          AutomationError(PathToUtf8(failure.file) + "\n" + failure.description));
+    if (failure.file == exports.lastFile) lastOk = false;
+  }
+  if (exports.count > 0) context.progress.SetPosition(0);
+  return lastOk;
+}
+
+}  // namespace
+
+long long LeadingWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  constexpr long long kMax = std::numeric_limits<long long>::max() / 10 - 9;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value < kMax) value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
+                      const GenerationSettings& settings, Messages& messages, Progress& progress) {
+  std::unique_ptr<Application> application;
+  try {
+    application = backend.Start();
+  } catch (const std::exception&) {
+    application.reset();
+  }
+  if (!application) {
+    ShowMessageById(messages, 30002, "", MessageStyle::Error);
+    return 0;
+  }
+
+  JobFaults faults(messages);
+  long long version = 0;
+  if (!Guarded(faults, [&] { version = LeadingWholeNumber(application->GetVersion()); })) {
+    Guarded(faults, [&] { application->Quit(); });
+    return 0;
+  }
+  if (version < kFirstSupportedVersion) {
+    application.reset();  // an old application is let go without being told to quit
+    ShowMessageById(messages, 30008, "", MessageStyle::Error);
+    return 0;
+  }
+
+  GenerationContext context{table, settings, messages, progress, {}};
+  std::unique_ptr<Workbooks> workbooks;
+  std::unique_ptr<Workbook> workbook;
+  std::unique_ptr<Sheets> sheets;
+  bool result = false;
+  Guarded(faults, [&] {
+    workbooks = application->GetWorkbooks();
+    workbook = workbooks->Open(settings.TemplatePath);
+    sheets = workbook->GetSheets();
+    result = settings.Houhou == 0 ? GeneratePerCompany(*workbook, *sheets, context)
+                                  : GenerateAllInOne(*workbook, *sheets, context);
+  });
+  // Exports staged before a failure are still finished: their files are the user's.
+  Guarded(faults, [&] {
+    if (!FinishExports(*application, context)) result = false;
+  });
+
+  Guarded(faults, [&] { application->PutVisible(false); });
+  if (workbook) Guarded(faults, [&] { workbook->PutSaved(true); });
+  Guarded(faults, [&] { application->Quit(); });
+
+  sheets.reset();
+  workbook.reset();
+  workbooks.reset();
+  application.reset();
+  return result && !faults.Any() ? 1 : 0;
+}
+
+}  // namespace rimbalo
