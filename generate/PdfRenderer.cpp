@@ -1,0 +1,187 @@
+#include "generate/PdfRenderer.h"
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "generate/pdf/ChildProcess.h"
+#include "generate/pdf/OfficeInstall.h"
+#include "generate/pdf/OfficeProfile.h"
+
+namespace rimbalo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+const char* const kTimedOut = "LibreOfficeによるPDFへの変換が制限時間内に終わりませんでした";
+const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しました";
+const char* const kNotStarted = "LibreOfficeを起動できませんでした";
+
+// Whether `pdf` is a finished document: present, not empty, ending with the end marker
+// (a process ended by the time limit can leave a cut-off file behind).
+bool IsFinishedPdf(const std::filesystem::path& pdf) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(pdf, ec);
+  if (ec || size == 0) return false;
+  std::ifstream in(pdf, std::ios::binary);
+  const auto tail = std::min<std::uintmax_t>(size, 1024);
+  in.seekg(static_cast<std::streamoff>(size - tail));
+  std::string end(tail, '\0');
+  in.read(end.data(), static_cast<std::streamsize>(tail));
+  return in && end.find("%%EOF") != std::string::npos;
+}
+
+// Whether `pdf` has appeared at all, for the progress count while a batch runs.
+bool HasAppeared(const std::filesystem::path& pdf) {
+  std::error_code ec;
+  return std::filesystem::file_size(pdf, ec) > 0 && !ec;
+}
+
+// One process slot: the process running in it, its batch and its profile.
+struct Slot {
+  std::optional<ChildProcess> child;
+  std::vector<int> batch;  // indexes into the sources
+  Clock::time_point deadline;
+  std::filesystem::path profile;
+  bool profileReady = false;  // seeded and not used by a killed process
+};
+
+}  // namespace
+
+PdfRenderer::PdfRenderer(PdfRendererOptions options) : options_(std::move(options)) {
+  if (options_.executable) {
+    if (IsExecutableFile(*options_.executable)) executable_ = options_.executable;
+  } else {
+    executable_ = FindOfficeExecutable();
+  }
+}
+
+std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem::path>& sources,
+                                               const std::filesystem::path& workFolder,
+                                               const std::function<void(int)>& onPoll) const {
+  std::vector<RenderOutcome> outcomes(sources.size());
+  if (sources.empty()) return outcomes;
+  if (!executable_) {
+    for (auto& o : outcomes) o.error = kNotStarted;
+    return outcomes;
+  }
+  std::set<std::filesystem::path> stems;
+  for (const auto& s : sources) {
+    if (!s.is_absolute() || !stems.insert(s.stem()).second)
+      throw std::invalid_argument("PdfRenderer: sources need absolute paths and distinct stems");
+  }
+
+  const auto outFolder = workFolder / "out";
+  std::filesystem::create_directories(outFolder);
+  const auto log = workFolder / "soffice.log";
+  for (size_t i = 0; i < sources.size(); ++i)
+    outcomes[i].pdf = outFolder / sources[i].filename().replace_extension(".pdf");
+
+  std::string version =
+      DetectOfficeVersion(*executable_, workFolder, std::chrono::seconds(10)).value_or("");
+
+  int processes = options_.maxProcesses > 0
+                      ? options_.maxProcesses
+                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  std::vector<Slot> slots(processes);
+  for (int s = 0; s < processes; ++s)
+    slots[s].profile = workFolder / ("profile" + std::to_string(s));
+
+  std::vector<bool> done(sources.size(), false);
+  std::vector<const char*> reason(sources.size(), kNotMade);
+  int doneCount = 0;
+  int reported = 0;
+
+  // Each round sends what is still missing; the second round is the one retry.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<int> missing;
+    for (size_t i = 0; i < sources.size(); ++i)
+      if (!done[i]) missing.push_back(static_cast<int>(i));
+    if (missing.empty()) break;
+
+    // Spread the files over the slots, never more than maxBatchFiles in one process.
+    const int count = static_cast<int>(missing.size());
+    const int perProcess = (count + processes - 1) / processes;
+    const int batchSize = std::clamp(perProcess, 1, std::max(1, options_.maxBatchFiles));
+    std::deque<std::vector<int>> queue;
+    for (int i = 0; i < count; i += batchSize)
+      queue.emplace_back(missing.begin() + i, missing.begin() + std::min(count, i + batchSize));
+
+    // Judges a batch whose process has ended (or was ended), and frees its slot.
+    auto finish = [&](Slot& slot, const char* why) {
+      const bool wasKilled = why == kTimedOut;
+      for (int i : slot.batch) {
+        reason[i] = why;
+        if (IsFinishedPdf(outcomes[i].pdf)) {
+          done[i] = true;
+          ++doneCount;
+        } else {
+          std::error_code ec;
+          std::filesystem::remove(outcomes[i].pdf, ec);  // a cut-off leftover
+        }
+      }
+      if (wasKilled) slot.profileReady = false;  // it may hold a lock or half a write
+      slot.child.reset();
+      slot.batch.clear();
+    };
+
+    while (true) {
+      for (auto& slot : slots) {
+        if (slot.child || queue.empty()) continue;
+        slot.batch = std::move(queue.front());
+        queue.pop_front();
+        try {
+          if (!slot.profileReady) {
+            std::filesystem::remove_all(slot.profile);
+            SeedOfficeProfile(slot.profile, version);
+            slot.profileReady = true;
+          }
+          std::vector<std::string> args = {"-env:UserInstallation=" + FileUrl(slot.profile),
+                                           "--headless",
+                                           "--norestore",
+                                           "--convert-to",
+                                           "pdf",
+                                           "--outdir",
+                                           outFolder.string()};
+          for (int i : slot.batch) args.push_back(sources[i].string());
+          slot.child = ChildProcess::Start(*executable_, args, log);
+          slot.deadline = Clock::now() + options_.batchTimeBase +
+                          options_.batchTimePerFile * static_cast<int>(slot.batch.size());
+        } catch (const std::exception&) {
+          finish(slot, kNotStarted);
+        }
+      }
+      const bool running = std::any_of(slots.begin(), slots.end(),
+                                       [](const Slot& s) { return s.child.has_value(); });
+      if (!running && queue.empty()) break;
+
+      std::this_thread::sleep_for(kPollInterval);
+      int appearing = 0;
+      for (auto& slot : slots) {
+        if (!slot.child) continue;
+        if (slot.child->HasEnded()) {
+          finish(slot, kNotMade);
+        } else if (Clock::now() > slot.deadline) {
+          slot.child->Kill();
+          finish(slot, kTimedOut);
+        } else {
+          for (int i : slot.batch) appearing += HasAppeared(outcomes[i].pdf) ? 1 : 0;
+        }
+      }
+      reported = std::max(reported, doneCount + appearing);
+      if (onPoll) onPoll(reported);
+    }
+  }
+
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (!done[i]) outcomes[i].error = reason[i];
+  }
+  if (onPoll) onPoll(std::max(reported, doneCount));
+  return outcomes;
+}
+
+}  // namespace rimbalo

@@ -1,0 +1,51 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rimbalo {
+
+// How a PdfRenderer looks for LibreOffice and bounds its work.
+struct PdfRendererOptions {
+  // Use this program instead of searching for LibreOffice; nothing is found when it is
+  // not an executable file.
+  std::optional<std::filesystem::path> executable;
+  int maxBatchFiles = 25;  // files per process: memory grows with long batches
+  int maxProcesses = 0;    // 0: one per core
+  std::chrono::milliseconds batchTimeBase{30000};
+  std::chrono::milliseconds batchTimePerFile{5000};
+};
+
+// What became of one file given to PdfRenderer::Render.
+struct RenderOutcome {
+  std::filesystem::path pdf;  // the rendered document, when `error` is empty
+  std::string error;          // why it was not rendered
+};
+
+// Turns workbook files into PDF documents with LibreOffice, headless, in child processes
+// that each use a private seeded profile: batches run in parallel up to one per core,
+// each under a time limit; what is missing afterwards is tried once more.
+class PdfRenderer {
+ public:
+  explicit PdfRenderer(PdfRendererOptions options = {});
+
+  // Whether a LibreOffice program was found.
+  bool Available() const { return executable_.has_value(); }
+  const std::optional<std::filesystem::path>& Executable() const { return executable_; }
+
+  // Renders `sources` (absolute paths with distinct stems) into `workFolder`/out, keeping
+  // profiles and the log in `workFolder`. Calls `onPoll` with the number of documents
+  // done about every 50 ms while waiting. Returns one outcome per source, in order.
+  std::vector<RenderOutcome> Render(const std::vector<std::filesystem::path>& sources,
+                                    const std::filesystem::path& workFolder,
+                                    const std::function<void(int done)>& onPoll) const;
+
+ private:
+  PdfRendererOptions options_;
+  std::optional<std::filesystem::path> executable_;
+};
+
+}  // namespace rimbalo

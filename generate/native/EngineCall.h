@@ -1,0 +1,29 @@
+#pragma once
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "generate/AutomationError.h"
+#include "xlsx/Workbook.h"
+
+namespace rimbalo {
+
+// Runs an engine call and turns whatever it throws into the AutomationError the object
+// model promises, so no other exception reaches the arrangements.
+template <class Call>
+decltype(auto) EngineCall(Call&& call) {
+  try {
+    return std::forward<Call>(call)();
+  } catch (const AutomationError&) {
+    throw;
+  } catch (const xlsx::Error& e) {
+    throw AutomationError(e.what());
+  } catch (const std::bad_alloc&) {
+    throw AutomationError("メモリが不足しています");
+  } catch (const std::exception& e) {
+    throw AutomationError(e.what());
+  }
+}
+
+}  // namespace rimbalo

@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+
+namespace rimbalo {
+
+// Throws AutomationError when the last part of `file` is longer than a file system
+// allows (255 bytes), before any write is tried.
+void CheckFileNameLength(const std::filesystem::path& file);
+
+// Throws AutomationError, naming `file`, when something already stands at `file`:
+// existing files are never replaced.
+void CheckNotTaken(const std::filesystem::path& file, const char* whatWasNotDone);
+
+}  // namespace rimbalo

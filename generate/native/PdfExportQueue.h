@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generate/PdfRenderer.h"
+#include "generate/SpreadsheetModel.h"
+#include "xlsx/Workbook.h"
+
+namespace rimbalo {
+
+// The PDF exports of one application: each export stages a snapshot of the workbook in
+// a private folder under the system's temporary folder, and Finish renders them all at
+// once and moves each document to the place asked for. Never replaces a file.
+class PdfExportQueue {
+ public:
+  explicit PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer);
+  // Removes the staging folder with whatever is still in it.
+  ~PdfExportQueue();
+  PdfExportQueue(const PdfExportQueue&) = delete;
+  PdfExportQueue& operator=(const PdfExportQueue&) = delete;
+
+  // Stages `book` as it is now for the document `target`. Throws AutomationError when no
+  // renderer is installed, `target` exists or is already asked for, or staging fails.
+  void Stage(const xlsx::Workbook& book, const std::filesystem::path& target);
+  // Renders what was staged, moving `progress` to the number of documents done, moves
+  // the documents into place and empties the staging folder. Returns the failures in the
+  // order the exports were asked for.
+  std::vector<FailedExport> Finish(Progress& progress);
+
+ private:
+  struct Pending {
+    std::filesystem::path snapshot;
+    std::filesystem::path target;
+  };
+  // The staging folder, made on first use.
+  const std::filesystem::path& StagingFolder();
+  // Removes the staging folder, if any.
+  void RemoveStagingFolder();
+
+  std::shared_ptr<const PdfRenderer> renderer_;
+  std::filesystem::path staging_;
+  std::vector<Pending> pending_;
+  std::set<std::filesystem::path> targets_;  // every target asked for in this run
+  int counter_ = 0;
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,108 @@
+#include "generate/pdf/OfficeInstall.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "generate/pdf/ChildProcess.h"
+
+namespace rimbalo {
+
+bool IsExecutableFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  return !file.empty() && std::filesystem::is_regular_file(file, ec) &&
+         access(file.c_str(), X_OK) == 0;
+}
+
+std::optional<std::filesystem::path> FindOfficeExecutable() {
+  if (const char* path = std::getenv("PATH")) {
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+      if (dir.empty() || dir.front() != '/') continue;  // a relative PATH entry is no place
+      for (const char* name : {"soffice", "libreoffice"}) {
+        std::filesystem::path candidate = std::filesystem::path(dir) / name;
+        if (IsExecutableFile(candidate)) return candidate;
+      }
+    }
+  }
+  for (const char* fixed :
+       {"/usr/bin/soffice", "/usr/bin/libreoffice", "/usr/lib/libreoffice/program/soffice"}) {
+    if (IsExecutableFile(fixed)) return std::filesystem::path(fixed);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindMajorMinor(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;
+    if (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '.'))
+      continue;
+    size_t j = i;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j + 1 < text.size() && text[j] == '.' &&
+        std::isdigit(static_cast<unsigned char>(text[j + 1]))) {
+      size_t k = j + 1;
+      while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+      return text.substr(i, k - i);
+    }
+    i = j;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The whole content of a small text file, or an empty text.
+std::string ReadSmallFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+  return text.substr(0, 64 * 1024);
+}
+
+// The version in bootstraprc's "ProductKey=LibreOffice 7.4" line beside the real program.
+std::optional<std::string> VersionFromBootstrap(const std::filesystem::path& executable) {
+  std::error_code ec;
+  auto real = std::filesystem::canonical(executable, ec);
+  if (ec) return std::nullopt;
+  std::stringstream lines(ReadSmallFile(real.parent_path() / "bootstraprc"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ProductKey=", 0) == 0) return FindMajorMinor(line.substr(11));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DetectOfficeVersion(const std::filesystem::path& executable,
+                                               const std::filesystem::path& scratch,
+                                               std::chrono::milliseconds limit) {
+  if (auto version = VersionFromBootstrap(executable)) return version;
+  const auto out = scratch / "version.txt";
+  try {
+    auto child = ChildProcess::Start(executable, {"--version"}, out);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!child.HasEnded()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        child.Kill();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  auto version = FindMajorMinor(ReadSmallFile(out));
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  return version;
+}
+
+}  // namespace rimbalo

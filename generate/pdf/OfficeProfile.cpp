@@ -1,0 +1,51 @@
+#include "generate/pdf/OfficeProfile.h"
+
+#include <cctype>
+#include <fstream>
+
+namespace rimbalo {
+
+void SeedOfficeProfile(const std::filesystem::path& folder, const std::string& version) {
+  std::filesystem::create_directories(folder / "user");
+  std::string xcu =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  if (!version.empty()) {
+    // The version comes from FindMajorMinor: digits and dots only, nothing to escape.
+    xcu +=
+        "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+        "oor:op=\"fuse\"><value>" +
+        version + "</value></prop></item>\n";
+  }
+  xcu +=
+      "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+      "oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+      "</oor:items>\n";
+  const auto file = folder / "user" / "registrymodifications.xcu";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << xcu;
+  out.close();
+  if (!out) {
+    throw std::filesystem::filesystem_error("cannot write profile", file,
+                                            std::make_error_code(std::errc::io_error));
+  }
+}
+
+std::string FileUrl(const std::filesystem::path& folder) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : std::filesystem::absolute(folder).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+}  // namespace rimbalo
