@@ -37,6 +37,9 @@ class CompanyRow {
 class CompanyTable {
  public:
   void Clear();
+  // Makes room for `rows` rows holding `textBytes` bytes of cell text in all, so a load
+  // of known size does not regrow its buffers.
+  void Reserve(int rows, size_t textBytes);
   void AppendRow(const CompanyRow& row);  // added unchecked
   int RowCount() const;
   std::string_view CellText(int row, int column) const;
@@ -52,8 +55,8 @@ class CompanyTable {
   std::vector<std::string_view> DistinctCellTexts(int column) const;
 
  private:
-  std::string text_;                 // all cells of all rows, back to back
-  std::vector<uint64_t> rowStart_;   // offset of each row's first cell in text_
+  std::string text_;                // all cells of all rows, back to back
+  std::vector<uint64_t> rowStart_;  // offset of each row's first cell in text_
   std::vector<std::array<uint32_t, kColumnCount>> cellEnds_;  // per row, relative ends
   std::vector<uint8_t> checked_;
 };

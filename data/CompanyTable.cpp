@@ -1,0 +1,81 @@
+#include "data/CompanyTable.h"
+
+#include <algorithm>
+
+#include "data/RowTextSet.h"
+
+namespace rimbalo {
+
+void CompanyTable::Clear() {
+  // Release the memory too: a smaller file should not keep the last one's buffers.
+  std::string().swap(text_);
+  std::vector<uint64_t>().swap(rowStart_);
+  std::vector<std::array<uint32_t, kColumnCount>>().swap(cellEnds_);
+  std::vector<uint8_t>().swap(checked_);
+}
+
+void CompanyTable::Reserve(int rows, size_t textBytes) {
+  if (rows > 0) {
+    rowStart_.reserve(static_cast<size_t>(rows));
+    cellEnds_.reserve(static_cast<size_t>(rows));
+    checked_.reserve(static_cast<size_t>(rows));
+  }
+  text_.reserve(textBytes);
+}
+
+void CompanyTable::AppendRow(const CompanyRow& row) {
+  const size_t start = text_.size();
+  std::array<uint32_t, kColumnCount> ends{};
+  uint32_t end = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const std::string_view cell = row.Cell(c);
+    text_.append(cell);
+    end += static_cast<uint32_t>(cell.size());
+    ends[c] = end;
+  }
+  rowStart_.push_back(start);
+  cellEnds_.push_back(ends);
+  checked_.push_back(0);
+}
+
+int CompanyTable::RowCount() const {
+  return static_cast<int>(rowStart_.size());
+}
+
+std::string_view CompanyTable::CellText(int row, int column) const {
+  if (row < 0 || row >= RowCount() || column < 0 || column >= kColumnCount) return {};
+  const auto& ends = cellEnds_[row];
+  const uint32_t begin = column == 0 ? 0 : ends[column - 1];
+  return std::string_view(text_).substr(rowStart_[row] + begin, ends[column] - begin);
+}
+
+bool CompanyTable::IsChecked(int row) const {
+  return row >= 0 && row < RowCount() && checked_[row] != 0;
+}
+
+void CompanyTable::SetChecked(int row, bool checked) {
+  if (row >= 0 && row < RowCount()) checked_[row] = checked ? 1 : 0;
+}
+
+int CompanyTable::CheckedCount() const {
+  return static_cast<int>(std::count(checked_.begin(), checked_.end(), uint8_t{1}));
+}
+
+void CompanyTable::ApplyStoredChecks(int storedCount, std::span<const uint8_t> flags) {
+  if (storedCount <= 0) return;
+  const size_t limit =
+      std::min({static_cast<size_t>(RowCount()), static_cast<size_t>(storedCount), flags.size()});
+  for (size_t i = 0; i < limit; ++i) checked_[i] = flags[i] != 0 ? 1 : 0;
+}
+
+std::vector<std::string_view> CompanyTable::DistinctCellTexts(int column) const {
+  std::vector<std::string_view> texts;
+  if (column < 0 || column >= kColumnCount) return texts;
+  RowTextSet seen(*this, column);
+  for (int row = 0; row < RowCount(); ++row) {
+    if (seen.Insert(row)) texts.push_back(CellText(row, column));
+  }
+  return texts;
+}
+
+}  // namespace rimbalo

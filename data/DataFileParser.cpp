@@ -1,0 +1,115 @@
+#include "data/DataFileParser.h"
+
+#include <cstdio>
+
+#include "data/NameCleaning.h"
+#include "data/Utf8.h"
+
+namespace rimbalo {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+DataFileParser::DataFileParser(CompanyTable& table, Cp932Decoder& decoder)
+    : table_(table), decoder_(decoder), codes_(table, kCodeColumn), names_(table, kNameColumn) {
+  table_.Clear();
+}
+
+void DataFileParser::Feed(std::string_view bytes) {
+  if (ended_) return;
+  // The file is read as text: a Ctrl-Z ends it.
+  if (const size_t eof = bytes.find('\x1A'); eof != std::string_view::npos) {
+    bytes = bytes.substr(0, eof);
+    ended_ = true;
+  }
+  size_t pos = 0;
+  size_t lf = bytes.find('\n');
+  if (!pending_.empty()) {
+    if (lf == std::string_view::npos) {
+      pending_.append(bytes);
+      return;
+    }
+    pending_.append(bytes.substr(0, lf));
+    ProcessLine(pending_);
+    pending_.clear();
+    pos = lf + 1;
+    lf = bytes.find('\n', pos);
+  }
+  // Whole lines are taken straight from the caller's buffer, without a copy.
+  while (lf != std::string_view::npos) {
+    ProcessLine(bytes.substr(pos, lf - pos));
+    pos = lf + 1;
+    lf = bytes.find('\n', pos);
+  }
+  pending_.append(bytes.substr(pos));
+}
+
+void DataFileParser::Finish() {
+  // A final line feed ends the last line; it does not start an empty one. A file that
+  // holds nothing but a byte-order mark is empty.
+  if (!pending_.empty() && !(firstLine_ && pending_ == kByteOrderMark)) ProcessLine(pending_);
+  pending_.clear();
+}
+
+std::string_view DataFileParser::TakeByteOrderMark(std::string_view line) {
+  firstLine_ = false;
+  if (!line.starts_with(kByteOrderMark)) return line;
+  rule_ = ByteRule::Utf8;
+  return line.substr(kByteOrderMark.size());
+}
+
+void DataFileParser::ProcessLine(std::string_view line) {
+  if (firstLine_) {
+    line = TakeByteOrderMark(line);
+    if (ContainsChar(line, '\t', rule_)) separator_ = '\t';
+  }
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  SplitFields(line, separator_, rule_, fields_);
+
+  row_.Reset();
+  MakeLabel(fields_[kCodeColumn], kCodeColumn);
+  MakeLabel(fields_[kNameColumn], kNameColumn);
+  for (int c = 2; c < kColumnCount; ++c) {
+    const std::string_view field = fields_[c];
+    if (field.empty()) {
+      row_.AddCell("0");
+    } else if (IsAscii(field)) {
+      row_.AddCell(field);
+    } else {
+      Decode(field);
+      row_.AddCell(scratch_);
+    }
+  }
+  table_.AppendRow(row_);
+  const int row = table_.RowCount() - 1;
+  codes_.Insert(row);
+  names_.Insert(row);
+}
+
+void DataFileParser::Decode(std::string_view field) {
+  scratch_.clear();
+  if (rule_ == ByteRule::Utf8) {
+    AppendValidUtf8(field, scratch_);
+  } else {
+    decoder_.AppendUtf8(field, scratch_);
+  }
+}
+
+void DataFileParser::MakeLabel(std::string_view field, int column) {
+  Decode(field);
+  scratch_.resize(TrimTrailingSpaces(scratch_).size());
+  EraseForbiddenChars(scratch_);
+  if (scratch_.empty()) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", column + 1);
+    scratch_ = number;
+  }
+  // Appended once and not compared again, so "A", "A", "A" load as "A", "A2", "A2".
+  const RowTextSet& seen = column == kCodeColumn ? codes_ : names_;
+  if (seen.Contains(scratch_)) scratch_.push_back('2');
+  row_.AddCell(scratch_);
+}
+
+}  // namespace rimbalo

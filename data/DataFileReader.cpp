@@ -1,0 +1,93 @@
+#include "data/DataFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "data/Cp932.h"
+#include "data/DataFileParser.h"
+
+namespace rimbalo {
+namespace {
+
+constexpr int kMsgObjectFailed = 30007;
+constexpr int kMsgOpenFailed = 30003;
+constexpr int kMsgReadFailed = 30300;
+constexpr size_t kChunkSize = size_t{1} << 20;
+
+// The path as UTF-8 text for a message, whatever the platform's path encoding.
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Closes a descriptor when the load leaves, whichever way.
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens `path` for reading only, as an existing regular file; -1 when that fails.
+int OpenExistingFile(const std::filesystem::path& path) {
+  // Non-blocking, so that a named pipe cannot hold the window; only regular files pass.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messages& messages) {
+  Cp932Decoder decoder;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
+  if (!decoder.Valid() || !buffer) {
+    ShowMessageById(messages, kMsgObjectFailed, "", MessageStyle::Error);
+    return false;
+  }
+  const FileCloser file{OpenExistingFile(path)};
+  if (file.fd < 0) {
+    ShowMessageById(messages, kMsgOpenFailed, PathText(path) + "\n", MessageStyle::Error);
+    return false;
+  }
+
+  struct stat st;
+  const size_t fileSize = ::fstat(file.fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  try {
+    DataFileParser parser(table, decoder);
+    // Cell text is about the size of the file; reserved pages cost nothing until written.
+    table.Reserve(0, fileSize + fileSize / 4);
+    while (!parser.Ended()) {
+      const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+        return false;
+      }
+      if (n == 0) break;
+      parser.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
+    }
+    parser.Finish();
+  } catch (const std::bad_alloc&) {
+    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    return false;
+  } catch (const std::length_error&) {
+    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rimbalo

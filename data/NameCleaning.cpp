@@ -1,0 +1,62 @@
+#include "data/NameCleaning.h"
+
+namespace rimbalo {
+namespace {
+
+bool IsForbiddenAscii(char c) {
+  switch (c) {
+    case ':':
+    case '\\':
+    case '?':
+    case '/':
+    case '*':
+    case '[':
+    case ']':
+    case '"':
+    case '|':
+    case '<':
+    case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The third UTF-8 byte of the full-width forbidden characters, all of which are EF BC xx:
+// U+FF1A ：, U+FF1F ？, U+FF0F ／, U+FF0A ＊, U+FF3B ［, U+FF3D ］.
+bool IsForbiddenFullWidthTail(unsigned char c) {
+  return c == 0x9A || c == 0x9F || c == 0x8F || c == 0x8A || c == 0xBB || c == 0xBD;
+}
+
+}  // namespace
+
+void EraseForbiddenChars(std::string& text) {
+  // In UTF-8 an ASCII byte is always a whole character, so a byte scan cannot cut one.
+  size_t out = 0;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const char c = text[i];
+    if (IsForbiddenAscii(c)) {
+      ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) == 0xEF && i + 2 < n &&
+        static_cast<unsigned char>(text[i + 1]) == 0xBC &&
+        IsForbiddenFullWidthTail(static_cast<unsigned char>(text[i + 2]))) {
+      i += 3;
+      continue;
+    }
+    text[out++] = c;
+    ++i;
+  }
+  text.resize(out);
+}
+
+std::string RemoveForbiddenChars(std::string_view text) {
+  std::string result(text);
+  EraseForbiddenChars(result);
+  return result;
+}
+
+}  // namespace rimbalo

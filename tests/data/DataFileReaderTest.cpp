@@ -1,0 +1,229 @@
+#include "data/DataFileReader.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/Fields.h"
+#include "tests/data/RecordingMessages.h"
+
+namespace rimbalo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingMessages;
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// The code page 932 bytes of a UTF-8 text, so cases can be written readably.
+std::string Sj(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  EXPECT_NE(rc, static_cast<size_t>(-1)) << utf8;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/rimbalo-data-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path Write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = path_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Cells of every row as loaded, for comparison.
+std::vector<std::vector<std::string>> Cells(const CompanyTable& table) {
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < table.RowCount(); ++r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < kColumnCount; ++c) cells.emplace_back(table.CellText(r, c));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+struct ReaderCase {
+  std::string name;
+  std::string bytes;
+  // Each row's leading cells; every cell after them must be "0".
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::vector<ReaderCase> ReaderCases() {
+  std::vector<std::string> eighty;
+  std::string longLine;
+  for (int i = 1; i <= 80; ++i) {
+    longLine += (i > 1 ? "," : "") + std::to_string(i);
+    if (i <= 74) eighty.push_back(std::to_string(i));
+  }
+  return {
+      {"CommaSeparated", "A,B,1,2\n", {{"A", "B", "1", "2"}}},
+      {"TabOnFirstLineRulesTheFile",
+       "A\tB\t1,5\nC\tD,x\t2\n",
+       {{"A", "B", "1,5"}, {"C", "D,x", "2"}}},
+      {"TabOnLaterLineOnly", "A,B,1\nC\tD,2\n", {{"A", "B", "1"}, {"C\tD", "2"}}},
+      {"EmptyFirstLineKeepsComma", "\nA\tB,1\n", {{"0001", "0002"}, {"A\tB", "1"}}},
+      {"CodeAndNameOnly", "A,B\n", {{"A", "B"}}},
+      {"TrailingCommaGivesEmptyFigure", "A,B,\n", {{"A", "B"}}},
+      {"EightyFieldsKeepSeventyFour", longLine + "\n", {eighty}},
+      {"BlankLineInTheMiddle", "A,B\n\nC,D\n", {{"A", "B"}, {"0001", "0002"}, {"C", "D"}}},
+      {"TwoLineFeedsAtTheEnd", "A,B\n\n", {{"A", "B"}, {"0001", "0002"}}},
+      {"LastLineWithoutLineFeed", "A,B\nC,D", {{"A", "B"}, {"C", "D"}}},
+      {"CtrlZEndsTheData",
+       "A,B\nC,D\x1A"
+       "E,F\n",
+       {{"A", "B"}, {"C", "D"}}},
+      {"CarriageReturns", "A,B,1\r\nC\rD,E\r,2\r\r\n", {{"A", "B", "1"}, {"C\rD", "E\r", "2\r"}}},
+      {"HalfWidthSpaces", " A ,B,  1  ,   \n", {{" A", "B", "  1  ", "   "}}},
+      {"IdeographicSpaces", Sj("X,名　　 \nY,名 　\n"), {{"X", "名"}, {"Y", "名 "}}},
+      {"SpacesGoBeforeForbiddenChars", Sj("A ：,名 :\n"), {{"A ", "名 "}}},
+      {"RepeatedNames", "A,N\nA,N\nA,N\n", {{"A", "N"}, {"A2", "N2"}, {"A2", "N2"}}},
+      {"RepeatedSuffixNotComparedAgain",
+       "X,N\nX2,M\nX,O\n",
+       {{"X", "N"}, {"X2", "M"}, {"X2", "O"}}},
+      {"RepeatedMissingCodeAndName",
+       ",\n,\n/,:\n",
+       {{"0001", "0002"}, {"00012", "00022"}, {"00012", "00022"}}},
+      {"SecondBytesAreNotSeparatorsOrForbidden",
+       Sj("表示,ソフト能ゼゾポ,表\n"),
+       {{"表示", "ソフト能ゼゾポ", "表"}}},
+      {"TabInsideDoubleByteCharIsNoSeparator", "X\x81\tA,B\n", {{"X" + kFffd + "\tA", "B"}}},
+      {"QuotesMeanNothing", "\"A\",\"B\",\"1,5\",\"2\"\n", {{"A", "B", "\"1", "5\"", "\"2\""}}},
+      {"ByteOrderMarkMeansUtf8", "\xEF\xBB\xBF表,あ　,い　\n", {{"表", "あ", "い　"}}},
+      {"UndecodableCp932",
+       "A\xFF"
+       "B,C\xA0"
+       "D,1\x81\n",
+       {{"A" + kFffd + "B", "C" + kFffd + "D", "1" + kFffd}}},
+      {"LeadByteTakesTheCommaAfterIt", "X\x81,Y,1\n", {{"X" + kFffd + ",Y", "1"}}},
+      {"InvalidUtf8",
+       "\xEF\xBB\xBF"
+       "A\xC3,B\xE3\x80\n",
+       {{"A" + kFffd, "B" + kFffd}}},
+      {"EmptyFile", "", {}},
+      {"ByteOrderMarkOnly", "\xEF\xBB\xBF", {}},
+  };
+}
+
+TEST(DataFileReaderTest, LoadsEachShapeOfLine) {
+  TempDir dir;
+  for (const ReaderCase& c : ReaderCases()) {
+    SCOPED_TRACE(c.name);
+    CompanyTable table;
+    RecordingMessages messages;
+    ASSERT_TRUE(LoadDataFile(dir.Write(c.name, c.bytes), table, messages));
+    EXPECT_TRUE(messages.shown.empty());
+    const auto rows = Cells(table);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::vector<std::string> expected = c.rows[r];
+      expected.resize(kColumnCount, "0");
+      EXPECT_EQ(rows[r], expected) << "row " << r;
+      EXPECT_FALSE(table.IsChecked(static_cast<int>(r)));
+    }
+  }
+}
+
+TEST(DataFileReaderTest, LoadReplacesEarlierRows) {
+  TempDir dir;
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("a", "A,N\nB,M\n"), table, messages));
+  table.SetChecked(0, true);
+  ASSERT_TRUE(LoadDataFile(dir.Write("b", "A,N\n"), table, messages));
+  ASSERT_EQ(table.RowCount(), 1);
+  EXPECT_EQ(table.CellText(0, 0), "A");  // no "2": the earlier load does not count
+  EXPECT_FALSE(table.IsChecked(0));
+}
+
+TEST(DataFileReaderTest, LineLongerThanAReadChunk) {
+  TempDir dir;
+  const std::string figure(3 << 20, '7');
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("long", "A,N," + figure + ",5\nB,M\n"), table, messages));
+  ASSERT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.CellText(0, 2), figure);
+  EXPECT_EQ(table.CellText(0, 3), "5");
+  EXPECT_EQ(table.CellText(1, 0), "B");
+}
+
+TEST(DataFileReaderTest, UnopenableFileLeavesTheTableAndSaysWhich) {
+  TempDir dir;
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("old", "A,N\n"), table, messages));
+  table.SetChecked(0, true);
+
+  const fs::path missing = dir.path() / "無い.csv";
+  for (const fs::path& p : {missing, dir.path()}) {
+    SCOPED_TRACE(p.string());
+    messages.shown.clear();
+    EXPECT_FALSE(LoadDataFile(p, table, messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, p.string() + "\nファイルのオープンに失敗しました");
+    EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.CellText(0, 1), "N");
+    EXPECT_TRUE(table.IsChecked(0));
+  }
+}
+
+TEST(DataFileReaderTest, ReadErrorAfterOpeningIsReported) {
+  // Reading this process's memory at address 0 fails with EIO after a good open.
+  const fs::path mem = "/proc/self/mem";
+  if (!fs::is_regular_file(mem)) GTEST_SKIP() << "no /proc/self/mem";
+  CompanyTable table;
+  RecordingMessages messages;
+  EXPECT_FALSE(LoadDataFile(mem, table, messages));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "/proc/self/mem\nファイルの読込み中にエラーが発生しました\n"
+            "読み込めた行までをリストにセットしました");
+  EXPECT_EQ(table.RowCount(), 0);
+}
+
+TEST(FieldsTest, GetFieldCountsSeparatorsByCharacter) {
+  const std::string line = Sj("A,表,,B,");
+  EXPECT_EQ(GetField(line, 1, ',', ByteRule::Cp932), "A");
+  EXPECT_EQ(GetField(line, 2, ',', ByteRule::Cp932), Sj("表"));
+  EXPECT_EQ(GetField(line, 3, ',', ByteRule::Cp932), "");
+  EXPECT_EQ(GetField(line, 4, ',', ByteRule::Cp932), "B");
+  EXPECT_EQ(GetField(line, 5, ',', ByteRule::Cp932), "");  // after the last separator
+  EXPECT_EQ(GetField(line, 7, ',', ByteRule::Cp932), "");  // beyond the line
+  // The lead-byte rule must not apply to UTF-8, where 0x81 0x82 are continuation bytes.
+  EXPECT_EQ(GetField("\xE3\x81\x81,x", 2, ',', ByteRule::Utf8), "x");
+}
+
+TEST(FieldsTest, TrimTrailingSpaces) {
+  EXPECT_EQ(TrimTrailingSpaces(" a b  "), " a b");
+  EXPECT_EQ(TrimTrailingSpaces("名　　 "), "名");
+  EXPECT_EQ(TrimTrailingSpaces("名 　"), "名 ");
+  EXPECT_EQ(TrimTrailingSpaces("名　 　"), "名　 ");
+  EXPECT_EQ(TrimTrailingSpaces("a\t "), "a\t");
+  EXPECT_EQ(TrimTrailingSpaces("   "), "");
+}
+
+}  // namespace
+}  // namespace rimbalo
