@@ -1,0 +1,319 @@
+// The template workbook as the program relies on it: two worksheets with the input cells where
+// the program writes, formulas and charts that read only their own sheet, one A4 page per sheet,
+// and a table that LibreOffice computes from the input cells.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <zip.h>
+#include <pugixml.hpp>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+const std::array<std::string, 2> kSheets = {"売上高", "経常利益"};
+
+// The bytes of a whole file.
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The uncompressed content of one package part, or nothing when the part is missing.
+std::optional<std::string> ReadPart(const fs::path& package, const std::string& part) {
+  int err = 0;
+  zip_t* zip = zip_open(package.c_str(), ZIP_RDONLY, &err);
+  if (!zip) return std::nullopt;
+  std::optional<std::string> result;
+  zip_stat_t st;
+  if (zip_stat(zip, part.c_str(), 0, &st) == 0) {
+    if (zip_file_t* file = zip_fopen(zip, part.c_str(), 0)) {
+      std::string data(st.size, '\0');
+      if (zip_fread(file, data.data(), st.size) == static_cast<zip_int64_t>(st.size))
+        result = std::move(data);
+      zip_fclose(file);
+    }
+  }
+  zip_discard(zip);
+  return result;
+}
+
+// Replaces one part of a package in place.
+bool ReplacePart(const fs::path& package, const std::string& part, const std::string& data) {
+  int err = 0;
+  zip_t* zip = zip_open(package.c_str(), 0, &err);
+  if (!zip) return false;
+  zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
+  const zip_int64_t index = zip_name_locate(zip, part.c_str(), 0);
+  const bool ok = source && index >= 0 && zip_file_replace(zip, index, source, 0) == 0;
+  if (!ok) zip_source_free(source);
+  return zip_close(zip) == 0 && ok;
+}
+
+// Runs a program with the given arguments (no shell) and returns its exit status.
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether a program can be found on the PATH.
+bool OnPath(const std::string& program) {
+  std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+  for (std::string dir; std::getline(path, dir, ':');)
+    if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
+  return false;
+}
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("rimbalo-template-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Converts a workbook with LibreOffice (private profile) into the folder; true when it worked.
+bool Convert(const fs::path& workbook, const std::string& filter, const fs::path& outDir) {
+  return RunProgram({"soffice", "-env:UserInstallation=file://" + (outDir / "profile").string(),
+                     "--headless", "--convert-to", filter, "--outdir", outDir.string(),
+                     workbook.string()}) == 0;
+}
+
+TEST(TemplateWorkbook, SheetsComeInTheOrderTheProgramAddressesThem) {
+  const auto workbook = ReadPart(RIMBALO_TEMPLATE_FILE, "xl/workbook.xml");
+  ASSERT_TRUE(workbook);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(workbook->c_str()));
+  const auto sheets = doc.select_nodes("/workbook/sheets/sheet");
+  ASSERT_EQ(sheets.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sheets[i].node().attribute("name").value(), kSheets[i]);
+    // The print area is scoped to its sheet, so a copied sheet takes its own along.
+    const std::string xpath =
+        "/workbook/definedNames/definedName[@name='_xlnm.Print_Area'][@localSheetId='" +
+        std::to_string(i) + "']";
+    EXPECT_EQ(std::string(doc.select_node(xpath.c_str()).node().child_value()),
+              "'" + kSheets[i] + "'!$B$1:$O$43");
+  }
+}
+
+TEST(TemplateWorkbook, EachSheetHasTheInputCellsAndReadsOnlyItself) {
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kSheets[i]);
+    const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+    const auto xml = ReadPart(RIMBALO_TEMPLATE_FILE, part);
+    ASSERT_TRUE(xml);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml->c_str()));
+    const auto ws = doc.child("worksheet");
+
+    EXPECT_TRUE(ws.select_node("mergeCells/mergeCell[@ref='B1:O1']"));
+    EXPECT_TRUE(ws.select_node("sheetData/row/c[@r='B1']"));
+    const auto setup = ws.child("pageSetup");
+    EXPECT_STREQ(setup.attribute("orientation").value(), "landscape");
+    EXPECT_STREQ(setup.attribute("paperSize").value(), "9");
+    EXPECT_STREQ(ws.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").value(), "1");
+    EXPECT_STREQ(ws.child("printOptions").attribute("horizontalCentered").value(), "1");
+
+    // Formulas name no sheet, so a copy computes from its own cells.
+    int formulas = 0;
+    for (auto f : ws.select_nodes("sheetData/row/c/f")) {
+      ++formulas;
+      EXPECT_EQ(std::string(f.node().child_value()).find('!'), std::string::npos)
+          << f.parent().attribute("r").value();
+    }
+    EXPECT_GT(formulas, 0);
+
+    // The figures' cells are blank; the month row holds numbers; N31 is there to be written.
+    for (const char* row : {"33", "34", "42"})
+      for (char col = 'C'; col <= 'N'; ++col) {
+        const std::string ref = col + std::string(row);
+        const auto cell = ws.select_node(("sheetData/row/c[@r='" + ref + "']").c_str()).node();
+        EXPECT_TRUE(cell) << ref;
+        EXPECT_FALSE(cell.child("v") || cell.child("f")) << ref;
+      }
+    for (char col = 'C'; col <= 'N'; ++col) {
+      const std::string ref = col + std::string("32");
+      const auto cell = ws.select_node(("sheetData/row/c[@r='" + ref + "']").c_str()).node();
+      EXPECT_STREQ(cell.attribute("t").value(), "") << ref;
+      EXPECT_TRUE(cell.child("v")) << ref;
+    }
+  }
+}
+
+TEST(TemplateWorkbook, ChartsReadOnlyTheirOwnSheetAndLabelMonthsThemselves) {
+  // Each sheet's drawing holds two charts; find them through the relationships.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kSheets[i]);
+    const auto rels = ReadPart(RIMBALO_TEMPLATE_FILE,
+                               "xl/drawings/_rels/drawing" + std::to_string(i + 1) + ".xml.rels");
+    ASSERT_TRUE(rels);
+    pugi::xml_document relDoc;
+    ASSERT_TRUE(relDoc.load_string(rels->c_str()));
+    int charts = 0;
+    for (auto rel : relDoc.child("Relationships").children("Relationship")) {
+      const std::string target = rel.attribute("Target").value();  // ../charts/chartN.xml
+      const auto chart = ReadPart(RIMBALO_TEMPLATE_FILE, "xl/" + target.substr(3));
+      ASSERT_TRUE(chart) << target;
+      ++charts;
+      const std::regex ref("<c:f>([^<]*)</c:f>");
+      int refs = 0;
+      for (auto it = std::sregex_iterator(chart->begin(), chart->end(), ref);
+           it != std::sregex_iterator(); ++it, ++refs)
+        EXPECT_EQ((*it)[1].str().rfind("'" + kSheets[i] + "'!", 0), 0u) << (*it)[1].str();
+      EXPECT_EQ(refs, 6);  // three series, each with values and month categories
+      EXPECT_NE(chart->find("<c:numFmt formatCode=\"0&quot;月&quot;\" sourceLinked=\"0\"/>"),
+                std::string::npos);
+    }
+    EXPECT_EQ(charts, 2);
+  }
+}
+
+TEST(TemplateWorkbook, GeneratorIsReproducibleAndKeepsExistingFiles) {
+  TempDir dir;
+  const fs::path again = dir.path() / "Org.xlsx";
+  ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
+  EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
+
+  // Without --replace an existing file stays as it was.
+  { std::ofstream(again, std::ios::binary) << "keep me"; }
+  EXPECT_NE(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
+  EXPECT_EQ(ReadFile(again), "keep me");
+  EXPECT_FALSE(fs::exists(dir.path() / "Org.xlsx.part"));
+  EXPECT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--replace", again.string()}), 0);
+  EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
+}
+
+// Puts a number into a blank input cell of the sheet XML.
+void SetNumber(pugi::xml_node sheet, const std::string& ref, double value) {
+  auto cell = sheet.select_node(("sheetData/row/c[@r='" + ref + "']").c_str()).node();
+  ASSERT_TRUE(cell) << ref;
+  cell.append_child("v").text().set(value);
+}
+
+TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
+  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  const fs::path filled = dir.path() / "filled.xlsx";
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, filled);
+  const auto xml = ReadPart(filled, "xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(xml);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml->c_str()));
+  auto ws = doc.child("worksheet");
+
+  // 当期, 前期 and 前々期 for four months; the rest stay blank. The second month has no previous
+  // figure and the third a loss the year before, so their ratios must stay empty.
+  const std::array<std::array<double, 4>, 3> figures = {{
+      {100, 50, 30, -20},
+      {80, 0, -10, 40},
+      {70, 20, 10, 5},
+  }};
+  const std::array<const char*, 3> rows = {"33", "34", "42"};
+  for (int p = 0; p < 3; ++p)
+    for (int m = 0; m < 4; ++m) SetNumber(ws, std::string(1, 'C' + m) + rows[p], figures[p][m]);
+  // Month row as the program writes it for a fiscal year starting in January.
+  for (int m = 0; m < 12; ++m)
+    ws.select_node(("sheetData/row/c[@r='" + std::string(1, 'C' + m) + "32']").c_str())
+        .node()
+        .child("v")
+        .text()
+        .set(m + 1);
+  // Drop the cached results, as the program does for a sheet it writes.
+  for (auto f : ws.select_nodes("sheetData/row/c/f")) {
+    auto cell = f.parent();
+    cell.remove_child("v");
+    cell.remove_attribute("t");
+  }
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  ASSERT_TRUE(ReplacePart(filled, "xl/worksheets/sheet1.xml", out.str()));
+
+  ASSERT_TRUE(Convert(
+      filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false", dir.path()));
+  std::ifstream csv(dir.path() / "filled.csv");
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(csv, line);) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    fields.resize(15);
+    lines.push_back(fields);
+  }
+  ASSERT_GE(lines.size(), 43u);
+  // Row number (1-based) and columns C..F, then O, as LibreOffice shows them.
+  auto at = [&](int row, char col) { return lines[row - 1][col - 'A']; };
+  const struct {
+    int row;
+    std::array<std::string, 5> cdefo;
+  } expected[] = {
+      {32, {"1", "2", "3", "4", "合計"}},
+      {35, {"20", "50", "40", "-60", "50"}},      // 前年差
+      {36, {"125%", "", "", "-50%", "145.45%"}},  // 前年比: blank without a positive base
+      {37, {"100", "150", "180", "160", ""}},     // 当期累計
+      {38, {"80", "80", "70", "110", ""}},        // 前期累計
+      {39, {"20", "70", "110", "50", ""}},        // 累計前年差
+      {40, {"125%", "187.5%", "257.14%", "145.45%", ""}},  // 累計前年比
+      {42, {"70", "20", "10", "5", "105"}},                // 前々期 and its total
+      {43, {"70", "90", "100", "105", ""}},                // 前々期累計
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE("row " + std::to_string(e.row));
+    const std::array<char, 5> cols = {'C', 'D', 'E', 'F', 'O'};
+    for (int k = 0; k < 5; ++k) {
+      std::string got = at(e.row, cols[k]);
+      if (got.size() > 2 && got.front() == '"') got = got.substr(1, got.size() - 2);
+      if (e.cdefo[k].find('%') != std::string::npos && got.find('%') != std::string::npos) {
+        EXPECT_NEAR(std::stod(got), std::stod(e.cdefo[k]), 0.01) << cols[k];
+      } else {
+        EXPECT_EQ(got, e.cdefo[k]) << cols[k];
+      }
+    }
+  }
+  EXPECT_EQ(at(33, 'O'), "160");
+  EXPECT_EQ(at(34, 'O'), "110");
+}
+
+TEST(TemplateWorkbook, PreviewPrintsAsOneA4PagePerSheet) {
+  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  const fs::path preview = dir.path() / "preview.xlsx";
+  ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--preview", preview.string()}), 0);
+  ASSERT_TRUE(Convert(preview, "pdf", dir.path()));
+  const std::string pdf = ReadFile(dir.path() / "preview.pdf");
+  const std::regex page("/Type\\s*/Page[^s]");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+  // A4 landscape, in points.
+  EXPECT_NE(pdf.find("/MediaBox[0 0 841.8"), std::string::npos);
+}
+
+}  // namespace
