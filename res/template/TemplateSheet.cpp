@@ -97,7 +97,9 @@ void TemplateSheet::WriteHeading(const SheetInput& input) {
                         input.label.c_str(), styles_.companyLabel);
   worksheet_write_string(sheet_, kRowTitle, kColLabel, title_.c_str(), styles_.title);
   worksheet_write_string(sheet_, kRowAsOf, kColLabel, "（単位：千円）", styles_.note);
-  worksheet_write_string(sheet_, kRowAsOf, kColLastMonth, input.asOf.c_str(), styles_.asOf);
+  // N31 spans the total column too, so the as-of text ends flush with the table's right edge.
+  worksheet_merge_range(sheet_, kRowAsOf, kColLastMonth, kRowAsOf, kColTotal, input.asOf.c_str(),
+                        styles_.asOf);
 }
 
 void TemplateSheet::WriteLabel(lxw_row_t row, const char* text, bool first) {

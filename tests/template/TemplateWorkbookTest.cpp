@@ -135,7 +135,9 @@ TEST(TemplateWorkbook, EachSheetHasTheInputCellsAndReadsOnlyItself) {
     ASSERT_TRUE(doc.load_string(xml->c_str()));
     const auto ws = doc.child("worksheet");
 
+    // B1 spans both charts; N31 reaches the table's right edge.
     EXPECT_TRUE(ws.select_node("mergeCells/mergeCell[@ref='B1:O1']"));
+    EXPECT_TRUE(ws.select_node("mergeCells/mergeCell[@ref='N31:O31']"));
     EXPECT_TRUE(ws.select_node("sheetData/row/c[@r='B1']"));
     const auto setup = ws.child("pageSetup");
     EXPECT_STREQ(setup.attribute("orientation").value(), "landscape");
