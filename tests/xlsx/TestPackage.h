@@ -1,0 +1,32 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Helpers for the engine's tests: a small fixture workbook, part access, checks.
+
+namespace rimbalo::xlsx::test {
+
+// A fresh empty folder under the system's temporary folder.
+std::filesystem::path TempFolder(const std::string& name);
+// Writes the fixture: sheets "売上高", "経常利益", "メモ"; line charts over row 33; totals in
+// column O; a cross-sheet formula; print areas and print titles.
+void WriteFixture(const std::filesystem::path& file);
+// The uncompressed content of `part` in the package `file` ("" when missing).
+std::string ReadPart(const std::filesystem::path& file, const std::string& part);
+// The names of all parts of `file`.
+std::vector<std::string> PartNames(const std::filesystem::path& file);
+// Checks that every XML part of `file` parses and that the engine opens it again;
+// returns a description of the first problem, empty when valid.
+std::string CheckPackage(const std::filesystem::path& file);
+// The workbooks of the corpus written by the spreadsheet application itself.
+std::vector<std::filesystem::path> CorpusFiles();
+// The template next to the executables, or empty when it has not been built.
+std::filesystem::path TemplateFile();
+// Converts `files` with LibreOffice headless into `outDir` using `filter`; true when it ran.
+bool LibreOfficeConvert(const std::vector<std::filesystem::path>& files,
+                        const std::filesystem::path& outDir, const std::string& filter);
+// The content of a text file.
+std::string ReadText(const std::filesystem::path& file);
+
+}  // namespace rimbalo::xlsx::test

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "xlsx/CellRef.h"
+#include "xlsx/ContentTypes.h"
+#include "xlsx/DocProps.h"
+#include "xlsx/PartCopier.h"
+#include "xlsx/PartStore.h"
+#include "xlsx/Styles.h"
+#include "xlsx/WorkbookPart.h"
+#include "xlsx/WorksheetPart.h"
+
+// An open workbook package: ties the parts together for the operations of a run.
+
+namespace rimbalo::xlsx {
+
+class Package {
+ public:
+  // Opens `file`; throws Error when it is not a readable workbook package.
+  explicit Package(const std::filesystem::path& file);
+
+  // Sheets in tab order.
+  int SheetCount() const { return static_cast<int>(sheets_.size()); }
+  // The tab name of `sheet`.
+  const std::string& SheetName(int sheet) const;
+  // Whether `sheet` is a worksheet (not a chart sheet).
+  bool IsWorksheet(int sheet) const;
+  // Copies `sheet` behind `after`; returns the copy's index.
+  int CopySheet(int sheet, int after);
+  // Renames `sheet` and every reference to it.
+  void RenameSheet(int sheet, const std::string& name);
+  // Sets the tab colour from a 0x00BBGGRR value.
+  void SetTabColor(int sheet, uint32_t bgr);
+  // Writes a number into a cell.
+  void SetCellNumber(int sheet, const std::string& cell, double value);
+  // Writes a text into a cell.
+  void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
+  // Sets a cell's horizontal alignment: "left", "center" or "right".
+  void SetCellAlignment(int sheet, const std::string& cell, const std::string& horizontal);
+  // Writes the package to `target`, which must not exist.
+  void Save(const std::filesystem::path& target);
+  // The deflate level of parts written anew (1 fastest .. 9 smallest).
+  void SetCompressionLevel(int level) { level_ = level; }
+
+ private:
+  struct SheetState {
+    std::unique_ptr<WorksheetPart> cells;  // worksheets only
+    bool written = false;
+  };
+
+  // Throws Error unless `sheet` is a valid index.
+  void CheckIndex(int sheet) const;
+  // The worksheet `sheet` for writing cells, marked as written.
+  WorksheetPart& Cells(int sheet, const std::string& cell, CellRef& ref);
+  // Records that `sheet` holds written values.
+  void MarkWritten(int sheet);
+  // The styles part, opened on first use.
+  Styles& StylesPart();
+  // Makes sure `part.sheetRefs` is known.
+  void EnsureRefs(Part& part);
+  // Gives a copied table a workbook-wide unique id and name.
+  void RenumberTable(Part& table);
+  // Brings derived parts in step before a save.
+  void PrepareSave();
+
+  PartStore store_;
+  std::unique_ptr<ContentTypes> types_;
+  std::unique_ptr<WorkbookPart> workbook_;
+  std::vector<SheetState> sheets_;
+  std::unique_ptr<Styles> styles_;
+  std::unique_ptr<DocProps> docProps_;
+  std::unique_ptr<PartCopier> copier_;
+  std::string workbookName_;
+  std::unordered_map<std::string, int> folded_;  // folded sheet names in use
+  std::vector<Part*> formulaParts_;              // worksheets and charts
+  std::vector<Part*> chartParts_;
+  std::vector<Part*> pivotCaches_;
+  bool tablesKnown_ = false;
+  unsigned maxTableId_ = 0;
+  std::unordered_set<std::string> tableNames_;
+  bool structureChanged_ = false;
+  bool cellsWritten_ = false;
+  int level_ = 6;
+};
+
+}  // namespace rimbalo::xlsx

@@ -1,0 +1,240 @@
+#include "xlsx/PartStore.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "xlsx/Workbook.h"
+#include "xlsx/ZipWriter.h"
+
+namespace rimbalo::xlsx {
+
+namespace {
+
+// Collects pugixml's output into a string.
+struct StringWriter : pugi::xml_writer {
+  std::string* out;
+  void write(const void* data, size_t size) override {
+    out->append(static_cast<const char*>(data), size);
+  }
+};
+
+std::string Quoted(const std::filesystem::path& file) {
+  return "「" + file.string() + "」";
+}
+
+// Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
+// where the file system has no hard links. Returns errno, 0 on success.
+int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  int err = errno;
+  if (err == EEXIST) return err;
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  int renameErr = errno;
+  return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
+}
+
+}  // namespace
+
+std::string SerializeXml(const pugi::xml_document& doc) {
+  std::string out;
+  StringWriter writer;
+  writer.out = &out;
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
+}
+
+PartStore::PartStore(const std::filesystem::path& file)
+    : file_(file), zip_(std::make_unique<ZipReader>(file)) {
+  const auto& entries = zip_->Entries();
+  rawCache_.resize(entries.size());
+  rawCached_.assign(entries.size(), false);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (byName_.count(entries[i].name)) continue;  // a repeated name: the first one counts
+    auto part = std::make_unique<Part>();
+    part->name = entries[i].name;
+    part->source = static_cast<int>(i);
+    byName_[part->name] = part.get();
+    parts_.push_back(std::move(part));
+  }
+}
+
+Part* PartStore::Find(const std::string& name) {
+  auto it = byName_.find(name);
+  return it == byName_.end() || it->second->removed ? nullptr : it->second;
+}
+
+Part& PartStore::Get(const std::string& name) {
+  Part* part = Find(name);
+  if (!part) throw Error("ファイル" + Quoted(file_) + "に部品「" + name + "」がありません");
+  return *part;
+}
+
+std::unique_ptr<pugi::xml_document> PartStore::Parse(const std::string& name,
+                                                     const std::string& content) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  pugi::xml_parse_result result =
+      doc->load_buffer(content.data(), content.size(),
+                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
+                       pugi::encoding_auto);
+  if (!result || !doc->document_element()) {
+    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」の XML が壊れています (" +
+                result.description() + "、位置 " + std::to_string(result.offset) + ")");
+  }
+  return doc;
+}
+
+pugi::xml_document& PartStore::Xml(Part& part) {
+  if (!part.doc) {
+    part.doc = Parse(part.name, Content(part));
+    part.docChanged = false;
+  }
+  return *part.doc;
+}
+
+pugi::xml_document& PartStore::MutableXml(Part& part) {
+  pugi::xml_document& doc = Xml(part);
+  part.docChanged = true;
+  ++part.version;
+  return doc;
+}
+
+std::string PartStore::Content(Part& part) {
+  if (part.doc && part.docChanged) return SerializeXml(*part.doc);
+  if (part.source >= 0) return zip_->Read(static_cast<size_t>(part.source));
+  return part.bytes;
+}
+
+Part& PartStore::AddBytes(const std::string& name, std::string bytes) {
+  Part* part = Find(name);
+  if (!part) {
+    auto created = std::make_unique<Part>();
+    created->name = name;
+    part = created.get();
+    byName_[name] = part;
+    parts_.push_back(std::move(created));
+  }
+  part->removed = false;
+  part->source = -1;
+  part->doc.reset();
+  part->docChanged = false;
+  part->bytes = std::move(bytes);
+  part->sheetRefs.reset();
+  ++part->version;
+  return *part;
+}
+
+Part& PartStore::AddCopy(const std::string& name, Part& from) {
+  if (from.doc && from.docChanged) {
+    Part& part = AddBytes(name, {});
+    part.doc = std::make_unique<pugi::xml_document>();
+    part.doc->reset(*from.doc);
+    part.docChanged = true;
+    part.sheetRefs = from.sheetRefs;
+    return part;
+  }
+  int source = from.source;
+  std::string bytes = from.bytes;
+  auto refs = from.sheetRefs;
+  Part& part = AddBytes(name, std::move(bytes));
+  part.source = source;
+  part.sheetRefs = refs;
+  return part;
+}
+
+void PartStore::Remove(const std::string& name) {
+  if (Part* part = Find(name)) part->removed = true;
+}
+
+std::vector<Part*> PartStore::Parts() {
+  std::vector<Part*> out;
+  for (auto& part : parts_)
+    if (!part->removed) out.push_back(part.get());
+  return out;
+}
+
+void PartStore::WritePart(ZipWriter& writer, Part& part, int level) {
+  bool fromSource = !(part.doc && part.docChanged) && part.source >= 0;
+  if (fromSource && zip_->CanCopyRaw(static_cast<size_t>(part.source))) {
+    size_t index = static_cast<size_t>(part.source);
+    if (!rawCached_[index]) {
+      rawCache_[index] = zip_->ReadRaw(index);
+      rawCached_[index] = true;
+    }
+    writer.AddRaw(part.name, zip_->Entries()[index], rawCache_[index]);
+    return;
+  }
+  if (part.packedVersion != part.version) {
+    part.packed = ZipWriter::Compress(part.name, Content(part), level, part.packedInfo);
+    part.packedVersion = part.version;
+  }
+  writer.AddRaw(part.name, part.packedInfo, part.packed);
+}
+
+void PartStore::Save(const std::filesystem::path& target, int level) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+    throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOSPC)
+      throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
+    throw Error("フォルダ" + Quoted(folder) + "にファイルを作れないため" + Quoted(target) +
+                "を保存できません (" + std::strerror(err) + ")");
+  }
+  std::filesystem::path temp = pattern;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw Error(Quoted(target) + "を保存できません");
+  }
+  std::vector<char> buffer(1 << 20);
+  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+  try {
+    ZipWriter writer(out, target.string());
+    std::vector<Part*> parts = Parts();
+    for (Part* part : parts)
+      if (part->name == "[Content_Types].xml") WritePart(writer, *part, level);
+    for (Part* part : parts)
+      if (part->name != "[Content_Types].xml") WritePart(writer, *part, level);
+    writer.Finish();
+    if (std::fflush(out) != 0 || ::fsync(fd) != 0) {
+      int err = errno;
+      if (err == ENOSPC)
+        throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
+      throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+    }
+  } catch (...) {
+    std::fclose(out);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (std::fclose(out) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+  }
+  int err = PlaceWithoutReplacing(temp, target);
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    if (err == EEXIST)
+      throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
+    throw Error(Quoted(target) + "を保存できません (" + std::strerror(err) + ")");
+  }
+}
+
+}  // namespace rimbalo::xlsx

@@ -1,0 +1,121 @@
+#include "xlsx/ZipReader.h"
+
+#include <zip.h>
+
+#include <ctime>
+
+#include "xlsx/Workbook.h"
+
+namespace rimbalo::xlsx {
+
+namespace {
+
+// Parts bigger than this are refused rather than decompressed (a zip bomb).
+constexpr uint64_t kMaxPartSize = 512ull << 20;
+
+std::string Quoted(const std::filesystem::path& file) {
+  return "「" + file.string() + "」";
+}
+
+// Local time of `t` in the zip's date and time fields.
+void ToDos(time_t t, uint16_t& dosTime, uint16_t& dosDate) {
+  std::tm tm{};
+  if (t <= 0 || !localtime_r(&t, &tm) || tm.tm_year < 80) {
+    dosTime = 0;
+    dosDate = (1 << 5) | 1;  // 1980-01-01
+    return;
+  }
+  dosTime = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  dosDate = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+}  // namespace
+
+ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec))
+    throw Error("ファイル" + Quoted(file) + "が見つかりません");
+  if (std::filesystem::is_directory(file, ec))
+    throw Error(Quoted(file) + "はフォルダのため開けません");
+  int code = 0;
+  archive_ = zip_open(file.c_str(), ZIP_RDONLY, &code);
+  if (!archive_) {
+    if (code == ZIP_ER_NOZIP)
+      throw Error("ファイル" + Quoted(file) + "は Excel ブック (xlsx) の形式ではありません");
+    if (code == ZIP_ER_INCONS || code == ZIP_ER_READ || code == ZIP_ER_SEEK)
+      throw Error("ファイル" + Quoted(file) + "は壊れているため開けません");
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw Error("ファイル" + Quoted(file) + "を開けません (" + why + ")");
+  }
+  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      zip_discard(archive_);
+      throw Error("ファイル" + Quoted(file) + "は壊れているため開けません");
+    }
+    std::string name = st.name;
+    if (name.empty() || name.back() == '/') continue;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+      zip_discard(archive_);
+      throw Error("ファイル" + Quoted(file) + "は暗号化されているため開けません");
+    }
+    ZipEntryInfo info;
+    info.name = name;
+    info.size = st.size;
+    info.compressedSize = st.comp_size;
+    info.crc = st.crc;
+    info.method = static_cast<uint16_t>(st.comp_method);
+    ToDos(st.mtime, info.dosTime, info.dosDate);
+    entries_.push_back(std::move(info));
+    zipIndex_.push_back(static_cast<uint64_t>(i));
+  }
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) zip_discard(archive_);
+}
+
+bool ZipReader::CanCopyRaw(size_t index) const {
+  const ZipEntryInfo& info = entries_.at(index);
+  return (info.method == ZIP_CM_STORE || info.method == ZIP_CM_DEFLATE) &&
+         info.compressedSize <= 0xFFFFFFFFu && info.size <= 0xFFFFFFFFu;
+}
+
+std::string ZipReader::Read(size_t index) const {
+  return ReadWith(index, 0, entries_.at(index).size);
+}
+
+std::string ZipReader::ReadRaw(size_t index) const {
+  return ReadWith(index, ZIP_FL_COMPRESSED, entries_.at(index).compressedSize);
+}
+
+std::string ZipReader::ReadWith(size_t index, int flags, uint64_t expected) const {
+  const std::string& name = entries_.at(index).name;
+  auto broken = [&] {
+    return Error("ファイル" + Quoted(file_) + "の部品「" + name + "」が壊れているため読めません");
+  };
+  if (expected > kMaxPartSize)
+    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」が大きすぎます");
+  zip_file_t* entry = zip_fopen_index(archive_, zipIndex_[index], static_cast<zip_flags_t>(flags));
+  if (!entry) throw broken();
+  std::string data(static_cast<size_t>(expected), '\0');
+  uint64_t done = 0;
+  while (done < expected) {
+    zip_int64_t n = zip_fread(entry, data.data() + done, expected - done);
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  char extra;
+  // Reading past the end makes libzip check the CRC of what it decompressed.
+  zip_int64_t tail = done == expected ? zip_fread(entry, &extra, 1) : -1;
+  zip_fclose(entry);
+  if (done != expected || tail != 0) throw broken();
+  return data;
+}
+
+}  // namespace rimbalo::xlsx

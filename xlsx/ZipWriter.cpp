@@ -1,0 +1,144 @@
+#include "xlsx/ZipWriter.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "xlsx/Workbook.h"
+
+namespace rimbalo::xlsx {
+
+namespace {
+
+void Put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// Whether `name` needs the zip's UTF-8 flag.
+bool NonAscii(const std::string& name) {
+  for (unsigned char c : name)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(std::FILE* out, std::string target) : out_(out), target_(std::move(target)) {}
+
+void ZipWriter::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) {
+    int err = errno;
+    if (err == ENOSPC)
+      throw Error("ディスクの空き容量が足りないため「" + target_ + "」を保存できません");
+    throw Error("「" + target_ + "」を書き込めません (" + std::strerror(err) + ")");
+  }
+  offset_ += bytes.size();
+}
+
+std::string ZipWriter::Compress(const std::string& name, std::string_view data, int level,
+                                ZipEntryInfo& info) {
+  info = ZipEntryInfo{};
+  info.name = name;
+  info.size = data.size();
+  info.crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  info.dosDate = (1 << 5) | 1;  // fixed date, so that two saves of one state are equal
+  if (level <= 0) {
+    info.method = 0;
+    info.compressedSize = data.size();
+    return std::string(data);
+  }
+  info.method = 8;
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw Error("部品「" + name + "」を圧縮できません");
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw Error("部品「" + name + "」を圧縮できません");
+  info.compressedSize = out.size();
+  return out;
+}
+
+void ZipWriter::AddRaw(const std::string& name, const ZipEntryInfo& info,
+                       std::string_view compressed) {
+  ZipEntryInfo copy = info;
+  copy.name = name;
+  AddEntry(copy, compressed);
+}
+
+void ZipWriter::AddEntry(ZipEntryInfo info, std::string_view compressed) {
+  if (offset_ > 0xFFFFFFF0u || info.size > 0xFFFFFFFFu || compressed.size() > 0xFFFFFFFFu ||
+      central_.size() >= 0xFFFF)
+    throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
+  uint32_t headerOffset = static_cast<uint32_t>(offset_);
+  std::string header;
+  Put32(header, 0x04034b50);
+  Put16(header, 20);
+  Put16(header, NonAscii(info.name) ? 0x0800 : 0);
+  Put16(header, info.method);
+  Put16(header, info.dosTime);
+  Put16(header, info.dosDate);
+  Put32(header, info.crc);
+  Put32(header, static_cast<uint32_t>(compressed.size()));
+  Put32(header, static_cast<uint32_t>(info.size));
+  Put16(header, static_cast<uint32_t>(info.name.size()));
+  Put16(header, 0);
+  header += info.name;
+  Write(header);
+  Write(compressed);
+  info.compressedSize = compressed.size();
+  central_.emplace_back(std::move(info), headerOffset);
+}
+
+void ZipWriter::Finish() {
+  uint64_t start = offset_;
+  std::string dir;
+  for (const auto& [info, headerOffset] : central_) {
+    Put32(dir, 0x02014b50);
+    Put16(dir, 20);
+    Put16(dir, 20);
+    Put16(dir, NonAscii(info.name) ? 0x0800 : 0);
+    Put16(dir, info.method);
+    Put16(dir, info.dosTime);
+    Put16(dir, info.dosDate);
+    Put32(dir, info.crc);
+    Put32(dir, static_cast<uint32_t>(info.compressedSize));
+    Put32(dir, static_cast<uint32_t>(info.size));
+    Put16(dir, static_cast<uint32_t>(info.name.size()));
+    Put16(dir, 0);
+    Put16(dir, 0);
+    Put16(dir, 0);
+    Put16(dir, 0);
+    Put32(dir, 0);
+    Put32(dir, headerOffset);
+    dir += info.name;
+  }
+  Write(dir);
+  if (start > 0xFFFFFFFFu) throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, static_cast<uint32_t>(central_.size()));
+  Put16(end, static_cast<uint32_t>(central_.size()));
+  Put32(end, static_cast<uint32_t>(dir.size()));
+  Put32(end, static_cast<uint32_t>(start));
+  Put16(end, 0);
+  Write(end);
+}
+
+}  // namespace rimbalo::xlsx
