@@ -24,18 +24,16 @@ void CompanyTable::Reserve(int rows, size_t textBytes) {
 }
 
 void CompanyTable::AppendRow(const CompanyRow& row) {
-  const size_t start = text_.size();
-  std::array<uint32_t, kColumnCount> ends{};
-  uint32_t end = 0;
-  for (int c = 0; c < kColumnCount; ++c) {
-    const std::string_view cell = row.Cell(c);
-    text_.append(cell);
-    end += static_cast<uint32_t>(cell.size());
-    ends[c] = end;
-  }
-  rowStart_.push_back(start);
+  // Cells the row lacks read as empty; cells past the last column are dropped.
+  const size_t cells = std::min<size_t>(row.ends_.size(), kColumnCount);
+  const uint32_t used = cells == 0 ? 0 : row.ends_[cells - 1];
+  std::array<uint32_t, kColumnCount> ends;
+  std::copy_n(row.ends_.begin(), cells, ends.begin());
+  std::fill(ends.begin() + cells, ends.end(), used);
+  rowStart_.push_back(text_.size());
   cellEnds_.push_back(ends);
   checked_.push_back(0);
+  text_.append(row.text_, 0, used);
 }
 
 int CompanyTable::RowCount() const {
@@ -71,7 +69,7 @@ void CompanyTable::ApplyStoredChecks(int storedCount, std::span<const uint8_t> f
 std::vector<std::string_view> CompanyTable::DistinctCellTexts(int column) const {
   std::vector<std::string_view> texts;
   if (column < 0 || column >= kColumnCount) return texts;
-  RowTextSet seen(*this, column);
+  RowTextSet seen(*this, column, static_cast<size_t>(RowCount()));
   for (int row = 0; row < RowCount(); ++row) {
     if (seen.Insert(row)) texts.push_back(CellText(row, column));
   }

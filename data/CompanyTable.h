@@ -28,6 +28,7 @@ class CompanyRow {
   void Reset();
 
  private:
+  friend class CompanyTable;  // copies a row's buffer in one piece
   std::string text_;
   std::vector<uint32_t> ends_;  // end offset of each cell in text_
 };

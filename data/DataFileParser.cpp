@@ -69,8 +69,8 @@ void DataFileParser::ProcessLine(std::string_view line) {
   SplitFields(line, separator_, rule_, fields_);
 
   row_.Reset();
-  MakeLabel(fields_[kCodeColumn], kCodeColumn);
-  MakeLabel(fields_[kNameColumn], kNameColumn);
+  AddLabel(fields_[kCodeColumn], kCodeColumn + 1, codes_, codeProbe_);
+  AddLabel(fields_[kNameColumn], kNameColumn + 1, names_, nameProbe_);
   for (int c = 2; c < kColumnCount; ++c) {
     const std::string_view field = fields_[c];
     if (field.empty()) {
@@ -84,8 +84,8 @@ void DataFileParser::ProcessLine(std::string_view line) {
   }
   table_.AppendRow(row_);
   const int row = table_.RowCount() - 1;
-  codes_.Insert(row);
-  names_.Insert(row);
+  codes_.InsertAt(codeProbe_, row);
+  names_.InsertAt(nameProbe_, row);
 }
 
 void DataFileParser::Decode(std::string_view field) {
@@ -97,18 +97,22 @@ void DataFileParser::Decode(std::string_view field) {
   }
 }
 
-void DataFileParser::MakeLabel(std::string_view field, int column) {
+void DataFileParser::AddLabel(std::string_view field, int fieldNumber, const RowTextSet& seen,
+                              RowTextSet::Probe& probe) {
   Decode(field);
   scratch_.resize(TrimTrailingSpaces(scratch_).size());
   EraseForbiddenChars(scratch_);
   if (scratch_.empty()) {
     char number[16];
-    std::snprintf(number, sizeof number, "%04d", column + 1);
+    std::snprintf(number, sizeof number, "%04d", fieldNumber);
     scratch_ = number;
   }
   // Appended once and not compared again, so "A", "A", "A" load as "A", "A2", "A2".
-  const RowTextSet& seen = column == kCodeColumn ? codes_ : names_;
-  if (seen.Contains(scratch_)) scratch_.push_back('2');
+  probe = seen.Look(scratch_);
+  if (probe.found) {
+    scratch_.push_back('2');
+    probe = seen.Look(scratch_);
+  }
   row_.AddCell(scratch_);
 }
 

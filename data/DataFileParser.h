@@ -32,8 +32,10 @@ class DataFileParser {
   void ProcessLine(std::string_view line);
   // Decodes `field` into scratch_ by the file's encoding.
   void Decode(std::string_view field);
-  // The cleaned, numbered and de-duplicated text of the code or the name.
-  void MakeLabel(std::string_view field, int column);
+  // Adds the cleaned, numbered and de-duplicated code or name (field 1 or 2) to the row,
+  // leaving in `probe` where it goes in `seen`.
+  void AddLabel(std::string_view field, int fieldNumber, const RowTextSet& seen,
+                RowTextSet::Probe& probe);
 
   CompanyTable& table_;
   Cp932Decoder& decoder_;
@@ -47,6 +49,8 @@ class DataFileParser {
   std::array<std::string_view, kColumnCount> fields_;
   RowTextSet codes_;
   RowTextSet names_;
+  RowTextSet::Probe codeProbe_;  // where this line's code and name go in the sets
+  RowTextSet::Probe nameProbe_;
 };
 
 }  // namespace rimbalo

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -48,6 +49,16 @@ int OpenExistingFile(const std::filesystem::path& path) {
   return fd;
 }
 
+// Reserves room for the rows a file of `fileSize` bytes will give, judged from the rows the
+// first `firstBytes` bytes gave. Reserved pages cost no memory until they are written.
+void ReserveRows(CompanyTable& table, size_t firstBytes, size_t fileSize) {
+  if (table.RowCount() == 0 || firstBytes >= fileSize) return;
+  const double rows = 1.05 * table.RowCount() * (static_cast<double>(fileSize) / firstBytes);
+  if (rows < static_cast<double>(std::numeric_limits<int>::max())) {
+    table.Reserve(static_cast<int>(rows) + 16, fileSize + fileSize / 4);
+  }
+}
+
 }  // namespace
 
 bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messages& messages) {
@@ -69,6 +80,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
     DataFileParser parser(table, decoder);
     // Cell text is about the size of the file; reserved pages cost nothing until written.
     table.Reserve(0, fileSize + fileSize / 4);
+    bool estimated = false;
     while (!parser.Ended()) {
       const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
       if (n < 0 && errno == EINTR) continue;
@@ -78,6 +90,11 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       }
       if (n == 0) break;
       parser.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
+      if (!estimated) {
+        // The first chunk tells how long lines are, so the row arrays need not regrow.
+        estimated = true;
+        ReserveRows(table, static_cast<size_t>(n), fileSize);
+      }
     }
     parser.Finish();
   } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #include "data/Fields.h"
 
+#include <cstdint>
+
 #include "data/Cp932.h"
 
 namespace rimbalo {
@@ -25,13 +27,29 @@ std::string_view GetField(std::string_view line, int n, char separator, ByteRule
 
 void SplitFields(std::string_view line, char separator, ByteRule rule,
                  std::array<std::string_view, kColumnCount>& fields) {
+  // One look-up per byte keeps the walk tight on long lines of figures.
+  static constexpr std::array<uint8_t, 256> kCp932Extra = [] {
+    std::array<uint8_t, 256> extra{};
+    for (int b = 0; b < 256; ++b) extra[b] = IsCp932LeadByte(static_cast<unsigned char>(b));
+    return extra;
+  }();
+  static constexpr std::array<uint8_t, 256> kNoExtra{};
+  const auto& extra = rule == ByteRule::Cp932 ? kCp932Extra : kNoExtra;
+  const auto sep = static_cast<unsigned char>(separator);
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
   size_t count = 0;
   size_t start = 0;
-  for (size_t i = 0; i < line.size(); i += Step(static_cast<unsigned char>(line[i]), rule)) {
-    if (line[i] != separator) continue;
-    fields[count++] = line.substr(start, i - start);
-    if (count == fields.size()) return;
-    start = i + 1;
+  size_t i = 0;
+  while (i < size) {
+    const unsigned char b = bytes[i];
+    if (b == sep) {
+      fields[count++] = line.substr(start, i - start);
+      if (count == fields.size()) return;
+      start = i + 1;
+    }
+    i += 1 + extra[b];  // a lead byte takes the byte after it along
   }
   fields[count++] = line.substr(start);
   for (; count < fields.size(); ++count) fields[count] = {};

@@ -204,6 +204,21 @@ TEST(DataFileReaderTest, ReadErrorAfterOpeningIsReported) {
   EXPECT_EQ(table.RowCount(), 0);
 }
 
+TEST(DataFileReaderTest, ShippedSampleLoads) {
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(RIMBALO_SAMPLE_CSV, table, messages));
+  ASSERT_EQ(table.RowCount(), 10);
+  EXPECT_EQ(table.CellText(3, kNameColumn), "株式会社ソラノ表示技研");
+  EXPECT_EQ(table.CellText(4, kNameColumn), "東雲ロジ配送株式会社");  // slash removed
+  EXPECT_EQ(table.CellText(7, FigureColumn(0, 2, 0)), "0");           // an empty field
+  bool loss = false;
+  for (int r = 0; r < table.RowCount(); ++r) {
+    for (int m = 0; m < 12; ++m) loss |= table.CellText(r, FigureColumn(1, 0, m)).starts_with('-');
+  }
+  EXPECT_TRUE(loss);
+}
+
 TEST(FieldsTest, GetFieldCountsSeparatorsByCharacter) {
   const std::string line = Sj("A,表,,B,");
   EXPECT_EQ(GetField(line, 1, ',', ByteRule::Cp932), "A");
