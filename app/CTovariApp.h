@@ -1,0 +1,17 @@
+#pragma once
+#include <QApplication>
+
+namespace rimbalo {
+
+// The application: named after its executable, it runs the main window once and ends
+// when that window closes.
+class CTovariApp : public QApplication {
+  Q_OBJECT
+ public:
+  CTovariApp(int& argc, char** argv);
+
+  // Runs the main window modally; returns the program's exit code.
+  int InitInstance();
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,61 @@
+#include "app/ColorPopup.h"
+
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/ColorButton.h"
+
+namespace rimbalo {
+
+const std::vector<uint32_t>& ColorPopup::PaletteColors() {
+  static const std::vector<uint32_t> colors = {
+      0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF,  // greys
+      0x0000FF, 0x0080FF, 0x00FFFF, 0x00FF00, 0x008000,  // red, orange, yellow, greens
+      0x808000, 0xFFFF00, 0xFF0000, 0x800000, 0x800080,  // teal, cyan, blue, navy, purple
+      0xFF00FF, 0x004080, 0x008080, 0xC0C0FF, 0xFFC080,  // magenta, brown, olive, pink, sky
+  };
+  return colors;
+}
+
+ColorPopup::ColorPopup(int columns, const QString& otherText, uint32_t current, QWidget* parent)
+    : QFrame(parent, Qt::Popup), current_(current) {
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setSpacing(2);
+  const auto& colors = PaletteColors();
+  for (size_t i = 0; i < colors.size(); ++i) {
+    auto* swatch = new QToolButton(this);
+    QPixmap pixmap(16, 16);
+    pixmap.fill(ColorButton::ToQColor(colors[i]));
+    swatch->setIcon(QIcon(pixmap));
+    swatch->setAutoRaise(true);
+    swatch->setCheckable(colors[i] == current);
+    swatch->setChecked(colors[i] == current);
+    const uint32_t bgr = colors[i];
+    connect(swatch, &QToolButton::clicked, this, [this, bgr] {
+      emit colorPicked(bgr);
+      close();
+    });
+    grid->addWidget(swatch, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+  }
+  auto* other = new QPushButton(otherText, this);
+  connect(other, &QPushButton::clicked, this, &ColorPopup::ChooseOther);
+  grid->addWidget(other, grid->rowCount(), 0, 1, columns);
+}
+
+void ColorPopup::ChooseOther() {
+  hide();
+  QPointer<ColorPopup> self(this);
+  const QColor chosen =
+      QColorDialog::getColor(ColorButton::ToQColor(current_), parentWidget(), QString());
+  if (!self) return;
+  if (chosen.isValid()) emit colorPicked(ColorButton::FromQColor(chosen));
+  close();
+}
+
+}  // namespace rimbalo

@@ -1,0 +1,29 @@
+#pragma once
+#include <QTableView>
+#include <vector>
+
+#include "data/CompanyTable.h"
+
+namespace rimbalo {
+
+class CompanyTableModel;
+
+// The company list (control 1000): a grid of whole-row, extended selection over the
+// company table, unsorted, with the check box in column 0.
+class CompanyListView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit CompanyListView(QWidget* parent = nullptr);
+
+  // Shows `model`'s table and gives every column its first width of 60 pixels.
+  void SetTableModel(CompanyTableModel* model);
+  // Sets every column to its widest text (header included) plus 15 pixels, 30 for
+  // column 0, which also holds the check box. Each distinct text is measured once.
+  void FitColumnWidths(const CompanyTable& table);
+  // The selected rows in ascending order.
+  std::vector<int> SelectedRows() const;
+  // Whether row `row` is selected.
+  bool IsSelected(int row) const;
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,197 @@
+#include "app/DialogBuilder.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <cmath>
+
+#include "app/ColorButton.h"
+#include "app/Icons.h"
+
+namespace rimbalo {
+namespace {
+
+// Dialog units to pixels, rounded as the platform's MulDiv rounds.
+int Scale(int units, int base, int divisor) {
+  return static_cast<int>(std::lround(static_cast<double>(units) * base / divisor));
+}
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+DialogBuilder::DialogBuilder(const DialogTemplate& dialog)
+    : dialog_(dialog), font_(DialogFont(dialog)) {
+  const QFontMetrics fm(font_);
+  const int alphabet =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  baseX_ = (alphabet / 26 + 1) / 2;
+  baseY_ = fm.height();
+}
+
+QFont DialogBuilder::DialogFont(const DialogTemplate& dialog) {
+  // The template's own font first, then one drawn to the same proportional metrics, then
+  // the system's Japanese UI font.
+  const QStringList families = QFontDatabase::families();
+  QString family = QStringLiteral("Noto Sans CJK JP");
+  for (const QString& candidate : {Text(dialog.fontName), QStringLiteral("IPAPGothic")}) {
+    if (families.contains(candidate)) {
+      family = candidate;
+      break;
+    }
+  }
+  QFont font(family);
+  font.setPointSize(dialog.pointSize);
+  return font;
+}
+
+QRect DialogBuilder::ToPixels(int x, int y, int width, int height) const {
+  return QRect(Scale(x, baseX_, 4), Scale(y, baseY_, 8), Scale(width, baseX_, 4),
+               Scale(height, baseY_, 8));
+}
+
+QSize DialogBuilder::DialogSize() const {
+  return ToPixels(0, 0, dialog_.width, dialog_.height).size();
+}
+
+void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
+  dialog.setFont(font_);
+  if (*dialog_.caption) dialog.setWindowTitle(Text(dialog_.caption));
+  dialog.resize(DialogSize());
+
+  QButtonGroup* group = nullptr;
+  QWidget* frame = nullptr;
+  for (const ControlTemplate& c : dialog_.controls) {
+    if (c.style & kGroupStart) group = nullptr;
+    QWidget* w = custom ? custom(c, &dialog) : nullptr;
+    if (!w) w = Make(c, dialog);
+    w->setGeometry(ToPixels(c.x, c.y, c.width, c.height));
+    if (c.kind == ControlKind::ComboBox) {
+      // The template's height is the dropped list; the closed box is as tall as its font.
+      w->resize(w->width(), w->sizeHint().height());
+    }
+    if (c.kind == ControlKind::Icon) w->resize(32, 32);
+    if (c.kind == ControlKind::Radio) {
+      if (!group) group = new QButtonGroup(&dialog);
+      auto* radio = static_cast<QRadioButton*>(w);
+      radio->setAutoExclusive(false);
+      group->addButton(radio);
+      groups_[c.id] = group;
+    }
+    if (c.kind == ControlKind::GroupBox) frame = w;
+    if (c.id != kStaticId) controls_[c.id] = w;
+  }
+  // A frame only surrounds its controls: it stays behind them and takes no clicks.
+  if (frame) frame->lower();
+}
+
+QWidget* DialogBuilder::Make(const ControlTemplate& c, QDialog& dialog) {
+  switch (c.kind) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(Text(c.text), &dialog);
+      label->setTextFormat(Qt::PlainText);
+      Qt::Alignment align = (c.style & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+      align |= (c.style & kCenterVertical) ? Qt::AlignVCenter : Qt::AlignTop;
+      label->setAlignment(align);
+      if (c.style & kSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      return label;
+    }
+    case ControlKind::Icon: {
+      auto* label = new QLabel(&dialog);
+      label->setPixmap(AppIcon().pixmap(32, 32));
+      return label;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(&dialog);
+      edit->setReadOnly(c.style & kReadOnly);
+      edit->setFrame(c.style & kBorder);
+      return edit;
+    }
+    case ControlKind::MultiLineEdit: {
+      auto* edit = new QPlainTextEdit(&dialog);
+      edit->setReadOnly(c.style & kReadOnly);
+      if (!(c.style & kBorder)) edit->setFrameShape(QFrame::NoFrame);
+      edit->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAsNeeded);
+      return edit;
+    }
+    case ControlKind::ImageButton: {
+      auto* button = new QPushButton(Text(c.text), &dialog);
+      button->setCursor(Qt::ArrowCursor);
+      if (const ImageButtonInit* init = dialog_.FindImageButton(c.id)) {
+        button->setIcon(QIcon(ButtonImage(init->image)));
+        button->setIconSize(QSize(init->imageWidth, init->imageHeight));
+        button->setToolTip(Text(init->tooltip));
+        button->setFlat(init->face == ButtonFace::kNoBorder);
+      }
+      button->setDefault(c.style & kDefault);
+      return button;
+    }
+    case ControlKind::Radio: {
+      auto* radio = new QRadioButton(Text(c.text), &dialog);
+      radio->setFocusPolicy(Qt::ClickFocus);  // reached by mnemonic or mouse, not by Tab
+      return radio;
+    }
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(&dialog);
+      for (const ComboItemInit& item : dialog_.comboItems) {
+        if (item.id == c.id) combo->addItem(Text(item.text));
+      }
+      combo->setMaxVisibleItems(combo->count());
+      combo->setCurrentIndex(-1);
+      return combo;
+    }
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(&dialog);
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      return bar;
+    }
+    case ControlKind::ColorButton: {
+      int columns = 5;
+      QString other = QStringLiteral("Other");
+      for (const ColorButtonInit& init : dialog_.colorButtons) {
+        if (init.id == c.id) {
+          columns = init.columns;
+          other = Text(init.otherText);
+        }
+      }
+      return new ColorButton(columns, other, &dialog);
+    }
+    case ControlKind::GroupBox: {
+      auto* box = new QGroupBox(Text(c.text), &dialog);
+      box->setAttribute(Qt::WA_TransparentForMouseEvents);
+      box->setFocusPolicy(Qt::NoFocus);
+      return box;
+    }
+    case ControlKind::ListView:
+      return new QTableView(&dialog);
+  }
+  return new QWidget(&dialog);
+}
+
+QWidget* DialogBuilder::Control(int id) const {
+  const auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+QButtonGroup* DialogBuilder::GroupOf(int id) const {
+  const auto it = groups_.find(id);
+  return it == groups_.end() ? nullptr : it->second;
+}
+
+}  // namespace rimbalo

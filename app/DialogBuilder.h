@@ -1,0 +1,55 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <map>
+
+#include "app/DialogTemplate.h"
+
+class QButtonGroup;
+class QDialog;
+class QWidget;
+
+namespace rimbalo {
+
+// Turns a dialog template into widgets on a dialog, each at its place and size in dialog
+// units converted with the base units of the template's font.
+class DialogBuilder {
+ public:
+  // Makes a widget for a control the builder should not make itself; nullptr to decline.
+  using Factory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
+
+  explicit DialogBuilder(const DialogTemplate& dialog);
+
+  // The template's font where installed, otherwise the system's Japanese UI font.
+  static QFont DialogFont(const DialogTemplate& dialog);
+  // Horizontal base unit: average width of the alphabet in the dialog font.
+  int BaseX() const { return baseX_; }
+  // Vertical base unit: the dialog font's height.
+  int BaseY() const { return baseY_; }
+  // A rectangle in dialog units, in pixels.
+  QRect ToPixels(int x, int y, int width, int height) const;
+  // The dialog's client size in pixels.
+  QSize DialogSize() const;
+
+  // Sets the font, caption and size on `dialog` and creates every control in template order
+  // (which is also the tab order); `custom` may supply widgets for some controls.
+  void Build(QDialog& dialog, const Factory& custom = {});
+  // The widget made for control `id`, or nullptr.
+  QWidget* Control(int id) const;
+  // The exclusive group that radio button `id` belongs to, or nullptr.
+  QButtonGroup* GroupOf(int id) const;
+
+ private:
+  QWidget* Make(const ControlTemplate& c, QDialog& dialog);
+
+  const DialogTemplate& dialog_;
+  QFont font_;
+  int baseX_ = 0;
+  int baseY_ = 0;
+  std::map<int, QWidget*> controls_;
+  std::map<int, QButtonGroup*> groups_;
+};
+
+}  // namespace rimbalo

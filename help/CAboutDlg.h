@@ -1,0 +1,24 @@
+#pragma once
+#include <QDialog>
+#include <string>
+
+class QPlainTextEdit;
+
+namespace rimbalo {
+
+// The About window (dialog 100): the program's name, its icon and the version history.
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+
+  // The history box (control 1006).
+  QPlainTextEdit& HistoryBox() const { return *history_; }
+  // The history text: strings 30201 and 30200, newest first, each ending in CR LF.
+  static std::string HistoryText();
+
+ private:
+  QPlainTextEdit* history_ = nullptr;
+};
+
+}  // namespace rimbalo

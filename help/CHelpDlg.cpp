@@ -1,0 +1,59 @@
+#include "help/CHelpDlg.h"
+
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QTextCursor>
+
+#include "app/DialogBuilder.h"
+#include "app/DialogTemplate.h"
+#include "app/Icons.h"
+#include "help/HelpText.h"
+#include "help/HelpTextBox.h"
+
+namespace rimbalo {
+
+CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  DialogBuilder builder(HelpDialogTemplate());
+  HelpTextBox* box = nullptr;
+  builder.Build(*this, [&box](const ControlTemplate& c, QWidget* parent) -> QWidget* {
+    if (c.id != 1001) return nullptr;
+    box = new HelpTextBox(parent);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return box;
+  });
+  setModal(true);
+  setWindowIcon(AppIcon());
+  text_ = box;
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Margins left and right; the gap is painted like the text's background.
+  box->SetSideMargins(15, 15);
+  text_->setAutoFillBackground(true);
+  text_->setBackgroundRole(QPalette::Base);
+  // The guide is kept with CR LF line ends; the box takes plain line feeds.
+  text_->setPlainText(QString::fromStdString(BuildHelpText())
+                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void CHelpDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!text_) return;
+  text_->setGeometry(0, 0, event->size().width(), event->size().height());
+  text_->show();
+}
+
+void CHelpDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!firstShow_ || !text_) return;
+  // Open at the top with nothing selected.
+  QTextCursor cursor = text_->textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  text_->setTextCursor(cursor);
+  text_->ensureCursorVisible();
+  firstShow_ = false;
+}
+
+}  // namespace rimbalo

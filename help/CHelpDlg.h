@@ -1,0 +1,27 @@
+#pragma once
+#include <QDialog>
+
+class QPlainTextEdit;
+
+namespace rimbalo {
+
+// The Help window (dialog 137): the user guide in a text box that fills the window. The
+// text can be changed in the window; the changes go when it closes.
+class CHelpDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CHelpDlg(QWidget* parent = nullptr);
+
+  // The text box (control 1001).
+  QPlainTextEdit& TextBox() const { return *text_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QPlainTextEdit* text_ = nullptr;
+  bool firstShow_ = true;
+};
+
+}  // namespace rimbalo
