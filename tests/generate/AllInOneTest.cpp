@@ -1,0 +1,199 @@
+#include "generate/AllInOne.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/generate/OpenedTemplate.h"
+#include "tests/generate/RecordingMessages.h"
+#include "tests/generate/RecordingProgress.h"
+#include "tests/generate/TestTable.h"
+
+namespace rimbalo::test {
+namespace {
+
+struct AllInOneFixture {
+  AllInOneFixture(std::vector<TestCompany> companies, int houhou, int tabName = 0, int fileType = 0)
+      : table(MakeTable(companies)) {
+    settings.Houhou = houhou;
+    settings.TabName = tabName;
+    settings.FileType = fileType;
+    settings.CheckedCount = table.CheckedCount();
+    settings.OutputFolder = "/out";
+  }
+  bool Run() { return GenerateAllInOne(*opened.workbook, *opened.sheets, context); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const FakeFile& file : opened.state.files) names.push_back(file.path.string());
+    return names;
+  }
+
+  OpenedTemplate opened;
+  RecordingMessages messages;
+  RecordingProgress progress;
+  CompanyTable table;
+  GenerationSettings settings;
+  GenerationContext context{table, settings, messages, progress, {}};
+};
+
+// Codes A, B, C with an unchecked row between; names 甲, 乙, 丙.
+const std::vector<TestCompany> kCompanies = {
+    {"A", "甲"}, {"X", "除外", false}, {"B", "乙"}, {"C", "丙"}, {"Y", "除外2", false}};
+
+TEST(GenerateAllInOne, SheetOrderAndTabNamesByMethodAndTabNameKind) {
+  const struct {
+    int houhou;
+    int tabName;
+    std::vector<std::string> sheets;
+  } cases[] = {
+      {1, 0, {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)", "メモ"}},
+      {2, 0, {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)", "メモ"}},
+      {1, 1, {"甲(売)", "甲(経)", "乙(売)", "乙(経)", "丙(売)", "丙(経)", "メモ"}},
+      {2, 2, {"A_甲(売)", "B_乙(売)", "C_丙(売)", "A_甲(経)", "B_乙(経)", "C_丙(経)", "メモ"}},
+  };
+  for (const auto& c : cases) {
+    AllInOneFixture f(kCompanies, c.houhou, c.tabName);
+    f.opened.state.sheets.push_back(std::make_shared<FakeSheet>(FakeSheet{"メモ", {}, {}, -1}));
+    EXPECT_TRUE(f.Run());
+    EXPECT_EQ(f.opened.state.SheetNames(), c.sheets) << c.houhou << "/" << c.tabName;
+    EXPECT_TRUE(f.messages.shown.empty());
+    // Every company sheet carries its own company, kind and colour; the header was copied.
+    for (int i = 0; i < 6; ++i) {
+      const FakeSheet& sheet = f.opened.state.Sheet(i);
+      const bool sales = sheet.name.find("(売)") != std::string::npos;
+      const int company = c.houhou == 1 ? i / 2 : i % 3;
+      const std::string labels[] = {"\"A_甲\"", "\"B_乙\"", "\"C_丙\""};
+      EXPECT_EQ(sheet.cells.at("B1"), labels[company]);
+      EXPECT_EQ(sheet.cells.at("C33"), sales ? "2" : "38");
+      EXPECT_EQ(sheet.tabColor, sales ? 255 : 16711680);
+      EXPECT_EQ(sheet.cells.count("N31"), 1u);
+    }
+    EXPECT_TRUE(f.opened.state.Sheet(6).cells.empty());
+  }
+}
+
+TEST(GenerateAllInOne, FileNameTakesTheFirstCheckedName) {
+  const struct {
+    std::vector<TestCompany> companies;
+    int houhou;
+    int fileType;
+    std::vector<std::string> files;
+  } cases[] = {
+      {kCompanies, 1, 2, {"/out/甲_他2社(会社ごと).xlsx", "/out/甲_他2社(会社ごと).pdf"}},
+      {kCompanies, 2, 1, {"/out/甲_他2社(種別ごと).pdf"}},
+      {{{"X", "除外", false}, {"0012", "東西商事"}}, 2, 0, {"/out/東西商事(種別ごと).xlsx"}},
+  };
+  for (const auto& c : cases) {
+    AllInOneFixture f(c.companies, c.houhou, 0, c.fileType);
+    EXPECT_TRUE(f.Run());
+    EXPECT_EQ(f.Files(), c.files);
+  }
+}
+
+TEST(GenerateAllInOne, OneCompanyUsesTheTemplateSheetsWithoutCopying) {
+  AllInOneFixture f({{"0012", "東西商事"}}, 1, 2);
+  EXPECT_TRUE(f.Run());
+  EXPECT_TRUE(f.opened.state.Calls("Worksheet.Copy").empty());
+  EXPECT_EQ(f.opened.state.SheetNames(),
+            (std::vector<std::string>{"0012_東西商事(売)", "0012_東西商事(経)"}));
+  EXPECT_EQ(f.progress.steps,
+            (std::vector<std::string>{"range 0 2", "pos 0", "pos 2", "pos 3", "pos 0"}));
+}
+
+TEST(GenerateAllInOne, ProgressRunsOnceForCopyingAndOnceForFilling) {
+  const struct {
+    int houhou;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {1,
+       {"range 0 4", "pos 0", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0", "range 0 6", "pos 0",
+        "pos 2", "pos 3", "pos 4", "pos 5", "pos 6", "pos 7", "pos 0"}},
+      {2,
+       {"range 0 4", "pos 0", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0", "range 0 6", "pos 0",
+        "pos 2", "pos 3", "pos 4", "pos 5", "pos 6", "pos 7", "pos 0"}},
+  };
+  for (const auto& c : cases) {
+    AllInOneFixture f(kCompanies, c.houhou);
+    f.Run();
+    EXPECT_EQ(f.progress.steps, c.steps) << c.houhou;
+  }
+}
+
+TEST(GenerateAllInOne, RefusedTabNameStopsWithoutSaving) {
+  // Two companies with the same code ask for the same tab name.
+  AllInOneFixture f({{"A", "甲"}, {"A", "乙"}}, 1, 0, 2);
+  EXPECT_FALSE(f.Run());
+  EXPECT_TRUE(f.Files().empty());
+  EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{"このシート名は使用できません: A(売)"}));
+  EXPECT_EQ(f.progress.steps.back(), "pos 3");  // the bar keeps its position
+}
+
+TEST(GenerateAllInOne, FailedCopyStopsWithoutSaving) {
+  AllInOneFixture f(kCompanies, 2);
+  f.opened.state.FailAt("Worksheet.Copy", 3);
+  EXPECT_FALSE(f.Run());
+  EXPECT_TRUE(f.Files().empty());
+  EXPECT_EQ(f.messages.shown.size(), 1u);
+}
+
+TEST(GenerateAllInOne, FailedFillingStillSavesThePartlyWrittenSheet) {
+  AllInOneFixture f(kCompanies, 1);
+  // Value2 calls: 26 for the two headers, then 37 per sheet; fail the third sheet's D33.
+  f.opened.state.FailAt("Range.Value2", 26 + 37 * 2 + 3);
+  EXPECT_TRUE(f.Run());
+  ASSERT_EQ(f.Files().size(), 1u);
+  const FakeSheet& partial = f.opened.state.files[0].sheets[2];
+  EXPECT_EQ(partial.name, "B(売)");
+  EXPECT_EQ(partial.cells.at("C33"), "2");
+  EXPECT_EQ(partial.cells.count("D33"), 0u);
+  EXPECT_EQ(partial.tabColor, 255);
+  EXPECT_EQ(f.opened.state.files[0].sheets[3].cells.at("N42"), "73");
+  EXPECT_EQ(f.messages.shown.size(), 1u);
+}
+
+TEST(LeftChars, CountsCharactersNotBytes) {
+  const struct {
+    std::string text;
+    int count;
+    std::string left;
+  } cases[] = {
+      {"abcdef", 3, "abc"},    {"abc", 3, "abc"},     {"ab", 5, "ab"}, {"abc", 0, ""},
+      {"東西商事", 2, "東西"}, {"aあbい", 3, "aあb"}, {"", 4, ""},     {"ｱｲｳ", 2, "ｱｲ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeftChars(c.text, c.count), c.left) << c.text;
+}
+
+TEST(SheetTabName, CutsToThirtyOneCharacters) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    std::string name;
+    bool sales;
+    std::string tab;
+  } cases[] = {
+      {repeat("社", 29), true, repeat("社", 29) + "(売"},
+      {repeat("社", 28), false, repeat("社", 28) + "(経)"},
+      {repeat("社", 40), true, repeat("社", 31)},
+      {repeat("k", 29), true, repeat("k", 29) + "(売"},
+  };
+  for (const auto& c : cases) {
+    const CompanyTable table = MakeTable({{"1", c.name}});
+    EXPECT_EQ(SheetTabName(table, 0, 1, c.sales), c.tab);
+  }
+  const CompanyTable table = MakeTable({{"0012", "東西商事"}});
+  EXPECT_EQ(SheetTabName(table, 0, 2, false), "0012_東西商事(経)");
+  EXPECT_EQ(SheetTabName(table, 0, 0, true), "0012(売)");
+}
+
+TEST(AllInOneStem, AddsTheOthersOnlyForMoreThanOneCompany) {
+  EXPECT_EQ(AllInOneStem("東西商事", 1, 2), "東西商事(種別ごと)");
+  EXPECT_EQ(AllInOneStem("東西商事", 3, 1), "東西商事_他2社(会社ごと)");
+  EXPECT_EQ(AllInOneStem("東西商事", 1000, 2), "東西商事_他999社(種別ごと)");
+}
+
+}  // namespace
+}  // namespace rimbalo::test

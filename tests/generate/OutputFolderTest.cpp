@@ -1,0 +1,96 @@
+#include "generate/OutputFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "generate/Utf8Path.h"
+#include "tests/generate/FakeShell.h"
+#include "tests/generate/RecordingMessages.h"
+#include "tests/generate/TempFolder.h"
+
+namespace rimbalo::test {
+namespace {
+
+std::filesystem::path Named(const std::filesystem::path& desktop, const std::string& name) {
+  return desktop / PathFromUtf8(name);
+}
+
+std::string Candidate(int index) {
+  return index == 0 ? "新規フォルダ" : "新規フォルダ" + std::to_string(index);
+}
+
+TEST(CreateOutputFolder, TakesTheFirstFreeName) {
+  const struct {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::string chosen;
+  } cases[] = {
+      {{}, {}, "新規フォルダ"},
+      {{"新規フォルダ", "新規フォルダ1", "新規フォルダ3"}, {}, "新規フォルダ2"},
+      {{}, {"新規フォルダ"}, "新規フォルダ1"},
+      {{"新規フォルダ"}, {"新規フォルダ1"}, "新規フォルダ2"},
+      {{"新規フォルダ01", "新規フォルダ 1"}, {}, "新規フォルダ"},
+  };
+  for (const auto& c : cases) {
+    TempFolder desktop;
+    for (const auto& name : c.folders)
+      std::filesystem::create_directory(Named(desktop.path(), name));
+    for (const auto& name : c.files) std::ofstream(Named(desktop.path(), name)) << "x";
+    FakeShell shell;
+    shell.desktop = desktop.path();
+    const std::filesystem::path folder = CreateOutputFolder(shell);
+    EXPECT_EQ(folder, Named(desktop.path(), c.chosen));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+  }
+}
+
+TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
+  {
+    TempFolder desktop;
+    for (int i = 0; i <= 99; ++i)
+      std::filesystem::create_directory(Named(desktop.path(), Candidate(i)));
+    FakeShell shell;
+    shell.desktop = desktop.path();
+    EXPECT_TRUE(CreateOutputFolder(shell).empty());
+    EXPECT_FALSE(std::filesystem::exists(Named(desktop.path(), "新規フォルダ100")));
+  }
+  {
+    FakeShell shell;  // no desktop at all
+    EXPECT_TRUE(CreateOutputFolder(shell).empty());
+  }
+  {
+    // A desktop that cannot hold folders: missing, or a plain file.
+    TempFolder root;
+    std::ofstream(root.path() / "file") << "x";
+    for (const auto& desktop : {root.path() / "missing", root.path() / "file"}) {
+      FakeShell shell;
+      shell.desktop = desktop;
+      EXPECT_TRUE(CreateOutputFolder(shell).empty()) << desktop;
+    }
+  }
+}
+
+TEST(OpenFolderInExplorer, PassesThePathAsItIsAndReportsFailure) {
+  const std::filesystem::path folder = "/home/user/My Desktop/新規フォルダ2";
+  {
+    FakeShell shell;
+    RecordingMessages messages;
+    EXPECT_TRUE(OpenFolderInExplorer(shell, messages, folder));
+    EXPECT_EQ(shell.opened, std::vector<std::filesystem::path>{folder});
+    EXPECT_TRUE(messages.shown.empty());
+  }
+  {
+    FakeShell shell;
+    shell.openSucceeds = false;
+    RecordingMessages messages;
+    EXPECT_FALSE(OpenFolderInExplorer(shell, messages, folder));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"エクスプローラの起動に失敗しました"});
+    EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
+  }
+}
+
+}  // namespace
+}  // namespace rimbalo::test

@@ -1,0 +1,162 @@
+#include "generate/SpreadsheetJob.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/generate/FakeSpreadsheet.h"
+#include "tests/generate/RecordingMessages.h"
+#include "tests/generate/RecordingProgress.h"
+#include "tests/generate/TestTable.h"
+
+namespace rimbalo::test {
+namespace {
+
+const char* const kTooOld = "Excel2007以降のバージョンでないと処理できません";
+
+struct JobFixture {
+  explicit JobFixture(int houhou = 0, int fileType = 0) {
+    settings.Houhou = houhou;
+    settings.FileType = fileType;
+    settings.CheckedCount = table.CheckedCount();
+    settings.TemplatePath = "/exe/Org.xlsx";
+    settings.OutputFolder = "/out";
+  }
+  int Run() { return RunSpreadsheetJob(backend, table, settings, messages, progress); }
+  // The log from the first entry equal to `from` on.
+  std::vector<std::string> LogFrom(const std::string& from) const {
+    const auto& log = state.log;
+    return {std::find(log.begin(), log.end(), from), log.end()};
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const FakeFile& file : state.files) names.push_back(file.path.string());
+    return names;
+  }
+
+  FakeSpreadsheet state;
+  FakeBackend backend{state};
+  RecordingMessages messages;
+  RecordingProgress progress;
+  CompanyTable table = MakeTable({{"A", "甲"}, {"B", "乙"}});
+  GenerationSettings settings;
+};
+
+const std::vector<std::string> kTidyUp = {"Application.FinishPendingExports",
+                                          "Application.Visible false",
+                                          "Workbook.Saved true",
+                                          "Application.Quit",
+                                          "release Sheets",
+                                          "release Workbook",
+                                          "release Workbooks",
+                                          "release Application"};
+
+TEST(RunSpreadsheetJob, ChecksTheVersionBeforeOpeningAnything) {
+  const struct {
+    const char* version;
+    bool proceeds;
+  } cases[] = {{"16.0", true}, {"12.0", true}, {" 14.0.7", true}, {"11.0", false},
+               {"abc", false}, {"", false},    {"-16", false},    {"99999999999999999999", true}};
+  for (const auto& c : cases) {
+    JobFixture f;
+    f.state.version = c.version;
+    EXPECT_EQ(f.Run(), c.proceeds ? 1 : 0) << c.version;
+    if (c.proceeds) {
+      EXPECT_TRUE(f.messages.shown.empty()) << c.version;
+      EXPECT_EQ(f.state.Calls("Workbooks.Open"),
+                std::vector<std::string>{"Workbooks.Open /exe/Org.xlsx"});
+    } else {
+      // Let go without Quit, and only then told.
+      EXPECT_EQ(f.state.log,
+                (std::vector<std::string>{"Start", "Application.Version", "release Application"}))
+          << c.version;
+      EXPECT_EQ(f.messages.Texts(), std::vector<std::string>{kTooOld});
+    }
+  }
+}
+
+TEST(RunSpreadsheetJob, ApplicationThatCannotStartIsReported) {
+  JobFixture f;
+  f.state.startable = false;
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.messages.Texts(), std::vector<std::string>{"Excelの起動に失敗しました"});
+}
+
+TEST(RunSpreadsheetJob, MethodChoosesTheArrangementAndTheJobTidiesUp) {
+  const struct {
+    int houhou;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, {"/out/A_甲.xlsx", "/out/B_乙.xlsx"}},
+      {1, {"/out/甲_他1社(会社ごと).xlsx"}},
+      {2, {"/out/甲_他1社(種別ごと).xlsx"}},
+  };
+  for (const auto& c : cases) {
+    JobFixture f(c.houhou);
+    EXPECT_EQ(f.Run(), 1);
+    EXPECT_EQ(f.Files(), c.files);
+    EXPECT_EQ(f.LogFrom("Application.FinishPendingExports"), kTidyUp);
+    EXPECT_TRUE(f.state.Calls("Application.Visible true").empty());
+  }
+}
+
+TEST(RunSpreadsheetJob, QuitsAfterAFailedArrangement) {
+  JobFixture f(1);
+  f.settings.TabName = 0;
+  f.table = MakeTable({{"A", "甲"}, {"A", "乙"}});  // the second tab name is refused
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.Files().empty());
+  EXPECT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.LogFrom("Application.FinishPendingExports"), kTidyUp);
+}
+
+TEST(RunSpreadsheetJob, FaultOfItsOwnCallsIsReportedOnceAndExcelStillQuits) {
+  {
+    JobFixture f;
+    f.state.FailAt("Workbooks.Open", 1);  // a missing or broken template
+    f.state.FailAt("Application.Visible", 1);
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.messages.Texts(), std::vector<std::string>{"Workbooks.Open に失敗しました (1)"});
+    EXPECT_EQ(
+        f.LogFrom("Application.FinishPendingExports"),
+        (std::vector<std::string>{"Application.FinishPendingExports", "Application.Visible false",
+                                  "Application.Quit", "release Workbooks", "release Application"}));
+  }
+  {
+    JobFixture f;
+    f.state.FailAt("Application.Quit", 1);
+    EXPECT_EQ(f.Run(), 0);  // the files are there, but the application did not end cleanly
+    EXPECT_EQ(f.Files().size(), 2u);
+    EXPECT_EQ(f.messages.Texts(), std::vector<std::string>{"Application.Quit に失敗しました (1)"});
+  }
+}
+
+TEST(RunSpreadsheetJob, StagedExportFailuresAreReportedAndTheLastOneDecides) {
+  const struct {
+    const char* failedFile;
+    int result;
+  } cases[] = {{"/out/A_甲.pdf", 1}, {"/out/B_乙.pdf", 0}};
+  for (const auto& c : cases) {
+    JobFixture f(0, 1);
+    f.state.exportFailures = {{c.failedFile, "PDFが作成されませんでした"}};
+    EXPECT_EQ(f.Run(), c.result) << c.failedFile;
+    EXPECT_EQ(f.messages.Texts(),
+              std::vector<std::string>{std::string(c.failedFile) + "\nPDFが作成されませんでした"});
+    // The renderer gets its own pass of the bar, one step per export.
+    const std::vector<std::string> steps = f.progress.steps;
+    EXPECT_EQ(std::vector<std::string>(steps.end() - 3, steps.end()),
+              (std::vector<std::string>{"range 0 2", "pos 0", "pos 0"}));
+  }
+}
+
+TEST(LeadingWholeNumber, ReadsSignAndDigits) {
+  EXPECT_EQ(LeadingWholeNumber("16.0"), 16);
+  EXPECT_EQ(LeadingWholeNumber("  +12abc"), 12);
+  EXPECT_EQ(LeadingWholeNumber("-3"), -3);
+  EXPECT_EQ(LeadingWholeNumber("x12"), 0);
+  EXPECT_GT(LeadingWholeNumber("123456789012345678901234567890"), 12);
+}
+
+}  // namespace
+}  // namespace rimbalo::test
