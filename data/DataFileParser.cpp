@@ -32,14 +32,14 @@ void DataFileParser::Feed(std::string_view bytes) {
       return;
     }
     pending_.append(bytes.substr(0, lf));
-    ProcessLine(pending_);
+    ProcessLine(pending_, true);
     pending_.clear();
     pos = lf + 1;
     lf = bytes.find('\n', pos);
   }
   // Whole lines are taken straight from the caller's buffer, without a copy.
   while (lf != std::string_view::npos) {
-    ProcessLine(bytes.substr(pos, lf - pos));
+    ProcessLine(bytes.substr(pos, lf - pos), true);
     pos = lf + 1;
     lf = bytes.find('\n', pos);
   }
@@ -49,7 +49,9 @@ void DataFileParser::Feed(std::string_view bytes) {
 void DataFileParser::Finish() {
   // A final line feed ends the last line; it does not start an empty one. A file that
   // holds nothing but a byte-order mark is empty.
-  if (!pending_.empty() && !(firstLine_ && pending_ == kByteOrderMark)) ProcessLine(pending_);
+  if (!pending_.empty() && !(firstLine_ && pending_ == kByteOrderMark)) {
+    ProcessLine(pending_, false);
+  }
   pending_.clear();
 }
 
@@ -60,12 +62,13 @@ std::string_view DataFileParser::TakeByteOrderMark(std::string_view line) {
   return line.substr(kByteOrderMark.size());
 }
 
-void DataFileParser::ProcessLine(std::string_view line) {
+void DataFileParser::ProcessLine(std::string_view line, bool endedByLineFeed) {
   if (firstLine_) {
     line = TakeByteOrderMark(line);
     if (ContainsChar(line, '\t', rule_)) separator_ = '\t';
   }
-  if (line.ends_with('\r')) line.remove_suffix(1);
+  // Only the CR of a CR LF pair goes; any other CR is part of the text.
+  if (endedByLineFeed && line.ends_with('\r')) line.remove_suffix(1);
   SplitFields(line, separator_, rule_, fields_);
 
   row_.Reset();

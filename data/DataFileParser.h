@@ -29,7 +29,8 @@ class DataFileParser {
  private:
   // Drops a UTF-8 byte-order mark from the first line and switches to UTF-8 for it.
   std::string_view TakeByteOrderMark(std::string_view line);
-  void ProcessLine(std::string_view line);
+  // Makes a row of one line; `endedByLineFeed` is false for a last line without one.
+  void ProcessLine(std::string_view line, bool endedByLineFeed);
   // Decodes `field` into scratch_ by the file's encoding.
   void Decode(std::string_view field);
   // Adds the cleaned, numbered and de-duplicated code or name (field 1 or 2) to the row,

@@ -95,6 +95,8 @@ std::vector<ReaderCase> ReaderCases() {
        "E,F\n",
        {{"A", "B"}, {"C", "D"}}},
       {"CarriageReturns", "A,B,1\r\nC\rD,E\r,2\r\r\n", {{"A", "B", "1"}, {"C\rD", "E\r", "2\r"}}},
+      {"CarriageReturnAtTheVeryEndStays", "A,B\r\nC,D\r", {{"A", "B"}, {"C", "D\r"}}},
+      {"CarriageReturnBeforeCtrlZStays", "A,B\r\x1A\n", {{"A", "B\r"}}},
       {"HalfWidthSpaces", " A ,B,  1  ,   \n", {{" A", "B", "  1  ", "   "}}},
       {"IdeographicSpaces", Sj("X,名　　 \nY,名 　\n"), {{"X", "名"}, {"Y", "名 "}}},
       {"SpacesGoBeforeForbiddenChars", Sj("A ：,名 :\n"), {{"A ", "名 "}}},
