@@ -1,0 +1,174 @@
+#include "tests/e2e/OutputReader.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "generate/pdf/OfficeProfile.h"
+#include "tests/e2e/TempFolder.h"
+
+namespace rimbalo::test {
+namespace {
+
+// Splits CSV text (comma, double quotes, quotes doubled inside) into rows of cells.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string cell;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(std::move(cell));
+      cell.clear();
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      rows.back().push_back(std::move(cell));
+      cell.clear();
+      rows.emplace_back();
+    } else {
+      cell += c;
+    }
+  }
+  if (!cell.empty() || !rows.back().empty()) rows.back().push_back(cell);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// Runs a command line made only of test-controlled paths; throws when it fails.
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The content of entry `name` of the open zip, or an empty text.
+std::string ZipEntry(zip_t* zip, const std::string& name) {
+  zip_stat_t st;
+  if (zip_stat(zip, name.c_str(), 0, &st) != 0) return "";
+  zip_file_t* f = zip_fopen(zip, name.c_str(), 0);
+  if (!f) return "";
+  std::string data(st.size, '\0');
+  const auto n = zip_fread(f, data.data(), st.size);
+  zip_fclose(f);
+  return n < 0 ? "" : data;
+}
+
+}  // namespace
+
+std::string Grid::At(const std::string& cell) const {
+  size_t i = 0;
+  int column = 0;
+  while (i < cell.size() && std::isalpha(static_cast<unsigned char>(cell[i])))
+    column = column * 26 + (std::toupper(static_cast<unsigned char>(cell[i++])) - 'A' + 1);
+  const int row = std::atoi(cell.c_str() + i);
+  if (row < 1 || row > static_cast<int>(rows_.size())) return "";
+  const auto& r = rows_[row - 1];
+  return column >= 1 && column <= static_cast<int>(r.size()) ? r[column - 1] : "";
+}
+
+double Grid::Number(const std::string& cell) const { return std::atof(At(cell).c_str()); }
+
+std::map<std::filesystem::path, std::map<std::string, Grid>> ReadWithLibreOffice(
+    const std::vector<std::filesystem::path>& workbooks, const std::filesystem::path& work) {
+  const auto folder = work / "csv";
+  std::filesystem::create_directories(folder);
+  SeedOfficeProfile(work / "profile", "");
+  std::string command = "soffice -env:UserInstallation=" + FileUrl(work / "profile") +
+                        " --headless --norestore --convert-to "
+                        "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
+                        "false,-1' --outdir " +
+                        Quote(folder);
+  for (size_t i = 0; i < workbooks.size(); ++i) {
+    const auto copy = folder / ("f" + std::to_string(i) + ".xlsx");
+    std::filesystem::copy_file(workbooks[i], copy);
+    command += " " + Quote(copy);
+  }
+  Run(command + " >/dev/null 2>&1");
+
+  std::map<std::filesystem::path, std::map<std::string, Grid>> result;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".csv") continue;
+    const auto dash = name.find('-');
+    const size_t index = std::stoul(name.substr(1, dash - 1));
+    const std::string sheet = name.substr(dash + 1, name.size() - dash - 1 - 4);
+    result[workbooks.at(index)][sheet] = Grid(ParseCsv(ReadText(e.path())));
+  }
+  return result;
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+  const auto text = std::filesystem::path(pdf).replace_extension(".txt");
+  Run("pdftotext -enc UTF-8 " + Quote(pdf) + " " + Quote(text));
+  std::string content = ReadText(text);
+  std::filesystem::remove(text);
+  return content;
+}
+
+std::vector<PackageSheet> ReadPackage(const std::filesystem::path& workbook) {
+  int error = 0;
+  zip_t* zip = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
+  if (!zip) throw std::runtime_error("cannot open " + workbook.string());
+  pugi::xml_document book, rels, styles;
+  book.load_string(ZipEntry(zip, "xl/workbook.xml").c_str());
+  rels.load_string(ZipEntry(zip, "xl/_rels/workbook.xml.rels").c_str());
+  styles.load_string(ZipEntry(zip, "xl/styles.xml").c_str());
+  const auto xfs = styles.child("styleSheet").child("cellXfs");
+
+  std::vector<PackageSheet> sheets;
+  for (auto s : book.child("workbook").child("sheets").children("sheet")) {
+    PackageSheet sheet{s.attribute("name").value(), "", ""};
+    const std::string id = s.attribute("r:id").value();
+    std::string target =
+        rels.child("Relationships")
+            .find_child_by_attribute("Relationship", "Id", id.c_str())
+            .attribute("Target")
+            .value();
+    target = target.rfind("/xl/", 0) == 0 ? target.substr(1) : "xl/" + target;
+    pugi::xml_document part;
+    part.load_string(ZipEntry(zip, target).c_str());
+    const auto ws = part.child("worksheet");
+    sheet.tabColor = ws.child("sheetPr").child("tabColor").attribute("rgb").value();
+    for (auto row : ws.child("sheetData").children("row")) {
+      auto c = row.find_child_by_attribute("c", "r", "B1");
+      if (!c) continue;
+      const int xf = c.attribute("s").as_int();
+      int i = 0;
+      for (auto x : xfs.children("xf")) {
+        if (i++ == xf) sheet.b1Alignment = x.child("alignment").attribute("horizontal").value();
+      }
+    }
+    sheets.push_back(sheet);
+  }
+  zip_close(zip);
+  return sheets;
+}
+
+std::string Argb(uint32_t bgr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "FF%02X%02X%02X", bgr & 0xFF, (bgr >> 8) & 0xFF,
+                (bgr >> 16) & 0xFF);
+  return text;
+}
+
+std::vector<std::string> Names(const std::vector<PackageSheet>& sheets) {
+  std::vector<std::string> names;
+  for (const auto& s : sheets) names.push_back(s.name);
+  return names;
+}
+
+}  // namespace rimbalo::test

@@ -1,0 +1,92 @@
+#include "tests/e2e/RunHarness.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/CompanyTable.h"
+#include "data/DataFileReader.h"
+#include "tests/e2e/TempFolder.h"
+
+namespace rimbalo::test {
+
+double Figure(int seed, int kind, int year, int month) {
+  const double value = seed * 10000 + kind * 1000 + year * 100 + month + 1;
+  return kind == 1 && month % 4 == 3 ? -value : value;  // some losses among the profits
+}
+
+std::string DataFileText(const std::vector<Company>& companies) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const auto& c : companies) {
+    text += c.code + "," + c.name;
+    for (int kind = 0; kind < 2; ++kind)
+      for (int year = 0; year < 3; ++year)
+        for (int month = 0; month < 12; ++month) {
+          char number[32];
+          std::snprintf(number, sizeof number, ",%.0f", Figure(c.seed, kind, year, month));
+          text += number;
+        }
+    text += "\r\n";
+  }
+  return text;
+}
+
+MessageAnswer FakeMessages::Show(const std::string& text, MessageStyle style) {
+  if (style == MessageStyle::Question) {
+    questions.push_back(text);
+    return MessageAnswer::Yes;
+  }
+  errors.push_back(text);
+  return MessageAnswer::Ok;
+}
+
+bool FakeShell::OpenFolder(const std::filesystem::path& folder) {
+  opened.push_back(folder);
+  return true;
+}
+
+void FakeWindow::SaveSettings(GenerationSettings& settings) {
+  settings.NamePos = options_.NamePos;
+  settings.FirstMon = options_.FirstMon;
+  settings.NowText = options_.NowText;
+  settings.FileType = options_.FileType;
+  settings.Houhou = options_.Houhou;
+  settings.TabName = options_.TabName;
+  settings.TabCol1 = options_.TabCol1;
+  settings.TabCol2 = options_.TabCol2;
+}
+
+std::vector<std::string> RunOutcome::Files() const {
+  std::vector<std::string> names;
+  if (folder.empty()) return names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunOutcome Generate(const std::vector<Company>& companies, const GenerationSettings& options,
+                    SpreadsheetBackend& backend, const std::filesystem::path& work,
+                    const std::filesystem::path& desktop,
+                    const std::filesystem::path& executableDir) {
+  RunOutcome outcome;
+  const auto data = work / "data.csv";
+  WriteText(data, DataFileText(companies));
+  CompanyTable table;
+  LoadDataFile(data, table, outcome.messages);
+  for (int row = 0; row < table.RowCount() && row < static_cast<int>(companies.size()); ++row)
+    table.SetChecked(row, companies[row].checked);
+
+  FakeShell shell(desktop);
+  FakeWindow window(options);
+  RecordingProgress progress;
+  RunServices services{outcome.messages, progress, shell, backend, executableDir};
+  GenerationSettings settings;
+  outcome.completed = RunGeneration(table, settings, window, services);
+  outcome.folder = settings.OutputFolder;
+  outcome.ended = window.ended;
+  return outcome;
+}
+
+std::filesystem::path BinaryDir() { return RIMBALO_BINARY_DIR; }
+
+}  // namespace rimbalo::test
