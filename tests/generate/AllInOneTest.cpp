@@ -23,11 +23,7 @@ struct AllInOneFixture {
     settings.OutputFolder = "/out";
   }
   bool Run() { return GenerateAllInOne(*opened.workbook, *opened.sheets, context); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const FakeFile& file : opened.state.files) names.push_back(file.path.string());
-    return names;
-  }
+  std::vector<std::string> Files() const { return opened.state.FileNames(); }
 
   OpenedTemplate opened;
   RecordingMessages messages;

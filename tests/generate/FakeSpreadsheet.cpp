@@ -10,7 +10,7 @@ namespace rimbalo::test {
 namespace {
 
 std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
+  const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
 }
 
@@ -200,6 +200,12 @@ std::vector<std::string> FakeSpreadsheet::Calls(std::string_view prefix) const {
     if (entry.starts_with(prefix)) found.push_back(entry);
   }
   return found;
+}
+
+std::vector<std::string> FakeSpreadsheet::FileNames() const {
+  std::vector<std::string> names;
+  for (const FakeFile& file : files) names.push_back(PathText(file.path));
+  return names;
 }
 
 std::vector<std::string> FakeSpreadsheet::SheetNames() const {

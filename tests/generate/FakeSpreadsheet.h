@@ -47,6 +47,8 @@ class FakeSpreadsheet {
   // The logged calls that begin with `prefix`.
   std::vector<std::string> Calls(std::string_view prefix) const;
   std::vector<std::string> SheetNames() const;
+  // The paths of the files written, in order, as UTF-8 with "/" separators.
+  std::vector<std::string> FileNames() const;
   const FakeSheet& Sheet(int index) const { return *sheets.at(index); }
 
   // Logs a call and throws when it is the one told to fail.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/Utf8Path.h"
 #include "tests/generate/OpenedTemplate.h"
 #include "tests/generate/RecordingMessages.h"
 #include "tests/generate/RecordingProgress.h"
@@ -20,14 +21,10 @@ struct PerCompanyFixture {
     settings.Houhou = 0;
     settings.FileType = fileType;
     settings.CheckedCount = table.CheckedCount();
-    settings.OutputFolder = "/out/新規フォルダ";
+    settings.OutputFolder = PathFromUtf8("/out/新規フォルダ");
   }
   bool Run() { return GeneratePerCompany(*opened.workbook, *opened.sheets, context); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const FakeFile& file : opened.state.files) names.push_back(file.path.string());
-    return names;
-  }
+  std::vector<std::string> Files() const { return opened.state.FileNames(); }
 
   OpenedTemplate opened;
   RecordingMessages messages;

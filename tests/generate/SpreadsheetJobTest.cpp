@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/Utf8Path.h"
 #include "tests/generate/FakeSpreadsheet.h"
 #include "tests/generate/RecordingMessages.h"
 #include "tests/generate/RecordingProgress.h"
@@ -29,11 +30,7 @@ struct JobFixture {
     const auto& log = state.log;
     return {std::find(log.begin(), log.end(), from), log.end()};
   }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const FakeFile& file : state.files) names.push_back(file.path.string());
-    return names;
-  }
+  std::vector<std::string> Files() const { return state.FileNames(); }
 
   FakeSpreadsheet state;
   FakeBackend backend{state};
@@ -139,7 +136,7 @@ TEST(RunSpreadsheetJob, StagedExportFailuresAreReportedAndTheLastOneDecides) {
   } cases[] = {{"/out/A_甲.pdf", 1}, {"/out/B_乙.pdf", 0}};
   for (const auto& c : cases) {
     JobFixture f(0, 1);
-    f.state.exportFailures = {{c.failedFile, "PDFが作成されませんでした"}};
+    f.state.exportFailures = {{PathFromUtf8(c.failedFile), "PDFが作成されませんでした"}};
     EXPECT_EQ(f.Run(), c.result) << c.failedFile;
     EXPECT_EQ(f.messages.Texts(),
               std::vector<std::string>{std::string(c.failedFile) + "\nPDFが作成されませんでした"});
