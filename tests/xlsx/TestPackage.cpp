@@ -14,9 +14,23 @@
 
 namespace rimbalo::xlsx::test {
 
+namespace {
+
+// The test process's own folder, removed when the process ends.
+struct ProcessFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("rimbalo-xlsx-" + std::to_string(::getpid()));
+  ~ProcessFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
 std::filesystem::path TempFolder(const std::string& name) {
-  auto folder = std::filesystem::temp_directory_path() /
-                ("rimbalo-xlsx-" + std::to_string(::getpid())) / name;
+  static ProcessFolder root;
+  auto folder = root.path / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -43,7 +57,7 @@ void FillSheet(lxw_workbook* wb, lxw_worksheet* ws, const char* name, double bas
   std::string sheet = std::string("'") + name + "'";
   lxw_chart_series* s =
       chart_add_series(chart, (sheet + "!$C$32:$N$32").c_str(), (sheet + "!$C$33:$N$33").c_str());
-  chart_series_set_name(s, (sheet + "!$B$1").c_str());
+  chart_series_set_name(s, ("=" + sheet + "!$B$1").c_str());
   chart_add_series(chart, (sheet + "!$C$32:$N$32").c_str(), (sheet + "!$C$34:$N$34").c_str());
   worksheet_insert_chart(ws, 2, 1, chart);
   worksheet_print_area(ws, 0, 0, 44, 14);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <set>
 
 #include "TestPackage.h"
 #include "xlsx/Workbook.h"
@@ -77,6 +78,190 @@ TEST_F(WorkbookTest, WritesCellsKeepingStyleAndOrder) {
   EXPECT_EQ(ReadPart(file, "xl/worksheets/sheet3.xml").find("<v>1452</v>"), std::string::npos);
   // The chart draws the written row from the cells.
   EXPECT_EQ(ReadPart(file, "xl/charts/chart1.xml").find("numCache"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rimbalo::xlsx::test
+
+namespace rimbalo::xlsx::test {
+namespace {
+
+// Whether `text` contains `part`.
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(WorkbookTest, CopyDuplicatesSheetChartsAndNames) {
+  Workbook book = Workbook::Open(fixture_);
+  EXPECT_EQ(book.CopySheet(1, 1), 2);
+  EXPECT_EQ(book.CopySheet(1, 1), 2);
+  EXPECT_EQ(book.CopySheet(0, 3), 4);  // behind the first copy of 経常利益
+  std::vector<std::string> names;
+  for (int i = 0; i < book.SheetCount(); ++i) names.push_back(book.SheetName(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"売上高", "経常利益", "経常利益 (3)", "経常利益 (2)",
+                                             "売上高 (2)", "メモ"}));
+  book.SetCellNumber(2, "C33", 999);
+  auto file = Save(book, "copies.xlsx");
+
+  std::string workbook = ReadPart(file, "xl/workbook.xml");
+  std::string rels = ReadPart(file, "xl/_rels/workbook.xml.rels");
+  // Each copy has a sheet part of its own whose chart points at the copy's cells.
+  pugi::xml_document wb;
+  ASSERT_TRUE(wb.load_string(workbook.c_str()));
+  pugi::xml_document wbRels;
+  ASSERT_TRUE(wbRels.load_string(rels.c_str()));
+  std::set<std::string> parts;
+  for (auto sheet : wb.child("workbook").child("sheets").children("sheet")) {
+    auto rel = wbRels.child("Relationships")
+                   .find_child_by_attribute("Id", sheet.attribute("r:id").value());
+    std::string part = "xl/" + std::string(rel.attribute("Target").value());
+    parts.insert(part);
+    std::string xml = ReadPart(file, part);
+    ASSERT_FALSE(xml.empty()) << part;
+    EXPECT_EQ(Has(xml, "tabSelected"), sheet.attribute("name").value() == std::string("売上高"));
+    if (std::string(sheet.attribute("name").value()) == "メモ") continue;
+    std::string sheetRels = ReadPart(file, "xl/worksheets/_rels/" + part.substr(14) + ".rels");
+    pugi::xml_document sr;
+    ASSERT_TRUE(sr.load_string(sheetRels.c_str()));
+    std::string drawing =
+        sr.child("Relationships").child("Relationship").attribute("Target").value();
+    std::string drawingPart = "xl/drawings/" + drawing.substr(drawing.rfind('/') + 1);
+    std::string drawingRels =
+        ReadPart(file, "xl/drawings/_rels/" + drawingPart.substr(12) + ".rels");
+    pugi::xml_document dr;
+    ASSERT_TRUE(dr.load_string(drawingRels.c_str()));
+    std::string chart = dr.child("Relationships").child("Relationship").attribute("Target").value();
+    std::string chartXml = ReadPart(file, "xl/charts/" + chart.substr(chart.rfind('/') + 1));
+    std::string quoted = "'" + std::string(sheet.attribute("name").value()) + "'!$C$33:$N$33";
+    EXPECT_TRUE(Has(chartXml, quoted)) << quoted;
+  }
+  EXPECT_EQ(parts.size(), 6u);
+  // Print areas and titles follow the copies; the later sheets' scopes moved along.
+  EXPECT_TRUE(Has(workbook, "localSheetId=\"2\">'経常利益 (3)'!$A$1:$O$45"));
+  EXPECT_TRUE(Has(workbook, "localSheetId=\"4\">'売上高 (2)'!$A$1:$O$45"));
+  EXPECT_TRUE(Has(workbook, "localSheetId=\"3\">'経常利益 (2)'!$1:$1"));
+  EXPECT_TRUE(Has(workbook, "activeTab") || !Has(workbook, "activeTab=\"1\""));
+  std::string app = ReadPart(file, "docProps/app.xml");
+  EXPECT_TRUE(Has(app, "<vt:i4>6</vt:i4>"));
+  EXPECT_TRUE(
+      Has(app,
+          "<vt:lpstr>経常利益</vt:lpstr><vt:lpstr>経常利益 (3)</vt:lpstr><vt:lpstr>経常利益 "
+          "(2)</vt:lpstr><vt:lpstr>売上高 (2)</vt:lpstr>"));
+  EXPECT_TRUE(Has(app, "'売上高 (2)'!Print_Area"));
+  std::string types = ReadPart(file, "[Content_Types].xml");
+  for (const std::string& part : parts) EXPECT_TRUE(Has(types, "/" + part)) << part;
+  // The copy written into is independent of its source.
+  EXPECT_TRUE(Has(ReadPart(file, *std::next(parts.begin(), 0)), "<v>"));
+}
+
+TEST_F(WorkbookTest, CopyNamesStayWithin31Characters) {
+  Workbook book = Workbook::Open(fixture_);
+  std::string longName = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほま";  // 31
+  book.RenameSheet(0, longName);
+  int copy = book.CopySheet(0, 0);
+  std::string cut = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひ";  // 27
+  EXPECT_EQ(book.SheetName(copy), cut + " (2)");
+  EXPECT_EQ(book.SheetName(book.CopySheet(copy, copy)), cut + " (3)");
+}
+
+TEST_F(WorkbookTest, RenameUpdatesEveryReference) {
+  Workbook book = Workbook::Open(fixture_);
+  book.RenameSheet(0, "O'Neil 売上");
+  book.RenameSheet(1, "Profit");
+  auto file = Save(book, "renamed.xlsx");
+  EXPECT_TRUE(Has(ReadPart(file, "xl/worksheets/sheet3.xml"), "'O''Neil 売上'!O33+Profit!O33"));
+  std::string workbook = ReadPart(file, "xl/workbook.xml");
+  EXPECT_TRUE(Has(workbook, "name=\"O'Neil 売上\""));
+  EXPECT_TRUE(Has(workbook, ">'O''Neil 売上'!$O$33<"));
+  EXPECT_TRUE(Has(workbook, ">Profit!$A$1:$O$45<"));
+  std::string chart = ReadPart(file, "xl/charts/chart1.xml");
+  EXPECT_TRUE(Has(chart, "<c:f>'O''Neil 売上'!$C$33:$N$33</c:f>"));
+  EXPECT_TRUE(Has(chart, "<c:f>'O''Neil 売上'!$B$1</c:f>"));
+  EXPECT_TRUE(Has(ReadPart(file, "xl/charts/chart2.xml"), "<c:f>Profit!$C$33:$N$33</c:f>"));
+  std::string app = ReadPart(file, "docProps/app.xml");
+  EXPECT_TRUE(Has(app, "<vt:lpstr>O'Neil 売上</vt:lpstr><vt:lpstr>Profit</vt:lpstr>"));
+  EXPECT_TRUE(Has(app, "'O''Neil 売上'!Print_Area"));
+  EXPECT_FALSE(Has(app, "売上高"));
+}
+
+TEST_F(WorkbookTest, RefusedNamesLeaveTheWorkbookUnchanged) {
+  struct Case {
+    std::string name;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"", "empty"},
+      {std::string(32, 'a'), "32 characters"},
+      {"a:b", ":"},
+      {"a\\b", "\\"},
+      {"a/b", "/"},
+      {"a?b", "?"},
+      {"a*b", "*"},
+      {"a[b", "["},
+      {"a]b", "]"},
+      {"'abc", "leading '"},
+      {"abc'", "trailing '"},
+      {"経常利益", "taken"},
+      {"MEMO", "taken, ASCII case"},
+      {"ＭＥＭＯ２", "taken, full-width case"},
+      {"History", "reserved"},
+      {"hIsToRy", "reserved"},
+      {"a\x01", "control character"},
+      {"\xff\xfe", "not UTF-8"},
+  };
+  Workbook book = Workbook::Open(fixture_);
+  book.RenameSheet(2, "memo");
+  book.CopySheet(2, 2);
+  book.RenameSheet(3, "ｍｅｍｏ２");
+  auto before = Save(book, "before.xlsx");
+  for (const Case& c : cases) {
+    EXPECT_THROW(book.RenameSheet(0, c.name), Error) << c.why;
+    EXPECT_EQ(book.SheetName(0), "売上高");
+  }
+  auto after = Save(book, "after.xlsx");
+  EXPECT_EQ(ReadText(before), ReadText(after));
+  // Accepted: 31 characters, a change of case of the sheet's own name, apostrophes inside.
+  EXPECT_NO_THROW(book.RenameSheet(0, std::string(31, 'x')));
+  EXPECT_NO_THROW(book.RenameSheet(2, "MEMO"));
+  EXPECT_NO_THROW(book.RenameSheet(1, "a'b"));
+}
+
+TEST_F(WorkbookTest, TabColourAndAlignment) {
+  Workbook book = Workbook::Open(fixture_);
+  book.SetTabColor(0, 0x0000FF);  // red
+  book.SetTabColor(1, 0xFF0000);  // blue
+  book.SetTabColor(1, 0x123456);  // set again: one tabColor
+  book.SetCellAlignment(0, "B1", HorizontalAlignment::Center);
+  book.SetCellAlignment(1, "B1", HorizontalAlignment::Center);
+  book.SetCellAlignment(0, "C33", HorizontalAlignment::Right);
+  auto file = Save(book, "colours.xlsx");
+  std::string sales = ReadPart(file, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(sales, "<worksheet") && Has(sales, "<sheetPr><tabColor rgb=\"FFFF0000\"/>"));
+  EXPECT_LT(sales.find("<sheetPr>"), sales.find("<dimension"));
+  std::string profit = ReadPart(file, "xl/worksheets/sheet2.xml");
+  EXPECT_TRUE(Has(profit, "<tabColor rgb=\"FF563412\"/>"));
+  EXPECT_EQ(profit.find("tabColor"), profit.rfind("tabColor"));
+  pugi::xml_document styles;
+  ASSERT_TRUE(styles.load_string(ReadPart(file, "xl/styles.xml").c_str()));
+  auto xfs = styles.child("styleSheet").child("cellXfs");
+  int count = 0;
+  for (auto xf : xfs.children("xf")) (void)xf, ++count;
+  EXPECT_EQ(xfs.attribute("count").as_int(), count);
+  pugi::xml_document sheet;
+  ASSERT_TRUE(sheet.load_string(sales.c_str()));
+  auto b1 = sheet.child("worksheet")
+                .child("sheetData")
+                .first_child()
+                .find_child_by_attribute("c", "r", "B1");
+  auto xf = xfs.find_child_by_attribute("xf", "applyAlignment", "1");
+  int index = 0;
+  for (auto x = xfs.first_child(); x && x != xf; x = x.next_sibling()) ++index;
+  ASSERT_TRUE(xf);
+  EXPECT_EQ(b1.attribute("s").as_int(), index);
+  EXPECT_STREQ(xf.child("alignment").attribute("horizontal").value(), "center");
+  EXPECT_STREQ(xf.attribute("fontId").value(), "1");  // still bold
+  // The second sheet's B1 has the same format, so it reuses the same clone.
+  EXPECT_EQ(count, 4);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "TestPackage.h"
+#include "xlsx/Workbook.h"
+#include "xlsx/ZipReader.h"
+
+namespace rimbalo::xlsx::test {
+namespace {
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fixture_ = folder_ / "fixture.xlsx";
+    WriteFixture(fixture_);
+  }
+  // The names of the files in the test's folder.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::filesystem::path folder_;
+  std::filesystem::path fixture_;
+};
+
+TEST_F(SaveTest, NeverReplacesAFileAndLeavesNoTemporaryFile) {
+  Workbook book = Workbook::Open(fixture_);
+  book.SetCellText(0, "B1", "first");
+  auto target = folder_ / "0012_東西商事.xlsx";
+  { std::ofstream(target) << "precious"; }
+  try {
+    book.SaveAs(target);
+    FAIL() << "saved over an existing file";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("0012_東西商事.xlsx"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("既に存在"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadText(target), "precious");
+  EXPECT_EQ(Files(), (std::set<std::string>{"fixture.xlsx", "0012_東西商事.xlsx"}));
+  // Saving into a folder that does not exist fails cleanly too.
+  EXPECT_THROW(book.SaveAs(folder_ / "missing" / "x.xlsx"), Error);
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(SaveTest, SnapshotEqualsSaveAndUntouchedPartsStayByteForByte) {
+  Workbook book = Workbook::Open(fixture_);
+  book.SetCellNumber(0, "C33", 5);
+  book.SaveSnapshot(folder_ / "snapshot.xlsx");
+  book.SaveAs(folder_ / "saved.xlsx");
+  EXPECT_EQ(ReadText(folder_ / "snapshot.xlsx"), ReadText(folder_ / "saved.xlsx"));
+  // A second company's save after a refill: the saves go on from the current state.
+  book.SetCellNumber(0, "C33", 6);
+  book.SaveAs(folder_ / "second.xlsx");
+  EXPECT_NE(ReadPart(folder_ / "second.xlsx", "xl/worksheets/sheet1.xml").find("<v>6</v>"),
+            std::string::npos);
+
+  ZipReader original(fixture_), saved(folder_ / "saved.xlsx");
+  auto raw = [](ZipReader& zip, const std::string& name) {
+    for (size_t i = 0; i < zip.Entries().size(); ++i)
+      if (zip.Entries()[i].name == name) return zip.ReadRaw(i);
+    return std::string("missing");
+  };
+  for (const char* part : {"xl/theme/theme1.xml", "xl/worksheets/sheet2.xml", "docProps/core.xml",
+                           "xl/drawings/drawing1.xml"})
+    EXPECT_EQ(raw(original, part), raw(saved, part)) << part;
+  EXPECT_NE(raw(original, "xl/worksheets/sheet1.xml"), raw(saved, "xl/worksheets/sheet1.xml"));
+}
+
+// Writes a copy of the fixture with `part` replaced by `content` (or left out when null).
+void RewritePart(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::string& part, const char* content) {
+  std::filesystem::copy_file(from, to);
+  int error = 0;
+  zip_t* zip = zip_open(to.c_str(), 0, &error);
+  ASSERT_TRUE(zip);
+  zip_int64_t index = zip_name_locate(zip, part.c_str(), 0);
+  ASSERT_GE(index, 0) << part;
+  if (content) {
+    zip_source_t* source = zip_source_buffer(zip, content, strlen(content), 0);
+    zip_file_replace(zip, index, source, 0);
+  } else {
+    zip_delete(zip, index);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+TEST_F(SaveTest, BrokenPackagesThrowClearErrors) {
+  std::string bytes = ReadText(fixture_);
+  auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(folder_ / name, std::ios::binary) << content;
+    return folder_ / name;
+  };
+  struct Case {
+    std::filesystem::path file;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {folder_ / "missing.xlsx", "見つかりません"},
+      {folder_, "フォルダ"},
+      {write("empty.xlsx", ""), "形式ではありません"},
+      {write("text.xlsx", "code,name\n0012,東西商事\n"), "形式ではありません"},
+      {write("truncated.xlsx", bytes.substr(0, bytes.size() / 2)), "xlsx"},
+  };
+  RewritePart(fixture_, folder_ / "badxml.xlsx", "xl/workbook.xml", "<workbook><sheets>");
+  cases.push_back({folder_ / "badxml.xlsx", "xl/workbook.xml"});
+  RewritePart(fixture_, folder_ / "nosheet.xlsx", "xl/worksheets/sheet2.xml", nullptr);
+  cases.push_back({folder_ / "nosheet.xlsx", "xl/worksheets/sheet2.xml"});
+  RewritePart(fixture_, folder_ / "notypes.xlsx", "[Content_Types].xml", nullptr);
+  cases.push_back({folder_ / "notypes.xlsx", "[Content_Types].xml"});
+  RewritePart(fixture_, folder_ / "norels.xlsx", "_rels/.rels", nullptr);
+  cases.push_back({folder_ / "norels.xlsx", "ブック"});
+  for (const Case& c : cases) {
+    try {
+      Workbook::Open(c.file);
+      ADD_FAILURE() << c.file << " opened";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+          << c.file << ": " << e.what();
+    }
+  }
+  // A malformed sheet is found when it is first used, and reported the same way.
+  RewritePart(fixture_, folder_ / "badsheet.xlsx", "xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData>");
+  Workbook book = Workbook::Open(folder_ / "badsheet.xlsx");
+  EXPECT_THROW(book.SetCellNumber(0, "C33", 1), Error);
+  EXPECT_THROW(book.SetCellNumber(1, "not a cell", 1), Error);
+  EXPECT_THROW(book.SetCellNumber(1, "XFE1", 1), Error);
+  EXPECT_THROW(book.CopySheet(0, 7), Error);
+}
+
+}  // namespace
+}  // namespace rimbalo::xlsx::test
