@@ -16,13 +16,6 @@ std::string CandidateName(int index) {
   return name;
 }
 
-// Whether anything at all (a folder, a file, even a dangling link) stands at `path`.
-bool Exists(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return std::filesystem::exists(status);
-}
-
 }  // namespace
 
 std::filesystem::path CreateOutputFolder(Shell& shell) {
@@ -30,11 +23,10 @@ std::filesystem::path CreateOutputFolder(Shell& shell) {
   if (!desktop || desktop->empty()) return {};
   for (int index = 0; index <= kMaxFolderNumber; ++index) {
     const std::filesystem::path candidate = *desktop / PathFromUtf8(CandidateName(index));
-    if (Exists(candidate)) continue;
+    // Creating is the test: it cannot race with another program making the same name.
+    // A folder already there gives false, anything else there (a file, a link) EEXIST.
     std::error_code error;
-    const bool created = std::filesystem::create_directory(candidate, error);
-    if (created) return candidate;
-    // Something appeared there since we looked: take the name as used and go on.
+    if (std::filesystem::create_directory(candidate, error)) return candidate;
     if (!error || error == std::errc::file_exists) continue;
     return {};
   }
