@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rimbalo {
+
+// Rows first..last, counted from 1, both included.
+struct RowRange {
+  int first = 0;
+  int last = 0;
+};
+
+// What the command line asked for. Options left empty take the stored settings.
+struct BatchOptions {
+  bool help = false;
+  bool list = false;
+  bool saveSettings = false;
+  std::filesystem::path dataFile;
+  std::vector<std::string> codes;  // from every --codes, in order
+  std::vector<RowRange> rows;      // from every --rows, in order
+  std::optional<int> namePos;
+  std::optional<int> firstMonth;
+  std::optional<std::string> nowText;
+  std::optional<int> fileType;
+  std::optional<int> houhou;
+  std::optional<int> tabName;
+  std::optional<uint32_t> tabCol1;  // 0x00BBGGRR
+  std::optional<uint32_t> tabCol2;
+  std::optional<std::filesystem::path> outDir;
+  std::optional<std::filesystem::path> templatePath;
+  std::optional<std::filesystem::path> libreOffice;
+};
+
+// A refused command line: the string-table message and what it is about.
+struct UsageError {
+  int messageId = 0;
+  std::string subject;  // the option or value shown before the message
+};
+
+// Reads the arguments after the program name into `options`; the first fault found, if
+// any. Both "--opt VALUE" and "--opt=VALUE" are taken; "--" ends the options.
+std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
+                                              BatchOptions& options);
+
+// "1-5,8" as ranges; nothing when any part is not N or N-M with 1 <= N <= M.
+std::optional<std::vector<RowRange>> ParseRowRanges(std::string_view text);
+
+// "RRGGBB" (an optional leading '#') as the stored 0x00BBGGRR value.
+std::optional<uint32_t> ParseHexColour(std::string_view text);
+
+}  // namespace rimbalo

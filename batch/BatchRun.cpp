@@ -1,0 +1,189 @@
+#include "batch/BatchRun.h"
+
+#include <system_error>
+
+#include "app/SettingsStore.h"
+#include "batch/BatchOptions.h"
+#include "batch/RowSelection.h"
+#include "batch/TableListing.h"
+#include "batch/Usage.h"
+#include "data/DataFileReader.h"
+#include "data/StringTable.h"
+#include "generate/ElapsedTime.h"
+#include "generate/OutputFolder.h"
+#include "generate/SpreadsheetJob.h"
+#include "generate/native/NativeBackend.h"
+
+namespace rimbalo {
+namespace {
+
+constexpr int kMessageNoRows = 30004;
+constexpr int kMessageNoneChecked = 30005;
+constexpr int kMessageNoTemplate = 30006;
+constexpr int kMessageNoFolder = 30102;
+constexpr int kMessageNoPdf = 30301;
+constexpr int kMessageOutNotFolder = 30408;
+constexpr int kMessageOutNotMade = 30409;
+constexpr int kMessageHelpHint = 30411;
+constexpr int kMessageOutHint = 30412;
+
+// Shows message `id` after `subject` and a line feed (none when the subject is empty).
+void ShowAbout(Messages& messages, int id, const std::string& subject) {
+  ShowMessageById(messages, id, subject.empty() ? subject : subject + "\n", MessageStyle::Error);
+}
+
+// Prints a line of the string table on the log.
+void PrintLine(std::FILE* log, int id) {
+  if (const auto text = LookupString(id)) {
+    std::fprintf(log, "%.*s\n", static_cast<int>(text->size()), text->data());
+  }
+}
+
+int RefuseUsage(BatchEnvironment& env, const UsageError& error) {
+  ShowAbout(env.messages, error.messageId, error.subject);
+  PrintLine(env.log, kMessageHelpHint);
+  return kExitBadUsage;
+}
+
+// The stored options with the ones the command line gave put over them.
+DialogOptions MergedOptions(DialogOptions options, const BatchOptions& given) {
+  options.NamePos = given.namePos.value_or(options.NamePos);
+  options.FirstMon = given.firstMonth.value_or(options.FirstMon);
+  options.NowText = given.nowText.value_or(options.NowText);
+  options.FileType = given.fileType.value_or(options.FileType);
+  options.Houhou = given.houhou.value_or(options.Houhou);
+  options.TabName = given.tabName.value_or(options.TabName);
+  options.TabCol1 = given.tabCol1.value_or(options.TabCol1);
+  options.TabCol2 = given.tabCol2.value_or(options.TabCol2);
+  return options;
+}
+
+// The option fields of a run, as storing the settings would leave them.
+void TakeOptionFields(const DialogOptions& options, GenerationSettings& settings) {
+  settings.NamePos = options.NamePos;
+  settings.FirstMon = options.FirstMon;
+  settings.NowText = options.NowText;
+  settings.FileType = options.FileType;
+  settings.Houhou = options.Houhou;
+  settings.TabName = options.TabName;
+  settings.TabCol1 = options.TabCol1;
+  settings.TabCol2 = options.TabCol2;
+}
+
+// The folder the files go to: --out, made when missing, or a new one on the desktop.
+// Empty after a failure, which has been shown.
+std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env) {
+  if (!options.outDir) {
+    std::filesystem::path folder = CreateOutputFolder(env.shell);
+    if (folder.empty()) {
+      ShowAbout(env.messages, kMessageNoFolder, "");
+      PrintLine(env.log, kMessageOutHint);
+    }
+    return folder;
+  }
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(*options.outDir, error);
+  if (!error) std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder, error)) {
+    ShowAbout(env.messages, kMessageOutNotMade, Utf8FromPath(*options.outDir));
+    return {};
+  }
+  return folder.lexically_normal();
+}
+
+std::string WithoutTrailingNewlines(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
+  BatchOptions options;
+  if (const auto error = ParseBatchArguments(args, options)) return RefuseUsage(env, *error);
+  if (options.help) {
+    env.out << UsageText();
+    env.out.flush();
+    return kExitSuccess;
+  }
+
+  CompanyTable table;
+  if (!LoadDataFile(options.dataFile, table, env.messages)) return kExitBadUsage;
+  const RestoredSettings stored = ReadSettings(env.profile, env.executableDir, env.now);
+
+  if (options.list) {
+    if (stored.storedCount > 0 && stored.storedFlags) {
+      table.ApplyStoredChecks(stored.storedCount, *stored.storedFlags);
+    }
+    WriteTableListing(env.out, table);
+    return kExitSuccess;
+  }
+
+  if (table.RowCount() == 0) {
+    ShowAbout(env.messages, kMessageNoRows, "");
+    return kExitBadUsage;
+  }
+  if (const auto error = SelectRows(table, options.codes, options.rows)) {
+    return RefuseUsage(env, *error);
+  }
+  GenerationSettings settings;
+  settings.CheckedCount = table.CheckedCount();
+  if (settings.CheckedCount == 0) {
+    ShowAbout(env.messages, kMessageNoneChecked, "");
+    return kExitBadUsage;
+  }
+
+  std::error_code error;
+  settings.TemplatePath = std::filesystem::absolute(
+      options.templatePath.value_or(env.executableDir / "Org.xlsx"), error);
+  if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
+    ShowAbout(env.messages, kMessageNoTemplate, Utf8FromPath(settings.TemplatePath));
+    return kExitBadUsage;
+  }
+
+  DialogOptions merged = MergedOptions(stored.options, options);
+  merged.Path = Utf8FromPath(std::filesystem::absolute(options.dataFile, error).lexically_normal());
+
+  PdfRendererOptions pdf;
+  if (options.libreOffice) pdf.executable = std::filesystem::absolute(*options.libreOffice, error);
+  NativeBackend backend(pdf);
+  if (merged.FileType != 0 && !backend.CanExportPdf()) {
+    ShowAbout(env.messages, kMessageNoPdf, "");
+    return kExitBadUsage;
+  }
+  if (options.outDir && std::filesystem::exists(*options.outDir, error) &&
+      !std::filesystem::is_directory(*options.outDir, error)) {
+    ShowAbout(env.messages, kMessageOutNotFolder, Utf8FromPath(*options.outDir));
+    return kExitBadUsage;
+  }
+
+  // Stored as a run of the window stores them: the checks of the chosen rows, the path
+  // and the options. Only on request, so scripted runs leave the window's settings alone.
+  if (options.saveSettings) {
+    WriteSettings(env.profile, table, merged, settings);
+  } else {
+    TakeOptionFields(merged, settings);
+  }
+
+  settings.OutputFolder = MakeOutputFolder(options, env);
+  if (settings.OutputFolder.empty()) return kExitRunFailed;
+
+  std::fprintf(env.log, "作成対象：%d件\n", settings.CheckedCount);
+  std::fflush(env.log);
+  const int errorsBefore = env.messages.ErrorCount();
+  const long long started = SteadySeconds();
+  const int result = RunSpreadsheetJob(backend, table, settings, env.messages, env.progress);
+  env.progress.EndLine();
+
+  const std::string folder = Utf8FromPath(settings.OutputFolder);
+  env.out << folder << '\n';
+  env.out.flush();
+  // The job judges by the last file alone; a batch that showed any error has failed.
+  if (result == 0 || env.messages.ErrorCount() != errorsBefore) return kExitRunFailed;
+  const std::string elapsed = WithoutTrailingNewlines(ElapsedTimeText(SteadySeconds() - started));
+  std::fprintf(env.log, "%s\n", elapsed.c_str());
+  std::fflush(env.log);
+  return kExitSuccess;
+}
+
+}  // namespace rimbalo

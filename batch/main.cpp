@@ -1,0 +1,47 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/QSettingsProfile.h"
+#include "app/SettingsStore.h"
+#include "batch/BatchRun.h"
+#include "batch/DesktopShell.h"
+#include "batch/StderrMessages.h"
+#include "batch/TerminalProgress.h"
+
+// Runs the command line: the same settings store as the window, no display needed.
+int main(int argc, char** argv) {
+  // Arguments are taken as the bytes the shell passed, so paths need no conversion.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  QCoreApplication app(argc, argv);
+  // The window's name, so both read and write one store of settings.
+  QCoreApplication::setApplicationName(QStringLiteral("Rimbalo"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Orvenhaus"));
+
+  const std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&t, &now);
+
+  rimbalo::QSettingsProfile profile;
+  rimbalo::DesktopShell shell;
+  rimbalo::TerminalProgress progress(stderr, isatty(fileno(stderr)) != 0);
+  rimbalo::StderrMessages messages(stderr, progress);
+  rimbalo::BatchEnvironment env{
+      profile,
+      shell,
+      messages,
+      progress,
+      stderr,
+      std::cout,
+      rimbalo::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
+      now};
+  const int code = rimbalo::RunBatch(args, env);
+  profile.Sync();
+  return code;
+}
