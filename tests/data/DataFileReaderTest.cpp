@@ -99,6 +99,9 @@ std::vector<ReaderCase> ReaderCases() {
       {"CarriageReturnBeforeCtrlZStays", "A,B\r\x1A\n", {{"A", "B\r"}}},
       {"HalfWidthSpaces", " A ,B,  1  ,   \n", {{" A", "B", "  1  ", "   "}}},
       {"IdeographicSpaces", Sj("X,名　　 \nY,名 　\n"), {{"X", "名"}, {"Y", "名 "}}},
+      // "メ" is 0x83 0x81: with "@" (0x40) after it the bytes hold 0x81 0x40, an ideographic
+      // space only to a byte-wise trim.
+      {"TrimWorksOnWholeCharacters", Sj("A,ユメ@\n"), {{"A", "ユメ@"}}},
       {"SpacesGoBeforeForbiddenChars", Sj("A ：,名 :\n"), {{"A ", "名 "}}},
       {"RepeatedNames", "A,N\nA,N\nA,N\n", {{"A", "N"}, {"A2", "N2"}, {"A2", "N2"}}},
       {"RepeatedSuffixNotComparedAgain",
