@@ -24,7 +24,9 @@ const std::vector<Company> kCompanies = {
 };
 const std::vector<const Company*> kChecked = {&kCompanies[0], &kCompanies[2], &kCompanies[3]};
 
-std::string Label(const Company& c) { return c.code + "_" + c.name; }
+std::string Label(const Company& c) {
+  return c.code + "_" + c.name;
+}
 
 GenerationSettings Options(int houhou, int fileType, int tabName, int namePos, int firstMon,
                            const std::string& nowText, uint32_t col1, uint32_t col2) {
@@ -136,9 +138,10 @@ TEST_F(Generations, EveryRunCompletesQuietlyInAFolderOfItsOwn) {
 }
 
 TEST_F(Generations, NamesTheFilesOfEveryArrangement) {
-  EXPECT_EQ(runs_[0]->Files(), (std::vector<std::string>{
-                                   "0012_東西商事.pdf", "0012_東西商事.xlsx", "0031_山川工業.pdf",
-                                   "0031_山川工業.xlsx", "0045_海空運輸.pdf", "0045_海空運輸.xlsx"}));
+  EXPECT_EQ(
+      runs_[0]->Files(),
+      (std::vector<std::string>{"0012_東西商事.pdf", "0012_東西商事.xlsx", "0031_山川工業.pdf",
+                                "0031_山川工業.xlsx", "0045_海空運輸.pdf", "0045_海空運輸.xlsx"}));
   EXPECT_EQ(runs_[1]->Files(), std::vector<std::string>{"東西商事_他2社(会社ごと).xlsx"});
   EXPECT_EQ(runs_[2]->Files(), (std::vector<std::string>{"東西商事_他2社(種別ごと).pdf",
                                                          "東西商事_他2社(種別ごと).xlsx"}));
@@ -179,8 +182,8 @@ TEST_F(Generations, ByKindPutsAllSalesFirstAndNamesTabsByName) {
   const std::string file = "東西商事_他2社(種別ごと).xlsx";
   const auto package = ReadPackage(runs_[2]->folder / file);
   EXPECT_EQ(Names(package),
-            (std::vector<std::string>{"東西商事(売)", "山川工業(売)", "海空運輸(売)", "東西商事(経)",
-                                      "山川工業(経)", "海空運輸(経)"}));
+            (std::vector<std::string>{"東西商事(売)", "山川工業(売)", "海空運輸(売)",
+                                      "東西商事(経)", "山川工業(経)", "海空運輸(経)"}));
   for (size_t i = 0; i < package.size(); ++i) {
     EXPECT_EQ(package[i].tabColor, Argb(i < 3 ? kByKind.TabCol1 : kByKind.TabCol2));
     EXPECT_EQ(package[i].b1Alignment, "right");

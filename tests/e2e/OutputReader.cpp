@@ -53,7 +53,9 @@ void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const std::filesystem::path& p) {
+  return "'" + p.string() + "'";
+}
 
 // The content of entry `name` of the open zip, or an empty text.
 std::string ZipEntry(zip_t* zip, const std::string& name) {
@@ -80,7 +82,9 @@ std::string Grid::At(const std::string& cell) const {
   return column >= 1 && column <= static_cast<int>(r.size()) ? r[column - 1] : "";
 }
 
-double Grid::Number(const std::string& cell) const { return std::atof(At(cell).c_str()); }
+double Grid::Number(const std::string& cell) const {
+  return std::atof(At(cell).c_str());
+}
 
 std::map<std::filesystem::path, std::map<std::string, Grid>> ReadWithLibreOffice(
     const std::vector<std::filesystem::path>& workbooks, const std::filesystem::path& work) {
@@ -131,19 +135,21 @@ std::vector<PackageSheet> ReadPackage(const std::filesystem::path& workbook) {
 
   std::vector<PackageSheet> sheets;
   for (auto s : book.child("workbook").child("sheets").children("sheet")) {
-    PackageSheet sheet{s.attribute("name").value(), "", ""};
+    PackageSheet sheet{s.attribute("name").value(), "", "", {}};
     const std::string id = s.attribute("r:id").value();
-    std::string target =
-        rels.child("Relationships")
-            .find_child_by_attribute("Relationship", "Id", id.c_str())
-            .attribute("Target")
-            .value();
+    std::string target = rels.child("Relationships")
+                             .find_child_by_attribute("Relationship", "Id", id.c_str())
+                             .attribute("Target")
+                             .value();
     target = target.rfind("/xl/", 0) == 0 ? target.substr(1) : "xl/" + target;
     pugi::xml_document part;
     part.load_string(ZipEntry(zip, target).c_str());
     const auto ws = part.child("worksheet");
     sheet.tabColor = ws.child("sheetPr").child("tabColor").attribute("rgb").value();
     for (auto row : ws.child("sheetData").children("row")) {
+      for (auto cell : row.children("c")) {
+        if (cell.child("v")) sheet.values[cell.attribute("r").value()] = cell.child_value("v");
+      }
       auto c = row.find_child_by_attribute("c", "r", "B1");
       if (!c) continue;
       const int xf = c.attribute("s").as_int();

@@ -33,6 +33,7 @@ struct PackageSheet {
   std::string name;
   std::string tabColor;     // the ARGB text of the tab colour, empty when none
   std::string b1Alignment;  // the horizontal alignment of B1's style, empty when none
+  std::map<std::string, std::string> values;  // the stored value of each cell, by address
 };
 
 // The sheets of a workbook in tab order, read with libzip and pugixml.

@@ -64,17 +64,22 @@ std::vector<std::string> RunOutcome::Files() const {
   return names;
 }
 
+void LoadCompanies(const std::vector<Company>& companies, const std::filesystem::path& work,
+                   CompanyTable& table, Messages& messages) {
+  const auto data = work / "data.csv";
+  WriteText(data, DataFileText(companies));
+  LoadDataFile(data, table, messages);
+  for (int row = 0; row < table.RowCount() && row < static_cast<int>(companies.size()); ++row)
+    table.SetChecked(row, companies[row].checked);
+}
+
 RunOutcome Generate(const std::vector<Company>& companies, const GenerationSettings& options,
                     SpreadsheetBackend& backend, const std::filesystem::path& work,
                     const std::filesystem::path& desktop,
                     const std::filesystem::path& executableDir) {
   RunOutcome outcome;
-  const auto data = work / "data.csv";
-  WriteText(data, DataFileText(companies));
   CompanyTable table;
-  LoadDataFile(data, table, outcome.messages);
-  for (int row = 0; row < table.RowCount() && row < static_cast<int>(companies.size()); ++row)
-    table.SetChecked(row, companies[row].checked);
+  LoadCompanies(companies, work, table, outcome.messages);
 
   FakeShell shell(desktop);
   FakeWindow window(options);
@@ -87,6 +92,8 @@ RunOutcome Generate(const std::vector<Company>& companies, const GenerationSetti
   return outcome;
 }
 
-std::filesystem::path BinaryDir() { return RIMBALO_BINARY_DIR; }
+std::filesystem::path BinaryDir() {
+  return RIMBALO_BINARY_DIR;
+}
 
 }  // namespace rimbalo::test

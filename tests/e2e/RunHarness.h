@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/CompanyTable.h"
 #include "data/Messages.h"
 #include "generate/GenerationRun.h"
 #include "generate/GenerationSettings.h"
@@ -77,6 +78,10 @@ struct RunOutcome {
   // Names of the files in the output folder, sorted.
   std::vector<std::string> Files() const;
 };
+
+// Writes `companies` as a data file in `work` and loads it into `table` with their checks.
+void LoadCompanies(const std::vector<Company>& companies, const std::filesystem::path& work,
+                   CompanyTable& table, Messages& messages);
 
 // Writes `companies` as a data file in `work`, loads it as the window does and runs a
 // whole generation with `options` against `backend`, the desktop being `desktop`.

@@ -1,5 +1,9 @@
 #pragma once
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -48,5 +52,59 @@ inline std::filesystem::path WriteScript(const std::filesystem::path& file,
   std::filesystem::permissions(file, std::filesystem::perms::owner_all);
   return file;
 }
+
+// Makes a folder unwritable for the length of a test, also for root (through the
+// immutable attribute, where the file system has it). Locked() says whether it worked.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    if (geteuid() == 0) {
+      immutable_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
+    } else {
+      chmod(folder_.c_str(), 0500);
+    }
+  }
+  ~UnwritableFolder() {
+    if (immutable_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
+    chmod(folder_.c_str(), 0700);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool Locked() const { return access(folder_.c_str(), W_OK) != 0 || immutable_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool immutable_ = false;
+};
+
+// Points the system's temporary folder at a folder of the test's own while it lives, so
+// what a run stages there can be seen and checked for leftovers.
+class PrivateTmpDir {
+ public:
+  PrivateTmpDir() {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    old_ = old ? old : "";
+    setenv("TMPDIR", folder_.Path().c_str(), 1);
+  }
+  ~PrivateTmpDir() {
+    if (had_) {
+      setenv("TMPDIR", old_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  // Whether a staging folder was left behind.
+  bool StagingLeft() const {
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
+      if (e.path().filename().string().rfind("rimbalo-pdf-", 0) == 0) return true;
+    return false;
+  }
+
+ private:
+  TempFolder folder_{std::filesystem::temp_directory_path()};
+  std::string old_;
+  bool had_ = false;
+};
 
 }  // namespace rimbalo::test

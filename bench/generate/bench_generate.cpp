@@ -1,0 +1,91 @@
+// Times whole generations through the native backend: per-company workbooks, per-company
+// workbooks with PDFs, and one workbook of many companies as workbook and as PDF.
+// Usage: bench_generate [xlsx|pdf|book|all] [--keep FOLDER]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "generate/native/NativeBackend.h"
+#include "tests/e2e/RunHarness.h"
+#include "tests/e2e/TempFolder.h"
+
+using namespace rimbalo;
+using namespace rimbalo::test;
+
+namespace {
+
+std::vector<Company> MakeCompanies(int count) {
+  std::vector<Company> companies;
+  for (int i = 0; i < count; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%04d", i + 1);
+    companies.push_back({code, "株式会社テスト" + std::to_string(i + 1), true, i + 1});
+  }
+  return companies;
+}
+
+// Peak resident memory of this process and of the largest child it waited for, in MB.
+void PrintMemory() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  std::printf("  peak memory: this process %.0f MB, largest LibreOffice child %.0f MB\n",
+              self.ru_maxrss / 1024.0, children.ru_maxrss / 1024.0);
+}
+
+// Runs one generation and prints its time, per company document and in all.
+void Time(const char* what, int companies, int houhou, int fileType, int documents,
+          const std::filesystem::path& keep) {
+  TempFolder dir;
+  const auto desktop = keep.empty() ? dir / "desktop" : keep;
+  std::filesystem::create_directories(desktop);
+  GenerationSettings options;
+  options.Houhou = houhou;
+  options.FileType = fileType;
+  options.NowText = "2022年11月現在";
+  NativeBackend backend;
+  const auto start = std::chrono::steady_clock::now();
+  RunOutcome run =
+      Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s: %d companies, %zu files, %s\n", what, companies, run.Files().size(),
+              run.completed ? "completed" : "FAILED");
+  for (const auto& e : run.messages.errors) std::printf("  error: %s\n", e.c_str());
+  std::printf("  %.2f s in all, %.1f ms per %s\n", seconds, seconds * 1000 / documents,
+              documents == companies ? "company" : "document");
+  PrintMemory();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = "all";
+  std::filesystem::path keep;
+  std::printf("command:");
+  for (int i = 0; i < argc; ++i) std::printf(" %s", argv[i]);
+  std::printf("\ncores: %u\n\n", std::thread::hardware_concurrency());
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      mode = argv[i];
+    }
+  }
+  if (!NativeBackend().CanExportPdf() && mode != "xlsx")
+    std::printf("LibreOffice not found: PDF figures are skipped\n");
+  const bool pdf = NativeBackend().CanExportPdf();
+  if (mode == "xlsx" || mode == "all") Time("per-company workbooks", 1000, 0, 0, 1000, keep);
+  if ((mode == "pdf" || mode == "all") && pdf)
+    Time("per-company workbook + PDF", 100, 0, 2, 100, keep);
+  if (mode == "book" || mode == "all") {
+    Time("one workbook (by kind) as workbook", 1000, 2, 0, 1, keep);
+    if (pdf) Time("one workbook (by kind) as PDF", 1000, 2, 1, 1, keep);
+  }
+  return 0;
+}

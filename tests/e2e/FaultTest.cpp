@@ -1,0 +1,232 @@
+// Whole runs that meet faults: no LibreOffice, LibreOffice hanging or dying, an output
+// folder that cannot be written, broken templates, labels that clash or are too long for
+// a file name, and one workbook of 1,000 companies. Nothing may crash, every failure is
+// told once, files already written stay, and nothing half-written is left anywhere.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include "data/StringTable.h"
+#include "generate/SpreadsheetJob.h"
+#include "generate/native/NativeBackend.h"
+#include "tests/e2e/OutputReader.h"
+#include "tests/e2e/RunHarness.h"
+#include "tests/e2e/TempFolder.h"
+
+namespace rimbalo {
+namespace {
+
+using namespace test;
+
+// Stands in for LibreOffice: a finished PDF for every .xlsx argument.
+const char* kConvert = R"sh(
+[ "$1" = "--version" ] && exit 0
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+for a in "$@"; do
+  case "$a" in *.xlsx) printf '%%PDF-1.4\n%%%%EOF\n' > "$out/$(basename "$a" .xlsx).pdf";; esac
+done
+)sh";
+
+GenerationSettings Options(int houhou, int fileType) {
+  GenerationSettings o;
+  o.Houhou = houhou;
+  o.FileType = fileType;
+  o.NowText = "2022年11月現在";
+  return o;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_ / "desktop");
+    std::filesystem::create_directory(dir_ / "work");
+    convert_ = WriteScript(tools_ / "soffice", kConvert);
+  }
+  RunOutcome Run(const std::vector<Company>& companies, const GenerationSettings& options,
+                 SpreadsheetBackend& backend, const std::filesystem::path& exeDir = BinaryDir()) {
+    return Generate(companies, options, backend, dir_ / "work", dir_ / "desktop", exeDir);
+  }
+  // Nothing half-written: no temporary file beside the outputs, no staging folder left.
+  void ExpectNoLeftovers(const RunOutcome& run) {
+    for (const auto& name : run.Files()) {
+      EXPECT_TRUE(name.ends_with(".xlsx") || name.ends_with(".pdf")) << name;
+      EXPECT_NE(name.front(), '.') << name;
+    }
+    EXPECT_FALSE(tmp_.StagingLeft());
+  }
+
+  PrivateTmpDir tmp_;
+  TempFolder dir_, tools_;
+  std::filesystem::path convert_;
+  const std::vector<Company> two_ = {{"0001", "東西商事", true, 1}, {"0002", "南北物産", true, 2}};
+};
+
+TEST_F(Faults, WithoutLibreOfficeOnlyPdfRunsAreRefused) {
+  NativeBackend backend({.executable = tools_ / "not-installed"});
+  for (int fileType : {1, 2}) {
+    RunOutcome run = Run(two_, Options(0, fileType), backend);
+    EXPECT_FALSE(run.completed);
+    EXPECT_EQ(run.messages.errors, std::vector<std::string>{std::string(*LookupString(30301))});
+    EXPECT_TRUE(run.messages.questions.empty()) << "refused before asking";
+    EXPECT_TRUE(run.folder.empty());
+  }
+  RunOutcome run = Run(two_, Options(1, 0), backend);
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(run.Files(), std::vector<std::string>{"東西商事_他1社(会社ごと).xlsx"});
+}
+
+TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"hangs", "[ \"$1\" = \"--version\" ] && exit 0\nsleep 600\n", "制限時間"},
+      {"dies", "[ \"$1\" = \"--version\" ] && exit 0\nkill -9 $$\n", "失敗"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NativeBackend backend({.executable = WriteScript(tools_ / c.name, c.script),
+                           .batchTimeBase = std::chrono::milliseconds(300),
+                           .batchTimePerFile = std::chrono::milliseconds(0)});
+    RunOutcome run = Run(two_, Options(0, 2), backend);
+    EXPECT_FALSE(run.completed) << "the last PDF failed";
+    EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
+    ASSERT_EQ(run.messages.errors.size(), 2u);
+    EXPECT_NE(run.messages.errors[0].find("0001_東西商事.pdf"), std::string::npos);
+    EXPECT_NE(run.messages.errors[1].find("0002_南北物産.pdf"), std::string::npos);
+    EXPECT_NE(run.messages.errors[1].find(c.said), std::string::npos) << run.messages.errors[1];
+    ExpectNoLeftovers(run);
+  }
+}
+
+TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
+  NativeBackend backend({.executable = convert_});
+  const auto out = dir_ / "locked";
+  std::filesystem::create_directory(out);
+  UnwritableFolder lock(out);
+  if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder unwritable here";
+  for (int houhou : {0, 1}) {
+    SCOPED_TRACE(houhou);
+    FakeMessages messages;
+    CompanyTable table;
+    LoadCompanies(two_, dir_ / "work", table, messages);
+    GenerationSettings settings = Options(houhou, 2);
+    settings.CheckedCount = 2;
+    settings.TemplatePath = BinaryDir() / "Org.xlsx";
+    settings.OutputFolder = out;
+    RecordingProgress progress;
+    EXPECT_EQ(RunSpreadsheetJob(backend, table, settings, messages, progress), 0);
+    // One workbook and one PDF per company, or one of each for the whole run.
+    EXPECT_EQ(messages.errors.size(), houhou == 0 ? 4u : 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+  }
+  EXPECT_FALSE(tmp_.StagingLeft());
+}
+
+TEST_F(Faults, BrokenTemplatesAreToldOnce) {
+  TempFolder exe;
+  NativeBackend backend({.executable = convert_});
+  // Missing: refused before anything is made.
+  RunOutcome missing = Run(two_, Options(0, 0), backend, exe.Path());
+  EXPECT_EQ(missing.messages.errors, std::vector<std::string>{std::string(*LookupString(30006))});
+  EXPECT_TRUE(missing.folder.empty());
+
+  WriteText(exe / "Org.xlsx", "this is not a zip package");
+  RunOutcome notZip = Run(two_, Options(1, 2), backend, exe.Path());
+  EXPECT_FALSE(notZip.completed);
+  ASSERT_EQ(notZip.messages.errors.size(), 1u);
+  EXPECT_NE(notZip.messages.errors[0].find("Org.xlsx"), std::string::npos);
+  EXPECT_TRUE(notZip.Files().empty());
+
+  std::filesystem::remove(exe / "Org.xlsx");
+  lxw_workbook* book = workbook_new((exe / "Org.xlsx").c_str());
+  workbook_add_worksheet(book, "売上高");
+  workbook_close(book);
+  for (int houhou : {0, 1, 2}) {
+    SCOPED_TRACE(houhou);
+    RunOutcome oneSheet = Run(two_, Options(houhou, 2), backend, exe.Path());
+    EXPECT_FALSE(oneSheet.completed);
+    EXPECT_EQ(oneSheet.messages.errors.size(), 1u);
+    EXPECT_TRUE(oneSheet.Files().empty());
+    ExpectNoLeftovers(oneSheet);
+  }
+}
+
+TEST_F(Faults, ARepeatedLabelKeepsTheFirstFileAndTheRunGoesOn) {
+  NativeBackend backend;
+  if (!backend.CanExportPdf()) GTEST_SKIP() << "LibreOffice is not installed";
+  // The reader marks a repeat only once: the second and third rows get the same label.
+  const std::vector<Company> companies = {{"0001", "同名商事", true, 1},
+                                          {"0001", "同名商事", true, 2},
+                                          {"0001", "同名商事", true, 3},
+                                          {"0002", "別会社", true, 4}};
+  RunOutcome run = Run(companies, Options(0, 2), backend);
+  EXPECT_TRUE(run.completed) << "the last company was saved";
+  const auto files = run.Files();
+  ASSERT_EQ(files.size(), 6u);
+  ASSERT_EQ(run.messages.errors.size(), 2u) << "the repeat's workbook and PDF";
+  std::string repeated;  // the label the second and third rows share
+  for (const auto& f : files)
+    if (f.ends_with("2.xlsx")) repeated = f.substr(0, f.size() - 5);
+  ASSERT_FALSE(repeated.empty());
+  EXPECT_NE(run.messages.errors[0].find(repeated + ".xlsx"), std::string::npos);
+  EXPECT_NE(run.messages.errors[1].find(repeated + ".pdf"), std::string::npos);
+  // The first file holds the second row's figures, untouched by the third.
+  const auto sheets = ReadPackage(run.folder / (repeated + ".xlsx"));
+  EXPECT_EQ(sheets[0].values.at("C33"), "20001");
+  const std::string text = PdfText(run.folder / (repeated + ".pdf"));
+  EXPECT_NE(text.find("20,001"), std::string::npos);
+  EXPECT_EQ(text.find("30,001"), std::string::npos);
+  ExpectNoLeftovers(run);
+}
+
+TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
+  NativeBackend backend({.executable = convert_});
+  std::string longName;
+  for (int i = 0; i < 90; ++i) longName += "東";  // 270 bytes
+  const std::vector<Company> companies = {{"0001", longName, true, 1},
+                                          {"0002", "南北物産", true, 2}};
+  RunOutcome perCompany = Run(companies, Options(0, 2), backend);
+  EXPECT_TRUE(perCompany.completed);
+  EXPECT_EQ(perCompany.Files(),
+            (std::vector<std::string>{"0002_南北物産.pdf", "0002_南北物産.xlsx"}));
+  ASSERT_EQ(perCompany.messages.errors.size(), 2u);
+  for (const auto& e : perCompany.messages.errors)
+    EXPECT_NE(e.find("長すぎる"), std::string::npos) << e;
+
+  // In one workbook, with tabs named by code, only the file name is in the way.
+  GenerationSettings byCode = Options(1, 0);
+  byCode.TabName = 0;
+  RunOutcome allInOne = Run(companies, byCode, backend);
+  EXPECT_FALSE(allInOne.completed);
+  ASSERT_EQ(allInOne.messages.errors.size(), 1u);
+  EXPECT_NE(allInOne.messages.errors[0].find("長すぎる"), std::string::npos);
+  EXPECT_TRUE(allInOne.Files().empty());
+  ExpectNoLeftovers(allInOne);
+}
+
+TEST_F(Faults, AThousandCompaniesFitInOneWorkbook) {
+  NativeBackend backend({.executable = convert_});
+  std::vector<Company> companies;
+  for (int i = 1; i <= 1000; ++i)
+    companies.push_back({std::to_string(10000 + i), "社" + std::to_string(i), true, i});
+  RunOutcome run = Run(companies, Options(2, 0), backend);
+  EXPECT_TRUE(run.completed);
+  EXPECT_TRUE(run.messages.errors.empty());
+  ASSERT_EQ(run.Files(), std::vector<std::string>{"社1_他999社(種別ごと).xlsx"});
+  const auto sheets = ReadPackage(run.folder / run.Files()[0]);
+  ASSERT_EQ(sheets.size(), 2000u);
+  EXPECT_EQ(sheets[0].name, "10001_社1(売)");
+  EXPECT_EQ(sheets[999].name, "11000_社1000(売)");
+  EXPECT_EQ(sheets[1000].name, "10001_社1(経)");
+  EXPECT_EQ(sheets[1999].name, "11000_社1000(経)");
+  EXPECT_EQ(sheets[999].tabColor, Argb(255));
+  EXPECT_EQ(sheets[1000].tabColor, Argb(0xFF0000));
+  EXPECT_EQ(sheets[1999].values.at("N42"),
+            std::to_string(static_cast<long>(Figure(1000, 1, 2, 11))));
+}
+
+}  // namespace
+}  // namespace rimbalo
