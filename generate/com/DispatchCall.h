@@ -1,0 +1,24 @@
+#pragma once
+#include <vector>
+
+#include "generate/com/DispIds.h"
+#include "generate/com/DispatchRef.h"
+#include "generate/com/Variant.h"
+
+namespace rimbalo::com {
+
+enum class CallKind { Get, Put, Method };
+
+// Calls `member` of `object` with `args` in the member's own order (the call reverses
+// them as IDispatch::Invoke expects). A put sends its one argument as the named
+// DISPID_PROPERTYPUT argument. When the object does not answer the fixed id, the member
+// is bound by name once and called again. Returns the result; throws AutomationError
+// with the application's or the system's description when the call fails.
+Variant Invoke(const DispatchRef& object, const Member& member, CallKind kind,
+               std::vector<Variant> args = {});
+
+// The same call, for members whose result is an object.
+DispatchRef InvokeForObject(const DispatchRef& object, const Member& member, CallKind kind,
+                            std::vector<Variant> args = {});
+
+}  // namespace rimbalo::com

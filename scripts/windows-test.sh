@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds everything below the window for 64-bit Windows with MinGW-w64 and runs its tests
+# under Wine. Installs what it needs from Debian (idempotent), builds libzip, pugixml and
+# GoogleTest for Windows from Debian's sources once (cached in build-windows/deps), then
+# builds into build-windows/ and runs ctest there. Extra arguments go to ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RIMBALO_WINDOWS_BUILD_DIR:-$root/build-windows}
+deps=$build/deps
+prefix=$deps/prefix
+toolchain=$root/cmake/mingw-w64-wine.cmake
+jobs=${RIMBALO_JOBS:-$(nproc)}
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# --- Debian packages -------------------------------------------------------------------
+packages=(
+  cmake ninja-build pkg-config dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  wine wine64 googletest
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "windows-test: installing ${missing[*]}" >&2
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- Sources of libzip and pugixml, from Debian's own source packages ---------------------
+srclist=/etc/apt/sources.list.d/rimbalo-deb-src.sources
+fetch_source() {  # $1 source package; leaves the unpacked tree's path in $src_dir
+  local pkg=$1
+  src_dir=$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | head -n1 || true)
+  [ -n "$src_dir" ] && return
+  if [ ! -f "$srclist" ]; then
+    echo "windows-test: adding Debian bookworm source lines in $srclist" >&2
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+      "${sudo_cmd[@]}" tee "$srclist" >/dev/null
+    "${sudo_cmd[@]}" apt-get update -qq
+  fi
+  mkdir -p "$deps/src"
+  (cd "$deps/src" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
+    { echo "windows-test: could not fetch the source of $pkg" >&2; exit 1; }
+  src_dir=$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" | head -n1)
+}
+
+build_dep() {  # $1 name, $2 source dir, rest: CMake options
+  local name=$1 dir=$2
+  shift 2
+  [ -f "$deps/$name.done" ] && return
+  echo "windows-test: building $name for Windows" >&2
+  cmake -S "$dir" -B "$deps/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "$@" >/dev/null
+  cmake --build "$deps/build-$name" -j "$jobs" >/dev/null
+  cmake --install "$deps/build-$name" >/dev/null
+  touch "$deps/$name.done"
+}
+
+export RIMBALO_WINDOWS_DEPS=$prefix
+mkdir -p "$prefix"
+
+build_dep googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF -DINSTALL_GTEST=ON
+
+fetch_source pugixml
+build_dep pugixml "$src_dir" -DPUGIXML_BUILD_TESTS=OFF
+
+fetch_source libzip
+build_dep libzip "$src_dir" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+  -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_OSSFUZZ=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DLIBZIP_DO_INSTALL=ON
+# The static library needs ZIP_STATIC (else the header asks for a DLL) and its own
+# dependencies on the link line; its pkg-config file names neither.
+pc=$prefix/lib/pkgconfig/libzip.pc
+grep -q ZIP_STATIC "$pc" || sed -i 's/^Cflags: .*/& -DZIP_STATIC/; s/^Libs: .*/& -ladvapi32 -lz/' "$pc"
+
+# The engine's tests write their own packages with libxlsxwriter.
+fetch_source libxlsxwriter
+build_dep libxlsxwriter "$src_dir" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF \
+  -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
+
+# --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true
+
+# --- Build and test ----------------------------------------------------------------------
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIMBALO_GUI=OFF -DRIMBALO_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+# Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice".
+status=0
+ctest --output-on-failure -j "$jobs" -LE libreoffice "$@" || status=$?
+wineserver -k 2>/dev/null || true
+exit $status

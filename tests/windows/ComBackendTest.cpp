@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/StringTable.h"
+#include "generate/SpreadsheetJob.h"
+#include "generate/com/ComBackend.h"
+#include "generate/com/ComErrorText.h"
+#include "generate/com/ComInit.h"
+#include "generate/com/ComRange.h"
+#include "generate/com/WideText.h"
+#include "tests/generate/RecordingMessages.h"
+#include "tests/generate/RecordingProgress.h"
+#include "tests/generate/TestTable.h"
+#include "tests/windows/FakeExcel.h"
+
+namespace rimbalo::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A fresh folder for a run's output, removed with its content.
+class OutputDir {
+ public:
+  OutputDir() {
+    static std::atomic<int> counter{0};
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("rimbalo-com-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~OutputDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The text a path shows in the log.
+std::string Quoted(const std::filesystem::path& path) {
+  return "'" + com::Utf8FromWide(path.wstring()) + "'";
+}
+
+// One run of the job on the COM backend, the fake standing in for the application.
+class ComJob : public ::testing::Test {
+ protected:
+  ComJob() {
+    EnsureComInitialised();
+    settings.TemplatePath = out.path() / "Org.xlsx";
+    settings.OutputFolder = out.path();
+    settings.NowText = "2022年11月現在";
+    settings.FirstMon = 4;
+    settings.NamePos = 2;
+    settings.TabName = 0;
+  }
+
+  int Run(const CompanyTable& table) {
+    settings.CheckedCount = table.CheckedCount();
+    return RunSpreadsheetJob(backend, table, settings, messages, progress);
+  }
+
+  // The last lines of every job that got as far as opening the template.
+  static Lines Ending() {
+    return {"Application.Visible put(bool false)", "Workbook.Saved put(bool true)",
+            "Application.Quit call()"};
+  }
+
+  Lines Opening() const {
+    return {"Application.Version get()", "Application.Workbooks get()",
+            "Workbooks.Open call(" + Quoted(settings.TemplatePath) + ", omitted×14)",
+            "Workbook.Sheets get()"};
+  }
+
+  std::string SaveAsLine(const std::string& name) const {
+    return "Workbook.SaveAs call(" + Quoted(out.path() / com::WideFromUtf8(name)) +
+           ", omitted×5, i4 0, omitted×5)";
+  }
+
+  std::string ExportLine(const std::string& name) const {
+    return "Workbook.ExportAsFixedFormat call(i4 0, " +
+           Quoted(out.path() / com::WideFromUtf8(name)) + ", omitted×7)";
+  }
+
+  // The fake's sheet now named `name`.
+  const FakeExcel::Sheet& SheetNamed(const std::string& name) const {
+    for (const FakeExcel::Sheet& sheet : excel.sheets) {
+      if (sheet.name == name) return sheet;
+    }
+    throw std::runtime_error("no sheet named " + name);
+  }
+
+  Lines SheetNames() const {
+    Lines names;
+    for (const FakeExcel::Sheet& sheet : excel.sheets) names.push_back(sheet.name);
+    return names;
+  }
+
+  OutputDir out;
+  FakeExcel excel;
+  com::ComBackend backend{[this] { return com::DispatchRef::Adopt(excel.NewApplication()); }};
+  GenerationSettings settings;
+  RecordingMessages messages;
+  RecordingProgress progress;
+};
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(ComJob, PerCompanyRunCallsEachMemberWithItsArguments) {
+  settings.Houhou = 0;
+  settings.FileType = 2;
+  const CompanyTable table = MakeTable({{"0012", "東西商事", true, {{2, "1250"}}},
+                                        {"0013", "南北物産", false},
+                                        {"0014", "北海", true, {{2, "-35.5"}}}});
+  ASSERT_EQ(Run(table), 1);
+
+  const Lines perCompany = {"Sheets.Item get(i2 1)",  "Sheet1.Tab get()",
+                            "Tab1.Color put(r8 255)", "Sheets.Item get(i2 2)",
+                            "Sheet2.Tab get()",       "Tab2.Color put(r8 16711680)"};
+  EXPECT_EQ(excel.Structure(),
+            Join({Opening(),
+                  perCompany,
+                  {SaveAsLine("0012_東西商事.xlsx"), ExportLine("0012_東西商事.pdf")},
+                  perCompany,
+                  {SaveAsLine("0014_北海.xlsx"), ExportLine("0014_北海.pdf")},
+                  Ending()}));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(excel.liveObjects, 0);
+
+  // Each cell is its own range of one cell, put as text or VT_R8, with named put.
+  const Lines b1 = excel.LinesStartingWith("Sheet1.Range get('B1'");
+  ASSERT_EQ(b1.size(), 2u);
+  EXPECT_EQ(b1[0], "Sheet1.Range get('B1', 'B1')");
+  EXPECT_EQ(
+      excel.LinesStartingWith("Sheet1!B1."),
+      (Lines{"Sheet1!B1.Value2 put('0012_東西商事')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)",
+             "Sheet1!B1.Value2 put('0014_北海')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)"}));
+  const FakeExcel::Sheet& sales = excel.SheetById(1);
+  EXPECT_EQ(sales.cells.at("N31"), "'2022年11月現在'");
+  EXPECT_EQ(sales.cells.at("C32"), "r8 4");
+  EXPECT_EQ(sales.cells.at("N32"), "r8 3");
+  EXPECT_EQ(sales.cells.at("C33"), "r8 -35.5");
+  EXPECT_EQ(sales.cells.at("C42"), "r8 26");
+  EXPECT_EQ(excel.SheetById(2).cells.at("C33"), "r8 38");
+  EXPECT_EQ(SheetNames(), (Lines{"売上高", "経常利益"}));  // tab names kept
+}
+
+TEST_F(ComJob, AllInOneRunsCopyNameAndColourSheetsInOrder) {
+  const CompanyTable table = MakeTable({{"A", "甲", true, {{2, "100"}}},
+                                        {"X", "除外", false},
+                                        {"B", "乙", true, {{2, "200"}}},
+                                        {"C", "丙", true, {{2, "300"}}}});
+  struct Case {
+    int houhou;
+    int fileType;
+    Lines names;
+    std::string save;
+  };
+  const Case cases[] = {
+      {1, 0, {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)"}, "甲_他2社(会社ごと).xlsx"},
+      {2, 1, {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)"}, "甲_他2社(種別ごと).pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.houhou);
+    excel.Reset();
+    settings.Houhou = c.houhou;
+    settings.FileType = c.fileType;
+    ASSERT_EQ(Run(table), 1);
+    EXPECT_EQ(SheetNames(), c.names);
+
+    const Lines copies = excel.LinesStartingWith("Sheet");
+    int copyCount = 0;
+    for (const std::string& line : copies) {
+      if (line.find(".Copy ") == std::string::npos) continue;
+      ++copyCount;
+      EXPECT_NE(line.find(" call(omitted×1, Sheet"), std::string::npos) << line;
+    }
+    EXPECT_EQ(copyCount, 4);
+
+    const Lines structure = excel.Structure();
+    ASSERT_GE(structure.size(), 4u);
+    EXPECT_EQ(structure[structure.size() - 4],
+              c.fileType == 0 ? SaveAsLine(c.save) : ExportLine(c.save));
+    EXPECT_EQ(Lines(structure.end() - 3, structure.end()), Ending());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(excel.liveObjects, 0);
+
+    // Each copy carries its own company's figures and the header written before copying.
+    EXPECT_EQ(SheetNamed("B(売)").cells.at("C33"), "r8 200");
+    EXPECT_EQ(SheetNamed("B(売)").cells.at("B1"), "'B_乙'");
+    EXPECT_EQ(SheetNamed("C(経)").cells.at("C33"), "r8 38");
+    EXPECT_EQ(SheetNamed("C(経)").cells.at("N31"), "'2022年11月現在'");
+    EXPECT_EQ(SheetNamed("C(経)").tabColor, "r8 16711680");
+  }
+}
+
+TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
+  const CompanyTable table = MakeTable({{"A", "甲"}});
+  struct Case {
+    const wchar_t* version;
+    bool proceeds;
+  };
+  for (const Case c :
+       {Case{L"11.0", false}, Case{L"abc", false}, Case{L"12.0", true}, Case{L" 16.0", true}}) {
+    SCOPED_TRACE(com::Utf8FromWide(c.version));
+    excel.Reset();
+    messages.shown.clear();
+    excel.version = c.version;
+    settings.Houhou = 0;
+    settings.FileType = 0;
+    std::filesystem::remove(out.path() / "A_甲.xlsx");
+    EXPECT_EQ(Run(table), c.proceeds ? 1 : 0);
+    if (!c.proceeds) {
+      EXPECT_EQ(excel.log, Lines{"Application.Version get()"});  // not even told to quit
+      EXPECT_EQ(messages.Texts(), Lines{"Excel2007以降のバージョンでないと処理できません"});
+    } else {
+      EXPECT_EQ(excel.log.back(), "Application.Quit call()");
+    }
+    EXPECT_EQ(excel.liveObjects, 0);
+  }
+}
+
+TEST_F(ComJob, ApplicationThatCannotStartShows30002) {
+  com::ComBackend none([] { return com::DispatchRef(); });
+  // Under Wine, and on a machine without the application, nothing is registered.
+  com::ComBackend registered;
+  const CompanyTable table = MakeTable({{"A", "甲"}});
+  settings.CheckedCount = 1;
+  for (SpreadsheetBackend* b :
+       {static_cast<SpreadsheetBackend*>(&none), static_cast<SpreadsheetBackend*>(&registered)}) {
+    messages.shown.clear();
+    EXPECT_EQ(RunSpreadsheetJob(*b, table, settings, messages, progress), 0);
+    EXPECT_EQ(messages.Texts(), Lines{"Excelの起動に失敗しました"});
+  }
+}
+
+TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) {
+  settings.Houhou = 0;
+  settings.FileType = 0;
+  const CompanyTable table = MakeTable({{"A", "甲"}});
+  struct Case {
+    FakeExcel::Failure failure;
+    std::string shown;
+    int result;
+  };
+  const Case cases[] = {
+      {{"Workbook.SaveAs", 1, L"保存できません：ディスクがいっぱいです"},
+       "保存できません：ディスクがいっぱいです",
+       0},
+      {{"Workbook.SaveAs", 1, L"遅れて届く説明", true}, "遅れて届く説明", 0},
+      {{"Sheets.Item", 2, L"シートがありません"}, "シートがありません", 0},
+      {{"Workbooks.Open", 1, L"ファイルが壊れています"}, "ファイルが壊れています", 0},
+      // The month row fails: the filling goes on and the workbook is still saved.
+      {{"Range.Value2", 5, L"", false, E_ACCESSDENIED}, com::SystemErrorText(E_ACCESSDENIED), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.member);
+    std::filesystem::remove(out.path() / com::WideFromUtf8("A_甲.xlsx"));
+    excel.Reset();
+    excel.failures = {c.failure};
+    messages.shown.clear();
+    EXPECT_EQ(Run(table), c.result);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.shown);
+    EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
+    EXPECT_EQ(excel.log.back(), "Application.Quit call()");
+    EXPECT_EQ(excel.liveObjects, 0);
+  }
+  EXPECT_FALSE(com::SystemErrorText(E_ACCESSDENIED).empty());
+}
+
+TEST_F(ComJob, TextsThatLookLikeFormulasStayText) {
+  settings.Houhou = 0;
+  settings.FileType = 0;
+  settings.NowText = "=NOW()";
+  ASSERT_EQ(Run(MakeTable({{"-12", "@社"}})), 1);
+  EXPECT_EQ(excel.SheetById(1).cells.at("N31"), "''=NOW()'");
+  EXPECT_EQ(excel.SheetById(1).cells.at("B1"), "''-12_@社'");
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"=1", "'=1"},  {"+1", "'+1"}, {"-1", "'-1"}, {"@a", "'@a"},
+      {"a=b", "a=b"}, {"", ""},      {"'x", "'x"},  {"２０２２年", "２０２２年"},
+  };
+  for (const auto& [text, sent] : cases) EXPECT_EQ(com::AsCellText(text), sent) << text;
+}
+
+TEST_F(ComJob, ExistingFileIsRefusedBeforeTheApplicationIsAsked) {
+  settings.Houhou = 0;
+  settings.FileType = 2;
+  std::ofstream(out.path() / com::WideFromUtf8("A_甲.xlsx")) << "earlier";
+  ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);  // the PDF, the last save, succeeded
+  EXPECT_TRUE(excel.LinesStartingWith("Workbook.SaveAs").empty());
+  EXPECT_EQ(excel.LinesStartingWith("Workbook.ExportAsFixedFormat"), Lines{ExportLine("A_甲.pdf")});
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].text.find("A_甲.xlsx"), std::string::npos);
+  std::ifstream kept(out.path() / com::WideFromUtf8("A_甲.xlsx"));
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "earlier");
+}
+
+TEST_F(ComJob, MemberNotAnsweredByItsIdIsBoundByName) {
+  settings.Houhou = 0;
+  settings.FileType = 0;
+  excel.renumbered["Range.Value2"] = 0x7001;
+  ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);
+  const Lines b1 = excel.LinesStartingWith("Sheet1!B1.");
+  ASSERT_GE(b1.size(), 2u);
+  EXPECT_EQ(b1[0], "Sheet1!B1.#56C put('A_甲')");
+  EXPECT_EQ(b1[1], "Sheet1!B1.Value2 put('A_甲')");
+  EXPECT_EQ(excel.SheetById(1).cells.at("C33"), "r8 2");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace rimbalo::test
