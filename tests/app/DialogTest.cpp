@@ -1,0 +1,170 @@
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "app/CompanyListView.h"
+#include "app/DialogTemplate.h"
+#include "tests/app/DialogFixture.h"
+
+namespace rimbalo {
+namespace {
+
+using DialogTest = DialogFixture;
+
+TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
+  CTovariDlg& d = Open();
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
+  const DialogTemplate& t = MainDialogTemplate();
+  EXPECT_EQ(d.size(), d.Builder().DialogSize());
+  std::vector<QWidget*> tabStops;
+  for (const ControlTemplate& c : t.controls) {
+    if (c.id == kStaticId) continue;
+    QWidget* w = d.Control(c.id);
+    ASSERT_NE(w, nullptr) << c.id;
+    const QRect want = d.Builder().ToPixels(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(w->pos(), want.topLeft()) << c.id;
+    EXPECT_EQ(w->width(), want.width()) << c.id;
+    if (c.kind != ControlKind::ComboBox) {
+      EXPECT_EQ(w->height(), want.height()) << c.id;
+    }
+    if (w->focusPolicy() & Qt::TabFocus) tabStops.push_back(w);
+  }
+  // Tab walks the tab stops in template order, from the list on.
+  QWidget* w = tabStops.front();
+  for (size_t i = 1; i < tabStops.size(); ++i) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != &d);
+    EXPECT_EQ(w, tabStops[i]) << "tab stop " << i;
+  }
+  EXPECT_EQ(static_cast<QComboBox*>(d.Control(1023))->count(), 12);
+  EXPECT_EQ(d.Control(1002)->toolTip(),
+            QStringLiteral("作成元となる数値などの入ったファイルを指定します　※ "
+                           "下のリストに直接ドラッグ＆ドロップしてもセットできます"));
+}
+
+TEST_F(DialogTest, RadioGroupsAreExclusiveEachOnItsOwn) {
+  CTovariDlg& d = Open();
+  const int groups[][3] = {
+      {1003, 1004, 1005}, {1007, 1008, 1009}, {1010, 1011, 1012}, {1018, 1019, 1020}};
+  for (const auto& g : groups) static_cast<QAbstractButton*>(d.Control(g[0]))->click();
+  for (const auto& g : groups) {
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d.Control(g[0]))->isChecked()) << g[0];
+    EXPECT_FALSE(static_cast<QAbstractButton*>(d.Control(g[2]))->isChecked()) << g[2];
+  }
+}
+
+TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
+  CTovariDlg& d = Open();
+  d.show();
+  const QSize initial = d.size();
+  EXPECT_EQ(d.minimumSize(), initial);
+  QWidget* list = d.Control(1000);
+  QWidget* bar = d.Control(1015);
+  const QRect pathBox = d.Control(1001)->geometry();
+  const QPoint listAt = list->pos();
+  const int barHeight = bar->height();
+
+  d.resize(initial.width() + 120, initial.height() + 70);
+  const int bottom = bar->y() + bar->height();
+  EXPECT_EQ(bar->width(), d.width() - 18);
+  EXPECT_EQ(bar->height(), barHeight);
+  EXPECT_EQ(list->width(), d.width() - 18);
+  EXPECT_EQ(list->height(), d.height() - 8 - bottom);
+  EXPECT_EQ(list->pos(), listAt);
+  EXPECT_EQ(d.Control(1001)->geometry(), pathBox);
+
+  d.resize(initial.width() - 50, initial.height() - 50);  // refused by the minimum
+  EXPECT_EQ(d.size(), initial);
+
+  // A client area smaller than the margins (minimised) gives zero, never a negative size.
+  QResizeEvent tiny(QSize(4, 4), d.size());
+  QApplication::sendEvent(&d, &tiny);
+  EXPECT_EQ(list->size(), QSize(0, 0));
+  EXPECT_EQ(bar->width(), 0);
+}
+
+TEST_F(DialogTest, RunIsRefusedWithoutRowsOrChecksAndStoresNothing) {
+  CTovariDlg& d = Open();
+  d.OnOK();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("リストにファイル内容がセットされていません\n", 0), 0u);
+
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "a.csv", 3)));
+  d.OnOK();
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1], "チェックの付いた「使用データ」がありません");
+  EXPECT_TRUE(profile.writeOrder.empty());
+
+  d.Table().SetChecked(1, true);
+  d.OnOK();
+  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(profile.writeOrder.size(), 11u);
+  EXPECT_EQ(d.Settings().CheckedCount, 1);
+}
+
+TEST_F(DialogTest, EscapeClosesWithoutStoring) {
+  CTovariDlg& d = Open();
+  d.show();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&d, &esc);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_TRUE(profile.writeOrder.empty());
+}
+
+TEST_F(DialogTest, DropLoadsTheFirstFileAndSkipsFolders) {
+  CTovariDlg& d = Open();
+  const QString first = WriteDataFile(dir, "first.csv", 2);
+  const QString second = WriteDataFile(dir, "second.csv", 5);
+  const QUrl folder = QUrl::fromLocalFile(dir.path());
+  auto box = [&] { return static_cast<QLineEdit*>(d.Control(1001))->text(); };
+
+  d.HandleDrop({folder, folder});
+  EXPECT_EQ(d.Table().RowCount(), 0);
+  EXPECT_TRUE(messages.shown.empty());
+
+  d.HandleDrop({folder, QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
+  EXPECT_EQ(box(), second);
+  EXPECT_EQ(d.Table().RowCount(), 5);
+
+  // Dropped on the list itself, through the real drop event.
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(first), folder});
+  QWidget* viewport = d.List().viewport();
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(box(), first);
+  EXPECT_EQ(d.Table().RowCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(d.Table().IsChecked(i));
+
+  // A missing file is handed to the reader, which says so; the list keeps its rows.
+  d.HandleDrop({QUrl::fromLocalFile(dir.path() + "/gone.csv")});
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("ファイルのオープンに失敗しました"), std::string::npos);
+  EXPECT_EQ(d.Table().RowCount(), 2);
+}
+
+TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
+  CTovariDlg& d = Open();
+  const QString file = WriteDataFile(dir, "chosen.csv", 4);
+  d.SetFileChooser([] { return QString(); });
+  d.BrowseDataFile();
+  EXPECT_EQ(d.Table().RowCount(), 0);
+  d.SetFileChooser([&] { return file; });
+  static_cast<QPushButton*>(d.Control(1002))->click();
+  EXPECT_EQ(d.Table().RowCount(), 4);
+  EXPECT_EQ(static_cast<QLineEdit*>(d.Control(1001))->text(), file);
+  EXPECT_EQ(d.Table().CheckedCount(), 0);
+}
+
+}  // namespace
+}  // namespace rimbalo

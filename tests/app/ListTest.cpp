@@ -1,0 +1,123 @@
+#include <QAction>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/CompanyListView.h"
+#include "app/CompanyTableModel.h"
+#include "tests/app/DialogFixture.h"
+
+namespace rimbalo {
+namespace {
+
+using ListTest = DialogFixture;
+
+TEST_F(ListTest, HeadersAlignmentsAndFirstWidths) {
+  CTovariDlg& d = Open();
+  QAbstractItemModel* model = d.List().model();
+  ASSERT_EQ(model->columnCount(), 74);
+  struct Case {
+    int column;
+    const char* header;
+    Qt::Alignment horizontal;
+  };
+  const Case cases[] = {
+      {0, "№またはコード", Qt::AlignHCenter}, {1, "社名", Qt::AlignLeft},
+      {2, "当期(売)1", Qt::AlignRight},       {13, "当期(売)12", Qt::AlignRight},
+      {14, "前期(売)1", Qt::AlignRight},      {26, "前々期(売)1", Qt::AlignRight},
+      {38, "当期(経)1", Qt::AlignRight},      {50, "前期(経)1", Qt::AlignRight},
+      {62, "前々期(経)1", Qt::AlignRight},    {73, "前々期(経)12", Qt::AlignRight},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model->headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+    const auto align =
+        model->headerData(c.column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+    EXPECT_EQ(align & Qt::AlignHorizontal_Mask, c.horizontal) << c.column;
+  }
+  for (int c = 0; c < 74; ++c) EXPECT_EQ(d.List().columnWidth(c), 60) << c;
+  EXPECT_FALSE(d.List().verticalHeader()->isVisible());
+  EXPECT_FALSE(d.List().isSortingEnabled());
+}
+
+TEST_F(ListTest, LoadFitsEachColumnToItsWidestText) {
+  CTovariDlg& d = Open();
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "w.csv", {"A", "A much longer company name", "B"})));
+  const QFontMetrics fm(d.List().font());
+  auto width = [&](const QString& s) { return fm.horizontalAdvance(s); };
+  EXPECT_EQ(d.List().columnWidth(0), width(QStringLiteral("№またはコード")) + 30);
+  EXPECT_EQ(d.List().columnWidth(1), width(QStringLiteral("A much longer company name")) + 15);
+  // Figures: header "当期(売)1" is wider than "2002".
+  EXPECT_EQ(d.List().columnWidth(2),
+            std::max(width(QStringLiteral("当期(売)1")), width(QStringLiteral("2002"))) + 15);
+}
+
+TEST_F(ListTest, CheckBoxesAndCheckCommands) {
+  CTovariDlg& d = Open();
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "c.csv", 7)));
+  CompanyTable& t = d.Table();
+  QAbstractItemModel* model = d.List().model();
+  EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable);
+  EXPECT_TRUE(model->setData(model->index(3, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_TRUE(t.IsChecked(3));
+
+  static_cast<QPushButton*>(d.Control(1013))->click();
+  EXPECT_EQ(t.CheckedCount(), 7);
+  static_cast<QPushButton*>(d.Control(1014))->click();
+  EXPECT_EQ(t.CheckedCount(), 0);
+  EXPECT_EQ(model->data(model->index(0, 0), Qt::CheckStateRole).value<Qt::CheckState>(),
+            Qt::Unchecked);
+
+  d.RunCommand(343);  // nothing selected: nothing changes
+  EXPECT_EQ(t.CheckedCount(), 0);
+  auto* selection = d.List().selectionModel();
+  selection->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(model->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  d.RunCommand(343);
+  EXPECT_EQ(t.CheckedCount(), 2);
+  EXPECT_TRUE(t.IsChecked(2) && t.IsChecked(5));
+  d.RunCommand(347);
+  EXPECT_EQ(t.CheckedCount(), 5);
+  EXPECT_FALSE(t.IsChecked(2));
+  d.RunCommand(347);
+  EXPECT_TRUE(t.IsChecked(2) && t.IsChecked(5) && t.CheckedCount() == 2);
+  d.RunCommand(344);
+  EXPECT_EQ(t.CheckedCount(), 0);
+}
+
+TEST_F(ListTest, MenuOpensOnlyOnARowCentredOnTheCursor) {
+  CTovariDlg& d = Open();
+  d.show();
+  int opened = 0;
+  QStringList items;
+  QPoint shownAt;
+  int menuWidth = 0;
+  d.SetMenuRunner([&](QMenu& menu, const QPoint& at) -> QAction* {
+    ++opened;
+    items.clear();
+    for (QAction* a : menu.actions()) items << (a->isSeparator() ? "-" : a->text());
+    shownAt = at;
+    menuWidth = menu.sizeHint().width();
+    return menu.actions().at(5);  // すべての行にチェックする
+  });
+  d.ShowListMenu(QPoint(10, 10));  // empty list
+  EXPECT_EQ(opened, 0);
+
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "m.csv", 3)));
+  const int below = d.List().rowViewportPosition(2) + d.List().rowHeight(2) + 5;
+  ASSERT_LT(below, d.List().viewport()->height());
+  d.ShowListMenu(QPoint(10, below));
+  EXPECT_EQ(opened, 0);
+
+  d.ShowListMenu(QPoint(10, d.List().rowViewportPosition(1) + 2));
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(items, (QStringList{"選択行にチェックする(&S)", "選択行のチェックを外す(&U)", "-",
+                                "全チェックのON/OFF反転(&R)", "-", "すべての行にチェックする(&A)",
+                                "すべての行のチェックを外す(&F)"}));
+  EXPECT_EQ(shownAt, QPoint(QCursor::pos().x() - menuWidth / 2, QCursor::pos().y()));
+  EXPECT_EQ(d.Table().CheckedCount(), 3);
+}
+
+}  // namespace
+}  // namespace rimbalo
