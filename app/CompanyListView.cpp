@@ -4,10 +4,26 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "app/CompanyTableModel.h"
 
 namespace rimbalo {
+namespace {
+
+// Whether `text` is made only of digits, signs, separators and spaces.
+bool IsFigureShape(std::string_view text) {
+  for (char ch : text) {
+    if (!((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == ',' || ch == '.' ||
+          ch == ' ')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 CompanyListView::CompanyListView(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -41,11 +57,34 @@ void CompanyListView::SetTableModel(CompanyTableModel* model) {
 
 void CompanyListView::FitColumnWidths(const CompanyTable& table) {
   const QFontMetrics fm(font());
+  auto measure = [&fm](std::string_view text) {
+    return fm.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  // With tabular digits (one advance for all ten) a figure is as wide as any other of the
+  // same shape, so figures are measured once per shape: "-1,234" as "-0,000".
+  bool tabular = true;
+  for (char d = '1'; d <= '9'; ++d) {
+    tabular = tabular && fm.horizontalAdvance(QChar(d)) == fm.horizontalAdvance(QChar('0'));
+  }
+  std::unordered_map<std::string, int> shapeWidths;
+  std::string shape;
   for (int c = 0; c < kColumnCount; ++c) {
     int widest = fm.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString());
     for (std::string_view text : table.DistinctCellTexts(c)) {
-      widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(
-                                    text.data(), static_cast<qsizetype>(text.size()))));
+      int width = -1;
+      if (tabular && IsFigureShape(text)) {
+        shape.assign(text);
+        for (char& ch : shape) {
+          if (ch >= '0' && ch <= '9') ch = '0';
+        }
+        auto [it, added] = shapeWidths.try_emplace(shape, 0);
+        if (added) it->second = measure(shape);
+        width = it->second;
+      } else {
+        width = measure(text);
+      }
+      widest = std::max(widest, width);
     }
     setColumnWidth(c, widest + (c == kCodeColumn ? 30 : 15));
   }

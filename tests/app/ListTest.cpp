@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
@@ -51,6 +52,33 @@ TEST_F(ListTest, LoadFitsEachColumnToItsWidestText) {
   // Figures: header "当期(売)1" is wider than "2002".
   EXPECT_EQ(d.List().columnWidth(2),
             std::max(width(QStringLiteral("当期(売)1")), width(QStringLiteral("2002"))) + 15);
+}
+
+TEST_F(ListTest, FittedWidthsMatchMeasuringEveryCell) {
+  CTovariDlg& d = Open();
+  // Figures of many shapes, and texts that are not figures at all.
+  const QString path = QDir(dir.path()).filePath("shapes.csv");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const char* figures[] = {"1",      "-98765432", "1,234,567", "11111111", "+0.5",
+                           "\"12\"", "abc",       "１２３",    "  7 ",     "W"};
+  for (int r = 0; r < 10; ++r) {
+    std::string line = "c" + std::to_string(r) + ",name" + std::to_string(r * 37);
+    for (int c = 2; c < 74; ++c) line += std::string(",") + figures[(r * 7 + c) % 10];
+    file.write((line + "\n").c_str());
+  }
+  file.close();
+  ASSERT_TRUE(d.LoadFile(path));
+  const QFontMetrics fm(d.List().font());
+  for (int c = 0; c < 74; ++c) {
+    int widest = fm.horizontalAdvance(d.List().model()->headerData(c, Qt::Horizontal).toString());
+    for (int r = 0; r < d.Table().RowCount(); ++r) {
+      const std::string_view text = d.Table().CellText(r, c);
+      widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(
+                                    text.data(), static_cast<qsizetype>(text.size()))));
+    }
+    EXPECT_EQ(d.List().columnWidth(c), widest + (c == 0 ? 30 : 15)) << "column " << c;
+  }
 }
 
 TEST_F(ListTest, CheckBoxesAndCheckCommands) {
