@@ -66,44 +66,52 @@ DocProps::DocProps(PartStore& store, Part* part, const std::vector<std::string>&
     if (count < 0 || next + count > all.size()) return;
     Group group;
     group.label = label.text().get();
-    group.titles.assign(all.begin() + next, all.begin() + next + count);
+    std::vector<std::string> titles(all.begin() + next, all.begin() + next + count);
     next += count;
-    if (!worksheets.empty() && group.titles == worksheets) group.kind = 1;
-    if (!chartsheets.empty() && group.titles == chartsheets) group.kind = 2;
+    if (!worksheets.empty() && titles == worksheets) group.kind = 1;
+    if (!chartsheets.empty() && titles == chartsheets) group.kind = 2;
+    for (std::string& text : titles) {
+      Title title;
+      if (group.kind == 0) SplitTitle(text, title.sheet, title.rest);
+      title.text = std::move(text);
+      group.titles.push_back(std::move(title));
+    }
     groups_.push_back(std::move(group));
     variant = countVariant.next_sibling();
   }
   usable_ = next == all.size();
+  for (Group& group : groups_) {
+    for (auto it = group.titles.begin(); it != group.titles.end(); ++it)
+      if (!it->sheet.empty()) bySheet_.emplace(FoldCase(it->sheet), TitleRef{&group, it});
+  }
 }
 
 void DocProps::RenameSheet(const std::string& oldName, const std::string& newName) {
   if (!usable_) return;
   changed_ = true;
-  std::string folded = FoldCase(oldName);
-  for (Group& group : groups_) {
-    if (group.kind != 0) continue;
-    for (std::string& title : group.titles) {
-      std::string sheet, rest;
-      if (SplitTitle(title, sheet, rest) && FoldCase(sheet) == folded)
-        title = QuoteSheetName(newName) + rest;
-    }
+  auto range = bySheet_.equal_range(FoldCase(oldName));
+  std::vector<TitleRef> titles;
+  for (auto it = range.first; it != range.second; ++it) titles.push_back(it->second);
+  bySheet_.erase(range.first, range.second);
+  std::string folded = FoldCase(newName);
+  for (TitleRef& ref : titles) {
+    ref.second->sheet = newName;
+    ref.second->text = QuoteSheetName(newName) + ref.second->rest;
+    bySheet_.emplace(folded, ref);
   }
 }
 
 void DocProps::CopySheet(const std::string& source, const std::string& copy) {
   if (!usable_) return;
   changed_ = true;
-  std::string folded = FoldCase(source);
-  for (Group& group : groups_) {
-    if (group.kind != 0) continue;
-    std::vector<std::string> out;
-    for (const std::string& title : group.titles) {
-      out.push_back(title);
-      std::string sheet, rest;
-      if (SplitTitle(title, sheet, rest) && FoldCase(sheet) == folded)
-        out.push_back(QuoteSheetName(copy) + rest);
-    }
-    group.titles = std::move(out);
+  auto range = bySheet_.equal_range(FoldCase(source));
+  std::vector<TitleRef> titles;
+  for (auto it = range.first; it != range.second; ++it) titles.push_back(it->second);
+  std::string folded = FoldCase(copy);
+  for (TitleRef& ref : titles) {
+    Title title{QuoteSheetName(copy) + ref.second->rest, copy, ref.second->rest};
+    auto added = ref.first->titles.insert(std::next(ref.second), std::move(title));
+    bySheet_.emplace(folded, TitleRef{ref.first, added});
   }
 }
 
@@ -111,8 +119,10 @@ void DocProps::Write(const std::vector<std::string>& worksheets,
                      const std::vector<std::string>& chartsheets) {
   if (!usable_ || !changed_) return;
   for (Group& group : groups_) {
-    if (group.kind == 1) group.titles = worksheets;
-    if (group.kind == 2) group.titles = chartsheets;
+    if (group.kind == 0) continue;
+    group.titles.clear();
+    for (const std::string& name : group.kind == 1 ? worksheets : chartsheets)
+      group.titles.push_back({name, {}, {}});
   }
   pugi::xml_node root = store_.MutableXml(*part_).document_element();
   pugi::xml_node pairs = Child(Child(root, "HeadingPairs"), "vector");
@@ -126,8 +136,8 @@ void DocProps::Write(const std::vector<std::string>& worksheets,
     label.append_child((prefix + "lpstr").c_str()).text().set(group.label.c_str());
     pugi::xml_node count = pairs.append_child((prefix + "variant").c_str());
     count.append_child((prefix + "i4").c_str()).text().set(static_cast<int>(group.titles.size()));
-    for (const std::string& title : group.titles)
-      titles.append_child((prefix + "lpstr").c_str()).text().set(title.c_str());
+    for (const Title& title : group.titles)
+      titles.append_child((prefix + "lpstr").c_str()).text().set(title.text.c_str());
     total += group.titles.size();
   }
   pairs.attribute("size").set_value(static_cast<int>(groups_.size() * 2));

@@ -1,6 +1,8 @@
 #pragma once
+#include <list>
 #include <pugixml.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xlsx/PartStore.h"
@@ -26,14 +28,22 @@ class DocProps {
              const std::vector<std::string>& chartsheets);
 
  private:
+  struct Title {
+    std::string text;   // as written, while unchanged
+    std::string sheet;  // the sheet it is scoped to, unquoted; empty for none
+    std::string rest;   // "!Print_Area"
+  };
   struct Group {
     std::string label;
-    std::vector<std::string> titles;
+    std::list<Title> titles;
     int kind = 0;  // 0 other, 1 worksheets, 2 chart sheets
   };
+  using TitleRef = std::pair<Group*, std::list<Title>::iterator>;
+
   PartStore& store_;
   Part* part_;
   std::vector<Group> groups_;
+  std::unordered_multimap<std::string, TitleRef> bySheet_;  // folded sheet → its titles
   bool usable_ = false;
   bool changed_ = false;
 };

@@ -97,13 +97,21 @@ void Package::EnsureRefs(Part& part) {
   if (!part.sheetRefs) part.sheetRefs = FindSheetRefs(store_.Xml(part));
 }
 
+void Package::IndexFormulaParts() {
+  for (; indexedParts_ < formulaParts_.size(); ++indexedParts_) {
+    Part* part = formulaParts_[indexedParts_];
+    EnsureRefs(*part);
+    for (const std::string& ref : *part->sheetRefs) partsByRef_.emplace(ref, part);
+  }
+}
+
 int Package::CopySheet(int sheet, int after) {
   CheckIndex(sheet);
   CheckIndex(after);
   SheetEntry source = workbook_->Sheets()[sheet];
   bool written = sheets_[sheet].written;
-  std::string name =
-      CopySheetName(source.name, [&](const std::string& f) { return folded_.count(f) > 0; });
+  std::string name = CopySheetName(
+      source.name, [&](const std::string& f) { return folded_.count(f) > 0; }, &copyHints_);
   std::string sourceFolded = FoldCase(source.name);
 
   std::string copyPart = copier_->Copy(source.part, [&](Part& copy, const std::string& type) {
@@ -131,24 +139,23 @@ int Package::CopySheet(int sheet, int after) {
     root.sheetRefs = FindSheetRefs(doc);
   }
 
-  std::string target;
-  std::string type;
-  for (const Relationship& rel : ReadRelationships(store_, workbookName_)) {
-    if (rel.id == source.relId) {
-      target = RetargetTo(rel.target, copyPart);
-      type = rel.type;
-    }
-  }
-  std::string relId = AddRelationship(store_, workbookName_, type, target);
+  SheetEntry entry;
+  entry.name = name;
+  entry.part = copyPart;
+  entry.worksheet = source.worksheet;
+  entry.relType = source.relType;
+  entry.relTarget = RetargetTo(source.relTarget, copyPart);
+  entry.relId =
+      AddRelationship(store_, workbookName_, entry.relType, entry.relTarget, &nextWorkbookRelId_);
   int index = after + 1;
-  workbook_->InsertSheet(index, name, relId, copyPart, source.worksheet);
+  workbook_->InsertSheet(index, std::move(entry));
   SheetState state;
   if (source.worksheet) state.cells = std::make_unique<WorksheetPart>(store_, root);
   state.written = written;
   if (written) state.cells->DropFormulaResults();
   sheets_.insert(sheets_.begin() + index, std::move(state));
   int sourceNow = sheet < index ? sheet : sheet + 1;
-  workbook_->CopyLocalNames(sourceNow, index, source.name, name);
+  workbook_->CopyLocalNames(sourceNow, index, name);
   docProps_->CopySheet(source.name, name);
   folded_[FoldCase(name)]++;
   structureChanged_ = true;
@@ -163,21 +170,26 @@ void Package::RenameSheet(int sheet, const std::string& name) {
       name, [&](const std::string& f) { return f != oldFolded && folded_.count(f) > 0; });
   if (!problem.empty()) throw Error(problem);
   if (name == old) return;
+  copyHints_.clear();  // the old name's number may be free again
   // Parse everything that may fail first, so that a refusal leaves the workbook unchanged.
-  for (Part* part : formulaParts_) EnsureRefs(*part);
+  IndexFormulaParts();
   for (Part* part : pivotCaches_) store_.Xml(*part);
 
   std::string newFolded = FoldCase(name);
   workbook_->SetSheetName(sheet, name);
   workbook_->RenameRefs(oldFolded, name);
-  for (Part* part : formulaParts_) {
-    auto& refs = *part->sheetRefs;
-    auto hit = std::find(refs.begin(), refs.end(), oldFolded);
-    if (hit == refs.end()) continue;
+  auto range = partsByRef_.equal_range(oldFolded);
+  std::vector<Part*> hits;
+  for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
+  partsByRef_.erase(range.first, range.second);
+  for (Part* part : hits) {
     RenameSheetRefsIn(store_.Xml(*part), oldFolded, name, [&] { store_.MutableXml(*part); });
-    *hit = newFolded;
+    auto& refs = *part->sheetRefs;
+    bool had = std::find(refs.begin(), refs.end(), newFolded) != refs.end();
+    std::replace(refs.begin(), refs.end(), oldFolded, newFolded);
     std::sort(refs.begin(), refs.end());
     refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+    if (!had) partsByRef_.emplace(newFolded, part);
   }
   for (Part* part : pivotCaches_) {
     pugi::xml_node source =

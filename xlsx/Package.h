@@ -64,6 +64,8 @@ class Package {
   Styles& StylesPart();
   // Makes sure `part.sheetRefs` is known.
   void EnsureRefs(Part& part);
+  // Files the formula parts not yet indexed under the sheets they refer to.
+  void IndexFormulaParts();
   // Gives a copied table a workbook-wide unique id and name.
   void RenumberTable(Part& table);
   // Brings derived parts in step before a save.
@@ -80,10 +82,14 @@ class Package {
   std::unordered_map<std::string, int> folded_;  // folded sheet names in use
   std::vector<Part*> formulaParts_;              // worksheets and charts
   std::vector<Part*> chartParts_;
+  size_t indexedParts_ = 0;  // formulaParts_ before this are in partsByRef_
+  std::unordered_multimap<std::string, Part*> partsByRef_;
   std::vector<Part*> pivotCaches_;
   bool tablesKnown_ = false;
   unsigned maxTableId_ = 0;
   std::unordered_set<std::string> tableNames_;
+  std::unordered_map<std::string, int> copyHints_;  // see CopySheetName
+  long nextWorkbookRelId_ = 0;
   bool structureChanged_ = false;
   bool cellsWritten_ = false;
   int level_ = 6;

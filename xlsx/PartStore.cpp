@@ -5,9 +5,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
@@ -58,6 +62,7 @@ PartStore::PartStore(const std::filesystem::path& file)
   const auto& entries = zip_->Entries();
   rawCache_.resize(entries.size());
   rawCached_.assign(entries.size(), false);
+  contentCache_.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     if (byName_.count(entries[i].name)) continue;  // a repeated name: the first one counts
     auto part = std::make_unique<Part>();
@@ -110,7 +115,13 @@ pugi::xml_document& PartStore::MutableXml(Part& part) {
 
 std::string PartStore::Content(Part& part) {
   if (part.doc && part.docChanged) return SerializeXml(*part.doc);
-  if (part.source >= 0) return zip_->Read(static_cast<size_t>(part.source));
+  if (part.source >= 0) {
+    size_t index = static_cast<size_t>(part.source);
+    // Copies of a template part read it again and again: keep it once read.
+    if (!contentCache_[index])
+      contentCache_[index] = std::make_unique<std::string>(zip_->Read(index));
+    return *contentCache_[index];
+  }
   return part.bytes;
 }
 
@@ -148,6 +159,11 @@ Part& PartStore::AddCopy(const std::string& name, Part& from) {
   Part& part = AddBytes(name, std::move(bytes));
   part.source = source;
   part.sheetRefs = refs;
+  if (from.doc) {
+    // Copying the parsed document is cheaper than reading and parsing the content again.
+    part.doc = std::make_unique<pugi::xml_document>();
+    part.doc->reset(*from.doc);
+  }
   return part;
 }
 
@@ -180,6 +196,38 @@ void PartStore::WritePart(ZipWriter& writer, Part& part, int level) {
   writer.AddRaw(part.name, part.packedInfo, part.packed);
 }
 
+void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
+  std::vector<Part*> work;
+  for (Part* part : parts) {
+    bool fromSource = !(part->doc && part->docChanged) && part->source >= 0;
+    if (!fromSource && part->packedVersion != part->version) work.push_back(part);
+  }
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto worker = [&] {
+    for (size_t i = next++; i < work.size(); i = next++) {
+      Part& part = *work[i];
+      try {
+        std::string content = part.doc && part.docChanged ? SerializeXml(*part.doc) : part.bytes;
+        part.packed = ZipWriter::Compress(part.name, content, level, part.packedInfo);
+        part.packedVersion = part.version;
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  // Parts are independent documents: two workers serialise and compress them side by side.
+  size_t threads =
+      work.size() > 8 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency())) : 1;
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void PartStore::Save(const std::filesystem::path& target, int level) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
@@ -207,12 +255,15 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
   try {
     ZipWriter writer(out, target.string());
     std::vector<Part*> parts = Parts();
+    PackChanged(parts, level);
     for (Part* part : parts)
       if (part->name == "[Content_Types].xml") WritePart(writer, *part, level);
     for (Part* part : parts)
       if (part->name != "[Content_Types].xml") WritePart(writer, *part, level);
     writer.Finish();
-    if (std::fflush(out) != 0 || ::fsync(fd) != 0) {
+    // No fsync: the temporary name already keeps a half-written file from the final name,
+    // and a sync per workbook would cost more than everything else a save does.
+    if (std::fflush(out) != 0) {
       int err = errno;
       if (err == ENOSPC)
         throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");

@@ -63,6 +63,8 @@ class PartStore {
   const std::filesystem::path& File() const { return file_; }
 
  private:
+  // Serialises and compresses the parts among `parts` that changed since their last save.
+  void PackChanged(const std::vector<Part*>& parts, int level);
   // Appends the entry for `part` to `writer`.
   void WritePart(class ZipWriter& writer, Part& part, int level);
   // Parses `content` of part `name` into a document; throws Error when malformed.
@@ -74,6 +76,7 @@ class PartStore {
   std::unordered_map<std::string, Part*> byName_;
   std::vector<std::string> rawCache_;  // compressed template entries read so far
   std::vector<bool> rawCached_;
+  std::vector<std::unique_ptr<std::string>> contentCache_;  // template entries read so far
 };
 
 // Serialises `doc` as the package stores it (no indentation, declaration kept).

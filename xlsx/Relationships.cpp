@@ -57,7 +57,7 @@ std::vector<Relationship> ReadRelationships(PartStore& store, const std::string&
 }
 
 std::string AddRelationship(PartStore& store, const std::string& source, const std::string& type,
-                            const std::string& target) {
+                            const std::string& target, long* nextId) {
   std::string name = RelsPartName(source);
   Part* part = store.Find(name);
   if (!part) {
@@ -67,13 +67,18 @@ std::string AddRelationship(PartStore& store, const std::string& source, const s
                            "2006/relationships\"></Relationships>");
   }
   pugi::xml_node root = store.MutableXml(*part).document_element();
-  long highest = 0;
-  for (pugi::xml_node node : root.children("Relationship")) {
-    std::string id = node.attribute("Id").value();
-    if (id.rfind("rId", 0) == 0)
-      highest = std::max(highest, std::strtol(id.c_str() + 3, nullptr, 10));
+  long next = nextId ? *nextId : 0;
+  if (next <= 0) {
+    long highest = 0;
+    for (pugi::xml_node node : root.children("Relationship")) {
+      std::string id = node.attribute("Id").value();
+      if (id.rfind("rId", 0) == 0)
+        highest = std::max(highest, std::strtol(id.c_str() + 3, nullptr, 10));
+    }
+    next = highest + 1;
   }
-  std::string id = "rId" + std::to_string(highest + 1);
+  std::string id = "rId" + std::to_string(next);
+  if (nextId) *nextId = next + 1;
   pugi::xml_node node = root.append_child("Relationship");
   node.append_attribute("Id").set_value(id.c_str());
   node.append_attribute("Type").set_value(type.c_str());

@@ -24,9 +24,10 @@ std::string ResolveTarget(const std::string& source, const std::string& target);
 std::string TypeKind(const std::string& type);
 // The relationships of `source`; empty when it has none.
 std::vector<Relationship> ReadRelationships(PartStore& store, const std::string& source);
-// Adds a relationship of `type` to `target` and returns its new id.
+// Adds a relationship of `type` to `target` and returns its new id. `nextId`, when given,
+// carries the next free number from one call to the next (0: look it up).
 std::string AddRelationship(PartStore& store, const std::string& source, const std::string& type,
-                            const std::string& target);
+                            const std::string& target, long* nextId = nullptr);
 // Removes the relationship `id` of `source`.
 void RemoveRelationship(PartStore& store, const std::string& source, const std::string& id);
 

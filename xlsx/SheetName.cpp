@@ -1,5 +1,7 @@
 #include "xlsx/SheetName.h"
 
+#include <algorithm>
+
 #include "xlsx/Utf8.h"
 
 namespace rimbalo::xlsx {
@@ -67,7 +69,8 @@ std::string QuoteSheetName(std::string_view name) {
 }
 
 std::string CopySheetName(std::string_view source,
-                          const std::function<bool(const std::string&)>& taken) {
+                          const std::function<bool(const std::string&)>& taken,
+                          std::unordered_map<std::string, int>* hints) {
   // A copy of "X (2)" is numbered from X again, as the spreadsheet does.
   std::string base(source);
   if (base.size() > 4 && base.back() == ')') {
@@ -79,10 +82,15 @@ std::string CopySheetName(std::string_view source,
       if (digits) base.resize(open);
     }
   }
-  for (int n = 2;; ++n) {
+  int first = 2;
+  if (hints) first = std::max(first, (*hints)[base]);
+  for (int n = first;; ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
     std::string candidate = Utf16Prefix(base, 31 - static_cast<long>(suffix.size())) + suffix;
-    if (!taken(FoldCase(candidate))) return candidate;
+    if (!taken(FoldCase(candidate))) {
+      if (hints) (*hints)[base] = n + 1;
+      return candidate;
+    }
   }
 }
 

@@ -31,6 +31,9 @@ WorkbookPart::WorkbookPart(PartStore& store, Part& part) : store_(store), part_(
       throw Error("シート「" + entry.name + "」の部品が見つかりません (関係 " + entry.relId + ")");
     }
     entry.part = ResolveTarget(part_.name, rel->target);
+    entry.relType = rel->type;
+    entry.relTarget = rel->target;
+    maxSheetId_ = std::max(maxSheetId_, sheet.attribute("sheetId").as_uint());
     std::string kind = TypeKind(rel->type);
     if (kind != "worksheet" && kind != "chartsheet") {
       throw Error("シート「" + entry.name + "」は対応していない種類のシートです (" + kind + ")");
@@ -40,35 +43,40 @@ WorkbookPart::WorkbookPart(PartStore& store, Part& part) : store_(store), part_(
     sheets_.push_back(std::move(entry));
   }
   if (sheets_.empty()) throw Error("部品「" + part_.name + "」にシートがありません");
+  for (SheetEntry& entry : sheets_) entry.key = nextKey_++;
   for (pugi::xml_node node : root.child("definedNames").children("definedName")) {
-    DefinedName name;
-    name.node = node;
-    name.local = node.attribute("localSheetId") ? node.attribute("localSheetId").as_int(-1) : -1;
-    CollectSheetRefs(node.text().get(), name.refs);
+    auto name = std::make_unique<DefinedName>();
+    name->node = node;
+    int local = node.attribute("localSheetId") ? node.attribute("localSheetId").as_int(-1) : -1;
+    // A scope outside the sheet list is left as written.
+    if (local >= 0 && local < static_cast<int>(sheets_.size())) {
+      name->scope = sheets_[local].key;
+      byScope_.emplace(name->scope, name.get());
+    }
+    CollectSheetRefs(node.text().get(), name->refs);
+    IndexRefs(name.get());
     names_.push_back(std::move(name));
   }
 }
 
-void WorkbookPart::InsertSheet(int index, const std::string& name, const std::string& relId,
-                               const std::string& part, bool worksheet) {
+void WorkbookPart::IndexRefs(DefinedName* name) {
+  std::sort(name->refs.begin(), name->refs.end());
+  name->refs.erase(std::unique(name->refs.begin(), name->refs.end()), name->refs.end());
+  for (const std::string& ref : name->refs) byRef_.emplace(ref, name);
+}
+
+void WorkbookPart::InsertSheet(int index, SheetEntry entry) {
   pugi::xml_node root = store_.MutableXml(part_).document_element();
   pugi::xml_node sheets = root.child("sheets");
-  unsigned highest = 0;
-  for (const SheetEntry& entry : sheets_)
-    highest = std::max(highest, entry.node.attribute("sheetId").as_uint());
   pugi::xml_node node = index > 0 ? sheets.insert_child_after("sheet", sheets_[index - 1].node)
                                   : sheets.prepend_child("sheet");
-  node.append_attribute("name").set_value(name.c_str());
-  node.append_attribute("sheetId").set_value(highest + 1);
-  node.append_attribute(relIdAttribute_.c_str()).set_value(relId.c_str());
-  SheetEntry entry{name, relId, part, worksheet, node};
+  node.append_attribute("name").set_value(entry.name.c_str());
+  node.append_attribute("sheetId").set_value(++maxSheetId_);
+  node.append_attribute(relIdAttribute_.c_str()).set_value(entry.relId.c_str());
+  entry.node = node;
+  entry.key = nextKey_++;
   sheets_.insert(sheets_.begin() + index, std::move(entry));
-  for (DefinedName& defined : names_) {
-    if (defined.local >= index) {
-      ++defined.local;
-      namesChanged_ = true;
-    }
-  }
+  namesChanged_ = namesChanged_ || !byScope_.empty();
   // The active and first visible tab stay on the sheets they were on.
   for (pugi::xml_node view : root.child("bookViews").children("workbookView")) {
     for (const char* attr : {"activeTab", "firstSheet"}) {
@@ -84,35 +92,47 @@ void WorkbookPart::SetSheetName(int index, const std::string& name) {
   sheets_[index].node.attribute("name").set_value(name.c_str());
 }
 
-void WorkbookPart::CopyLocalNames(int source, int copy, const std::string& sourceName,
-                                  const std::string& copyName) {
-  std::string folded = FoldCase(sourceName);
-  std::vector<DefinedName> added;
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i].local != source) continue;
+void WorkbookPart::CopyLocalNames(int source, int copy, const std::string& copyName) {
+  std::string folded = FoldCase(sheets_[source].name);
+  auto range = byScope_.equal_range(sheets_[source].key);
+  std::vector<DefinedName*> scoped;
+  for (auto it = range.first; it != range.second; ++it) scoped.push_back(it->second);
+  for (DefinedName* original : scoped) {
     store_.MutableXml(part_);
-    pugi::xml_node node = names_[i].node.parent().insert_copy_after(names_[i].node, names_[i].node);
+    pugi::xml_node node = original->node.parent().insert_copy_after(original->node, original->node);
     std::string text = node.text().get();
     RenameSheetRefs(text, folded, copyName);
     node.text().set(text.c_str());
-    DefinedName name;
-    name.node = node;
-    name.local = copy;
-    CollectSheetRefs(text, name.refs);
-    names_.insert(names_.begin() + static_cast<long>(i) + 1, std::move(name));
-    ++i;
+    auto name = std::make_unique<DefinedName>();
+    name->node = node;
+    name->scope = sheets_[copy].key;
+    byScope_.emplace(name->scope, name.get());
+    CollectSheetRefs(text, name->refs);
+    IndexRefs(name.get());
+    names_.push_back(std::move(name));
     namesChanged_ = true;
   }
 }
 
 void WorkbookPart::RenameRefs(const std::string& oldFolded, const std::string& newName) {
-  for (DefinedName& name : names_) {
-    if (std::find(name.refs.begin(), name.refs.end(), oldFolded) == name.refs.end()) continue;
+  auto range = byRef_.equal_range(oldFolded);
+  std::vector<DefinedName*> hits;
+  for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
+  byRef_.erase(range.first, range.second);
+  for (DefinedName* name : hits) {
     store_.MutableXml(part_);
-    std::string text = name.node.text().get();
-    if (RenameSheetRefs(text, oldFolded, newName)) name.node.text().set(text.c_str());
-    name.refs.clear();
-    CollectSheetRefs(text, name.refs);
+    std::string text = name->node.text().get();
+    if (RenameSheetRefs(text, oldFolded, newName)) name->node.text().set(text.c_str());
+    // Refiled under all its current names; entries under the others are not duplicated.
+    for (const std::string& ref : name->refs) {
+      auto others = byRef_.equal_range(ref);
+      for (auto it = others.first; it != others.second;) {
+        it = it->second == name ? byRef_.erase(it) : std::next(it);
+      }
+    }
+    name->refs.clear();
+    CollectSheetRefs(text, name->refs);
+    IndexRefs(name);
   }
 }
 
@@ -135,8 +155,10 @@ void WorkbookPart::SetFullCalcOnLoad() {
 void WorkbookPart::Flush() {
   if (!namesChanged_) return;
   store_.MutableXml(part_);
-  for (DefinedName& name : names_) {
-    if (name.local >= 0) name.node.attribute("localSheetId").set_value(name.local);
+  std::unordered_map<int, int> indexOf;
+  for (size_t i = 0; i < sheets_.size(); ++i) indexOf[sheets_[i].key] = static_cast<int>(i);
+  for (auto& name : names_) {
+    if (name->scope >= 0) name->node.attribute("localSheetId").set_value(indexOf[name->scope]);
   }
   namesChanged_ = false;
 }

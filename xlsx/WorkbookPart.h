@@ -1,6 +1,8 @@
 #pragma once
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xlsx/PartStore.h"
@@ -15,6 +17,9 @@ struct SheetEntry {
   std::string part;  // the sheet's part, resolved through the workbook's relationships
   bool worksheet = true;
   pugi::xml_node node;
+  std::string relType;  // the workbook's relationship to the part
+  std::string relTarget;
+  int key = -1;  // stable identity while sheets move
 };
 
 class WorkbookPart {
@@ -24,13 +29,11 @@ class WorkbookPart {
 
   std::vector<SheetEntry>& Sheets() { return sheets_; }
   // Inserts a <sheet> for a new sheet at `index` and shifts what refers to later sheets.
-  void InsertSheet(int index, const std::string& name, const std::string& relId,
-                   const std::string& part, bool worksheet);
+  void InsertSheet(int index, SheetEntry entry);
   // Sets the name of sheet `index` in the sheet list.
   void SetSheetName(int index, const std::string& name);
   // Copies the names scoped to sheet `source` to sheet `copy`, pointing at `copyName`.
-  void CopyLocalNames(int source, int copy, const std::string& sourceName,
-                      const std::string& copyName);
+  void CopyLocalNames(int source, int copy, const std::string& copyName);
   // Rewrites references to a renamed sheet in every defined name.
   void RenameRefs(const std::string& oldFolded, const std::string& newName);
   // Asks readers to calculate every formula when the file is opened.
@@ -41,15 +44,21 @@ class WorkbookPart {
  private:
   struct DefinedName {
     pugi::xml_node node;
-    int local = -1;                 // localSheetId, -1 for workbook scope
+    int scope = -1;                 // key of the sheet it is scoped to, -1 for none
     std::vector<std::string> refs;  // folded sheet names it refers to
   };
+  // Files `name` under the sheets it refers to.
+  void IndexRefs(DefinedName* name);
 
   PartStore& store_;
   Part& part_;
   std::vector<SheetEntry> sheets_;
-  std::vector<DefinedName> names_;
+  std::vector<std::unique_ptr<DefinedName>> names_;
+  std::unordered_multimap<int, DefinedName*> byScope_;
+  std::unordered_multimap<std::string, DefinedName*> byRef_;
+  int nextKey_ = 0;
   std::string relIdAttribute_ = "r:id";
+  unsigned maxSheetId_ = 0;
   bool namesChanged_ = false;
 };
 
