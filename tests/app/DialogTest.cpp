@@ -1,13 +1,17 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
 
+#include "app/ColorButton.h"
+#include "app/ColorPopup.h"
 #include "app/CompanyListView.h"
 #include "app/DialogTemplate.h"
 #include "tests/app/DialogFixture.h"
@@ -164,6 +168,36 @@ TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   EXPECT_EQ(d.Table().RowCount(), 4);
   EXPECT_EQ(static_cast<QLineEdit*>(d.Control(1001))->text(), file);
   EXPECT_EQ(d.Table().CheckedCount(), 0);
+}
+
+}  // namespace
+}  // namespace rimbalo
+
+namespace rimbalo {
+namespace {
+
+TEST(ColorButtonTest, KeepsRedInTheLowByteAndPicksFromAFiveColumnPalette) {
+  EXPECT_EQ(ColorButton::ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ColorButton::FromQColor(QColor(0, 0, 255)), 0xFF0000u);
+  EXPECT_EQ(ColorButton::FromQColor(ColorButton::ToQColor(0x123456)), 0x123456u);
+
+  QWidget owner;
+  ColorButton button(5, QStringLiteral("Other"), &owner);
+  button.SetColor(255);
+  uint32_t signalled = 0;
+  QObject::connect(&button, &ColorButton::colorChanged, [&](uint32_t bgr) { signalled = bgr; });
+  button.OpenPalette();
+  auto* popup = owner.findChild<ColorPopup*>();
+  ASSERT_NE(popup, nullptr);
+  auto* grid = static_cast<QGridLayout*>(popup->layout());
+  EXPECT_EQ(grid->columnCount(), 5);
+  const QList<QPushButton*> other = popup->findChildren<QPushButton*>();
+  ASSERT_EQ(other.size(), 1);
+  EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
+  // The swatch in row 2, column 2 is blue.
+  static_cast<QToolButton*>(grid->itemAtPosition(2, 2)->widget())->click();
+  EXPECT_EQ(button.Color(), 0xFF0000u);
+  EXPECT_EQ(signalled, 0xFF0000u);
 }
 
 }  // namespace

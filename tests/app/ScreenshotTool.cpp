@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include "app/CTovariDlg.h"
+#include "app/ColorButton.h"
+#include "app/ColorPopup.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "tests/app/MemoryProfile.h"
@@ -23,6 +25,14 @@ int main(int argc, char** argv) {
   dialog.show();
   QApplication::processEvents();
   dialog.grab().save(out.filePath(QStringLiteral("main-window.png")));
+
+  auto* colour = static_cast<rimbalo::ColorButton*>(dialog.Control(1021));
+  colour->OpenPalette();
+  QApplication::processEvents();
+  if (auto* popup = dialog.findChild<rimbalo::ColorPopup*>()) {
+    popup->grab().save(out.filePath(QStringLiteral("palette.png")));
+    popup->close();
+  }
 
   rimbalo::CHelpDlg help(&dialog);
   help.show();
