@@ -91,16 +91,24 @@ export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # already running for this prefix is fine
 wine cmd /c exit >/dev/null 2>&1 || true
 
 # --- Build and test ----------------------------------------------------------------------
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIMBALO_GUI=OFF -DRIMBALO_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
-cd "$build"
-# Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice".
 status=0
-ctest --output-on-failure -j "$jobs" -LE libreoffice "$@" || status=$?
+# The backend over COM and its tests must build; the other modules' tests join as soon as
+# their code builds for Windows, and are listed when it does not.
+cmake --build "$build" -j "$jobs" --target windows_com_tests || status=$?
+if [ $status -eq 0 ]; then
+  cmake --build "$build" -j "$jobs" -- -k 0 >"$build/other-targets.log" 2>&1 || true
+  cd "$build"
+  not_built=$(ctest -N -R '_NOT_BUILT$' | sed -n 's/.*Test *#[0-9]*: \(.*\)_NOT_BUILT$/\1/p' | sort -u | tr '\n' ' ')
+  [ -n "$not_built" ] &&
+    echo "windows-test: not built for Windows (see $build/other-targets.log): $not_built" >&2
+  # Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice".
+  ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
+fi
 wineserver -k 2>/dev/null || true
 exit $status
