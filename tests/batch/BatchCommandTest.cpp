@@ -1,0 +1,390 @@
+// The command line end to end: the real executable, a private home, files read back.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "data/CompanyTable.h"
+#include "data/DataFileReader.h"
+#include "data/Messages.h"
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/PackageReader.h"
+#include "tests/e2e/TempFolder.h"
+
+namespace rimbalo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BatchResult;
+using test::ReadSheets;
+using test::ReadText;
+using test::SheetContent;
+using test::TempFolder;
+using test::WriteText;
+
+// A data-file line: code, name and the 72 figures base, base + 1, ...
+std::string Row(const std::string& code, const std::string& name, int base) {
+  std::string line = code + "," + name;
+  for (int i = 0; i < 72; ++i) line += "," + std::to_string(base + i);
+  return line + "\n";
+}
+
+// A UTF-8 data file (the byte-order mark says so) of four companies.
+const std::string kFixture = "\xEF\xBB\xBF" + Row("0012", "東西商事", 1000) +
+                             Row("A", "Alpha", 2000) + Row("B", "Beta", 3000) +
+                             Row("C", "Gamma", 4000);
+
+// Stand-in for LibreOffice: an empty-but-valid PDF for every workbook it is given.
+const char* kFakeOffice = R"sh(
+[ "$1" = "--version" ] && exit 0
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+for a in "$@"; do
+  case "$a" in *.xlsx) printf '%%PDF-1.4\n%%%%EOF\n' > "$out/$(basename "$a" .xlsx).pdf";; esac
+done
+)sh";
+
+// Collects what the reader shows, for a failed load's assertion message.
+class ErrorsOnly : public Messages {
+ public:
+  MessageAnswer Show(const std::string& text, MessageStyle) override {
+    shown += text;
+    return MessageAnswer::Ok;
+  }
+  std::string shown;
+};
+
+class BatchCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home_ / "Desktop");
+    WriteText(data_, kFixture);
+  }
+
+  BatchResult Run(std::vector<std::string> args) {
+    return test::RunBatchCommand(args, home_.Path());
+  }
+
+  // Runs with `args`, the data file and a private output folder, expecting success.
+  void RunInto(std::vector<std::string> args) {
+    args.insert(args.end(), {"--out", out_.string(), data_.string()});
+    const BatchResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> names;
+    if (fs::exists(out_))
+      for (const auto& e : fs::directory_iterator(out_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Writes stored settings as the window would have left them.
+  void Store(const std::map<QString, QVariant>& values) {
+    QSettings settings(QString::fromStdString(test::SettingsFile(home_.Path())),
+                       QSettings::IniFormat);
+    for (const auto& [key, value] : values) settings.setValue("Last/" + key, value);
+  }
+
+  QVariant Stored(const char* key) const {
+    QSettings settings(QString::fromStdString(test::SettingsFile(home_.Path())),
+                       QSettings::IniFormat);
+    return settings.value(QString("Last/") + key);
+  }
+
+  TempFolder home_;
+  fs::path data_ = home_ / "data.csv";
+  fs::path out_ = home_ / "out";
+};
+
+TEST_F(BatchCommandTest, OptionsReachTheCells) {
+  RunInto({"--rows", "2", "--method", "per-company", "--output", "xlsx", "--name-pos", "left",
+           "--first-month", "10", "--as-of", "令和8年12月現在", "--tab-colors", "00FF00,#123456"});
+  ASSERT_EQ(OutputFiles(), std::vector<std::string>{"A_Alpha.xlsx"});
+  const auto sheets = ReadSheets(out_ / "A_Alpha.xlsx");
+  ASSERT_GE(sheets.size(), 2u);
+  const SheetContent& sales = sheets[0];
+  const SheetContent& profit = sheets[1];
+  EXPECT_EQ(sales.name, "売上高");  // one workbook per company keeps the template's names
+  EXPECT_EQ(profit.name, "経常利益");
+  EXPECT_EQ(sales.cells.at("B1"), "A_Alpha");
+  EXPECT_EQ(sales.alignment.at("B1"), "left");
+  EXPECT_EQ(sales.cells.at("N31"), "令和8年12月現在");
+  EXPECT_EQ(sales.cells.at("C32"), "10");
+  EXPECT_EQ(sales.cells.at("E32"), "12");
+  EXPECT_EQ(sales.cells.at("F32"), "1");
+  EXPECT_EQ(sales.cells.at("C33"), "2000");
+  EXPECT_EQ(sales.cells.at("N33"), "2011");
+  EXPECT_EQ(sales.cells.at("C34"), "2012");
+  EXPECT_EQ(sales.cells.at("C42"), "2024");
+  EXPECT_EQ(profit.cells.at("C33"), "2036");
+  // Colours as people write them, red first.
+  EXPECT_EQ(sales.tabColor, "FF00FF00");
+  EXPECT_EQ(profit.tabColor, "FF123456");
+}
+
+TEST_F(BatchCommandTest, NamePositionAlignsTheLabel) {
+  for (const auto& [option, alignment] :
+       std::vector<std::pair<std::string, std::string>>{{"center", "center"}, {"right", "right"}}) {
+    fs::remove_all(out_);
+    RunInto({"--rows", "1", "--method", "by-kind", "--output", "xlsx", "--name-pos", option});
+    const auto sheets = ReadSheets(out_ / "東西商事(種別ごと).xlsx");
+    EXPECT_EQ(sheets[0].alignment.at("B1"), alignment);
+    EXPECT_EQ(sheets[1].alignment.at("B1"), alignment);
+  }
+}
+
+struct ArrangementCase {
+  std::vector<std::string> args;
+  std::string file;
+  std::vector<std::string> sheets;  // the first sheets, in tab order
+};
+
+TEST_F(BatchCommandTest, MethodSelectionAndTabNamesShapeTheWorkbook) {
+  const std::vector<ArrangementCase> cases = {
+      {{"--method", "by-company", "--tab-name", "code", "--codes", "A,C"},
+       "Alpha_他1社(会社ごと).xlsx",
+       {"A(売)", "A(経)", "C(売)", "C(経)"}},
+      // The order of the codes does not matter: list order does.
+      {{"--method", "by-kind", "--tab-name", "name", "--codes", "C", "--codes", "A"},
+       "Alpha_他1社(種別ごと).xlsx",
+       {"Alpha(売)", "Gamma(売)", "Alpha(経)", "Gamma(経)"}},
+      {{"--method", "by-kind", "--tab-name", "both", "--rows", "1"},
+       "東西商事(種別ごと).xlsx",
+       {"0012_東西商事(売)", "0012_東西商事(経)"}},
+      // Codes and rows together take both; no selection takes every row.
+      {{"--method=by-company", "--tab-name=code", "--rows=4", "--codes=0012"},
+       "東西商事_他1社(会社ごと).xlsx",
+       {"0012(売)", "0012(経)", "C(売)", "C(経)"}},
+      {{"--method", "by-company", "--tab-name", "code"},
+       "東西商事_他3社(会社ごと).xlsx",
+       {"0012(売)", "0012(経)", "A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)"}},
+  };
+  for (const ArrangementCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(out_);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", "xlsx"});
+    RunInto(args);
+    ASSERT_EQ(OutputFiles(), std::vector<std::string>{c.file});
+    const auto sheets = ReadSheets(out_ / c.file);
+    ASSERT_GE(sheets.size(), c.sheets.size());
+    for (size_t i = 0; i < c.sheets.size(); ++i) EXPECT_EQ(sheets[i].name, c.sheets[i]);
+  }
+}
+
+TEST_F(BatchCommandTest, OutputKindNamesTheFiles) {
+  const auto office = test::WriteScript(home_ / "soffice", kFakeOffice);
+  RunInto({"--rows", "1-2", "--method", "per-company", "--output", "both", "--libreoffice",
+           office.string()});
+  EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"0012_東西商事.pdf", "0012_東西商事.xlsx",
+                                                     "A_Alpha.pdf", "A_Alpha.xlsx"}));
+  fs::remove_all(out_);
+  RunInto({"--rows", "1-2", "--method", "by-kind", "--output", "pdf", "--libreoffice",
+           office.string()});
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"東西商事_他1社(種別ごと).pdf"});
+}
+
+TEST_F(BatchCommandTest, MakesAPdfWithLibreOffice) {
+  RunInto({"--rows", "1", "--method", "per-company", "--output", "pdf"});
+  const std::string pdf = ReadText(out_ / "0012_東西商事.pdf");
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+}
+
+TEST_F(BatchCommandTest, StoredSettingsAreTheDefaultsAndARunLeavesThemAlone) {
+  Store({{"NamePos", 0},
+         {"FirstMon", 7},
+         {"NowText", "保存した日付"},
+         {"FileType", 0},
+         {"Houhou", 0},
+         {"TabName", 0},
+         {"TabCol1", 0x00FF00},
+         {"TabCol2", 0x0000FF}});
+  const std::string before = ReadText(test::SettingsFile(home_.Path()));
+  RunInto({"--rows", "1"});
+  EXPECT_EQ(ReadText(test::SettingsFile(home_.Path())), before);
+
+  ASSERT_EQ(OutputFiles(), std::vector<std::string>{"0012_東西商事.xlsx"});
+  const auto sheets = ReadSheets(out_ / "0012_東西商事.xlsx");
+  EXPECT_EQ(sheets[0].alignment.at("B1"), "left");
+  EXPECT_EQ(sheets[0].cells.at("C32"), "7");
+  EXPECT_EQ(sheets[0].cells.at("N31"), "保存した日付");
+  EXPECT_EQ(sheets[0].tabColor, "FF00FF00");
+  EXPECT_EQ(sheets[1].tabColor, "FFFF0000");
+}
+
+TEST_F(BatchCommandTest, SaveSettingsStoresWhatTheWindowsRunStores) {
+  RunInto({"--save-settings", "--rows", "2,4", "--name-pos", "center", "--first-month", "1",
+           "--as-of", "今月", "--output", "xlsx", "--method", "by-kind", "--tab-name", "name",
+           "--tab-colors", "112233,445566"});
+  EXPECT_EQ(Stored("Max").toInt(), 4);
+  EXPECT_EQ(Stored("OnOff").toByteArray(), QByteArray("\0\1\0\1", 4));
+  EXPECT_EQ(Stored("Path").toString().toStdString(), fs::absolute(data_).string());
+  EXPECT_EQ(Stored("NamePos").toInt(), 1);
+  EXPECT_EQ(Stored("FirstMon").toInt(), 1);
+  EXPECT_EQ(Stored("NowText").toString(), QString("今月"));
+  EXPECT_EQ(Stored("FileType").toInt(), 0);
+  EXPECT_EQ(Stored("Houhou").toInt(), 2);
+  EXPECT_EQ(Stored("TabName").toInt(), 1);
+  EXPECT_EQ(Stored("TabCol1").toInt(), 0x332211);
+  EXPECT_EQ(Stored("TabCol2").toInt(), 0x665544);
+
+  // The stored checks are what the list shows from then on.
+  const BatchResult list = Run({"--list", data_.string()});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::vector<char> flags;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) flags.push_back(line.back());
+  EXPECT_EQ(flags, (std::vector<char>{'0', '1', '0', '1'}));
+}
+
+// The fields of --list output, the escapes undone.
+std::vector<std::vector<std::string>> ParseListing(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\t') {
+        fields.emplace_back();
+      } else if (line[i] == '\\' && i + 1 < line.size()) {
+        const char c = line[++i];
+        fields.back() += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+      } else {
+        fields.back() += line[i];
+      }
+    }
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST_F(BatchCommandTest, ListShowsWhatTheReaderLoadsWithTheStoredChecks) {
+  // Code page 932 from the sample, and a file whose cells hold a tab, a carriage return,
+  // a backslash, repeated codes, a short line and a blank line.
+  const fs::path sample = fs::path(RIMBALO_BINARY_DIR) / "sample.csv";
+  WriteText(home_ / "odd.csv", "X,a,1,2\nX,b,1\t2,3\\4,5\r6\n\nY,\"q\",-5, 6 \n");
+  Store({{"Max", 3}, {"OnOff", QByteArray("\1\0\1\1", 4)}});
+  for (const fs::path& file : {sample, home_ / "odd.csv"}) {
+    SCOPED_TRACE(file.string());
+    CompanyTable table;
+    ErrorsOnly messages;
+    ASSERT_TRUE(LoadDataFile(file, table, messages)) << messages.shown;
+    const BatchResult r = Run({"--list", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = ParseListing(r.out);
+    ASSERT_EQ(static_cast<int>(rows.size()), table.RowCount());
+    for (int row = 0; row < table.RowCount(); ++row) {
+      const auto& fields = rows[static_cast<size_t>(row)];
+      ASSERT_EQ(fields.size(), 76u);
+      EXPECT_EQ(fields[0], std::to_string(row + 1));
+      for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(fields[c + 1], table.CellText(row, c));
+      EXPECT_EQ(fields[75], row == 0 || row == 2 ? "1" : "0");
+    }
+  }
+}
+
+TEST_F(BatchCommandTest, NeverReplacesAFileAndSaysWhich) {
+  RunInto({"--rows", "1", "--method", "per-company", "--output", "xlsx"});
+  const fs::path file = out_ / "0012_東西商事.xlsx";
+  const std::string first = ReadText(file);
+  const BatchResult again = Run({"--rows", "1-2", "--method", "per-company", "--output", "xlsx",
+                                 "--as-of", "別の日付", "--out", out_.string(), data_.string()});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("0012_東西商事.xlsx"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadText(file), first);
+  EXPECT_TRUE(fs::exists(out_ / "A_Alpha.xlsx"));  // the others are still made
+}
+
+TEST_F(BatchCommandTest, DefaultFolderIsANewOneOnTheDesktop) {
+  const fs::path desktop = home_ / "Desktop";
+  for (const char* expected : {"新規フォルダ", "新規フォルダ1"}) {
+    const BatchResult r = Run({"--rows", "1", "--output", "xlsx", data_.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, (desktop / expected).string() + "\n");
+    EXPECT_NE(r.err.find("作成対象：1件"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("所要時間 : 00:0"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::is_empty(desktop / expected));
+  }
+}
+
+struct BadUsage {
+  std::vector<std::string> args;  // the data file is added unless the case says none
+  std::string message;
+  bool withDataFile = true;
+};
+
+TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
+  WriteText(home_ / "empty.csv", "");
+  WriteText(home_ / "a-file", "x");
+  const std::string empty = (home_ / "empty.csv").string();
+  const std::vector<BadUsage> cases = {
+      {{"--bogus"}, "--bogus\n不明なオプションです"},
+      {{"-x"}, "不明なオプションです"},
+      {{"--name-pos"}, "--name-pos\nオプションの値がありません", false},
+      {{"--name-pos", "middle"}, "--name-pos middle\nオプションの値が正しくありません"},
+      {{"--output", "docx"}, "オプションの値が正しくありません"},
+      {{"--method", "all"}, "オプションの値が正しくありません"},
+      {{"--tab-name", "id"}, "オプションの値が正しくありません"},
+      {{"--first-month", "13"}, "期首月は1から12の数字で指定してください"},
+      {{"--first-month", "0"}, "期首月は1から12"},
+      {{"--first-month", "4x"}, "期首月は1から12"},
+      {{"--tab-colors", "FF0000"}, "タブの色は"},
+      {{"--tab-colors", "FF0000,00GG00"}, "タブの色は"},
+      {{"--tab-colors", "F00,00F"}, "タブの色は"},
+      {{"--codes", "A,Z"}, "Z\n読込みファイルにないコードです"},
+      {{"--codes", "a"}, "読込みファイルにないコードです"},  // codes match exactly
+      {{"--rows", "3-1"}, "行番号の指定が正しくありません"},
+      {{"--rows", "0"}, "行番号の指定が正しくありません"},
+      {{"--rows", "2-5"}, "2-5\n行番号の指定が正しくありません"},  // four rows only
+      {{"--rows", "1,,2"}, "行番号の指定が正しくありません"},
+      {{"--as-of", "\xff"}, "--as-of\nオプションの値が正しくありません"},
+      {{}, "読込みファイルを1つ指定してください", false},
+      {{"one.csv", "two.csv"}, "読込みファイルを1つ指定してください", false},
+      {{(home_ / "missing.csv").string()}, "missing.csv\nファイルのオープンに失敗しました", false},
+      {{empty}, "リストにファイル内容がセットされていません", false},
+      {{"--template", (home_ / "none.xlsx").string()},
+       "none.xlsx\n実行ファイルと同じ場所にExcelの原本ファイルがありません"},
+      {{"--output", "pdf", "--libreoffice", (home_ / "no-soffice").string()},
+       "LibreOfficeが見つかりません"},
+      {{"--out", (home_ / "a-file").string()}, "a-file\n出力先がフォルダではありません"},
+      {{"--list", "--rows", "1"}, "「--list」と一緒に指定できないオプションです"},
+  };
+  for (const BadUsage& c : cases) {
+    std::vector<std::string> args = c.args;
+    SCOPED_TRACE(::testing::PrintToString(args));
+    if (std::find(args.begin(), args.end(), "--out") == args.end()) {
+      args.insert(args.begin(), {"--out", out_.string()});
+    }
+    args.insert(args.begin(), "--save-settings");
+    if (c.withDataFile) args.push_back(data_.string());
+    const BatchResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_TRUE(fs::is_empty(home_ / "Desktop"));
+    EXPECT_FALSE(fs::exists(test::SettingsFile(home_.Path())));
+  }
+}
+
+TEST_F(BatchCommandTest, HelpListsEveryOption) {
+  const BatchResult r = Run({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option :
+       {"--codes", "--rows", "--name-pos", "--first-month", "--as-of", "--output", "--method",
+        "--tab-name", "--tab-colors", "--out", "--template", "--libreoffice", "--save-settings",
+        "--list", "--help"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace rimbalo

@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rimbalo::test {
+
+// What one run of the command line left behind.
+struct BatchResult {
+  int exitCode = -1;
+  std::string out;  // stdout
+  std::string err;  // stderr
+};
+
+// Runs rimbalo-batch with `args`, HOME and XDG_CONFIG_HOME pointed at `home`, stdout
+// and stderr caught in files there; no shell is involved.
+BatchResult RunBatchCommand(const std::vector<std::string>& args,
+                            const std::filesystem::path& home);
+
+// The settings file the window and the command line share under `home`.
+std::filesystem::path SettingsFile(const std::filesystem::path& home);
+
+}  // namespace rimbalo::test
