@@ -274,7 +274,11 @@ TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, c.shown);
     EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
-    EXPECT_EQ(excel.log.back(), "Application.Quit call()");
+    // Hidden, the template marked saved (when it was opened), then told to quit.
+    Lines ending = Ending();
+    if (c.failure.member == "Workbooks.Open") ending.erase(ending.begin() + 1);
+    ASSERT_GE(excel.log.size(), ending.size());
+    EXPECT_EQ(Lines(excel.log.end() - ending.size(), excel.log.end()), ending);
     EXPECT_EQ(excel.liveObjects, 0);
   }
   EXPECT_FALSE(com::SystemErrorText(E_ACCESSDENIED).empty());
