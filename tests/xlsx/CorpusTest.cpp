@@ -26,8 +26,15 @@ std::filesystem::path Exercise(const std::filesystem::path& file,
   return out;
 }
 
-TEST(CorpusTest, EveryOperationLeavesAValidPackage) {
+// The corpus and, once built, the template.
+std::vector<std::filesystem::path> FilesToExercise() {
   auto files = CorpusFiles();
+  if (!TemplateFile().empty()) files.push_back(TemplateFile());
+  return files;
+}
+
+TEST(CorpusTest, EveryOperationLeavesAValidPackage) {
+  auto files = FilesToExercise();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   auto folder = TempFolder("corpus");
   for (const auto& file : files) {
@@ -77,7 +84,7 @@ TEST(CorpusTest, CopiesFollowTheirOwnParts) {
 
 // LibreOffice opens every result (one process for all files).
 TEST(CorpusLibreOffice, OpensEveryResult) {
-  auto files = CorpusFiles();
+  auto files = FilesToExercise();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   auto folder = TempFolder("corpus-lo");
   std::vector<std::filesystem::path> outputs;
