@@ -67,6 +67,7 @@ class BatchCommandTest : public ::testing::Test {
     WriteText(data_, kFixture);
   }
 
+  // Runs the command line in the test's private home.
   BatchResult Run(std::vector<std::string> args) {
     return test::RunBatchCommand(args, home_.Path());
   }
@@ -78,6 +79,7 @@ class BatchCommandTest : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
 
+  // The names in the output folder, sorted.
   std::vector<std::string> OutputFiles() const {
     std::vector<std::string> names;
     if (fs::exists(out_))
@@ -93,6 +95,7 @@ class BatchCommandTest : public ::testing::Test {
     for (const auto& [key, value] : values) settings.setValue("Last/" + key, value);
   }
 
+  // A value of the stored settings, as the window would read it.
   QVariant Stored(const char* key) const {
     QSettings settings(QString::fromStdString(test::SettingsFile(home_.Path())),
                        QSettings::IniFormat);
