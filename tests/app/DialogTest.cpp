@@ -157,6 +157,18 @@ TEST_F(DialogTest, DropLoadsTheFirstFileAndSkipsFolders) {
   EXPECT_EQ(d.Table().RowCount(), 2);
 }
 
+TEST_F(DialogTest, DroppedPathsLongerThan254CharactersLoadWhole) {
+  CTovariDlg& d = Open();
+  const QString deep = QDir(dir.path()).filePath(QString(100, 'a') + "/" + QString(100, 'b'));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  QTemporaryDir holder(deep + "/XXXXXX");
+  const QString file = WriteDataFile(holder, QString(60, 'c') + ".csv", 3);
+  ASSERT_GT(file.size(), 254);
+  d.HandleDrop({QUrl::fromLocalFile(file)});
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(d.Table().RowCount(), 3);
+}
+
 TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   CTovariDlg& d = Open();
   const QString file = WriteDataFile(dir, "chosen.csv", 4);
