@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -244,6 +245,10 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
                 "を保存できません (" + std::strerror(err) + ")");
   }
   std::filesystem::path temp = pattern;
+  // mkstemp makes the file private; a saved workbook gets the usual permissions.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   std::FILE* out = ::fdopen(fd, "wb");
   if (!out) {
     ::close(fd);

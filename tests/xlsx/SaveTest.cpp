@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstring>
@@ -55,6 +56,12 @@ TEST_F(SaveTest, SnapshotEqualsSaveAndUntouchedPartsStayByteForByte) {
   book.SaveSnapshot(folder_ / "snapshot.xlsx");
   book.SaveAs(folder_ / "saved.xlsx");
   EXPECT_EQ(ReadText(folder_ / "snapshot.xlsx"), ReadText(folder_ / "saved.xlsx"));
+  // The saved file is not left private like a temporary file.
+  mode_t mask = ::umask(022);
+  book.SaveAs(folder_ / "permissions.xlsx");
+  ::umask(mask);
+  EXPECT_EQ(std::filesystem::status(folder_ / "permissions.xlsx").permissions(),
+            std::filesystem::perms(0644));
   // A second company's save after a refill: the saves go on from the current state.
   book.SetCellNumber(0, "C33", 6);
   book.SaveAs(folder_ / "second.xlsx");
