@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/com/ComBackend.h"
 #include "generate/com/ComErrorText.h"
