@@ -318,6 +318,14 @@ TEST_F(BatchCommandTest, DefaultFolderIsANewOneOnTheDesktop) {
   }
 }
 
+TEST_F(BatchCommandTest, NoDesktopFailsTheRunAndPointsToOut) {
+  fs::remove(home_ / "Desktop");
+  const BatchResult r = Run({"--rows", "1", "--output", "xlsx", data_.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("デスクトップに「新規フォルダ」を作成できませんでした"), std::string::npos);
+  EXPECT_NE(r.err.find("--out"), std::string::npos) << r.err;
+}
+
 struct BadUsage {
   std::vector<std::string> args;  // the data file is added unless the case says none
   std::string message;
