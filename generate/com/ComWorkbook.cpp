@@ -15,8 +15,8 @@ void RefuseExisting(const std::filesystem::path& file, const char* whatWasNotDon
   std::error_code ec;
   const auto type = std::filesystem::symlink_status(file, ec).type();
   if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
-    throw AutomationError("「" + Utf8FromWide(file.wstring()) + "」は既に存在するため" + whatWasNotDone +
-                          "（既存のファイルは上書きしていません）");
+    throw AutomationError("「" + Utf8FromWide(file.wstring()) + "」は既に存在するため" +
+                          whatWasNotDone + "（既存のファイルは上書きしていません）");
   }
 }
 
