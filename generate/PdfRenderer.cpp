@@ -62,7 +62,8 @@ PdfRenderer::PdfRenderer(PdfRendererOptions options) : options_(std::move(option
 
 std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem::path>& sources,
                                                const std::filesystem::path& workFolder,
-                                               const std::function<void(int)>& onPoll) const {
+                                               const std::function<void(int)>& onPoll,
+                                               const std::vector<int>& weights) const {
   std::vector<RenderOutcome> outcomes(sources.size());
   if (sources.empty()) return outcomes;
   if (!executable_) {
@@ -91,6 +92,9 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   for (int s = 0; s < processes; ++s)
     slots[s].profile = workFolder / ("profile" + std::to_string(s));
 
+  const auto weight = [&](int i) {
+    return static_cast<size_t>(i) < weights.size() ? std::max(1, weights[i]) : 1;
+  };
   std::vector<bool> done(sources.size(), false);
   std::vector<const char*> reason(sources.size(), kNotMade);
   int doneCount = 0;
@@ -103,13 +107,21 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
       if (!done[i]) missing.push_back(static_cast<int>(i));
     if (missing.empty()) break;
 
-    // Spread the files over the slots, never more than maxBatchFiles in one process.
-    const int count = static_cast<int>(missing.size());
-    const int perProcess = (count + processes - 1) / processes;
+    // Spread the work over the slots, never more than maxBatchFiles units in one process.
+    int total = 0;
+    for (int i : missing) total += weight(i);
+    const int perProcess = (total + processes - 1) / processes;
     const int batchSize = std::clamp(perProcess, 1, std::max(1, options_.maxBatchFiles));
     std::deque<std::vector<int>> queue;
-    for (int i = 0; i < count; i += batchSize)
-      queue.emplace_back(missing.begin() + i, missing.begin() + std::min(count, i + batchSize));
+    int load = 0;
+    for (int i : missing) {
+      if (queue.empty() || load + weight(i) > batchSize) {
+        queue.emplace_back();
+        load = 0;
+      }
+      queue.back().push_back(i);
+      load += weight(i);
+    }
 
     // Judges a batch whose process has ended (or was ended), and frees its slot.
     auto finish = [&](Slot& slot, const char* why) {
@@ -149,8 +161,9 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
                                            outFolder.string()};
           for (int i : slot.batch) args.push_back(sources[i].string());
           slot.child = ChildProcess::Start(*executable_, args, log);
-          slot.deadline = Clock::now() + options_.batchTimeBase +
-                          options_.batchTimePerFile * static_cast<int>(slot.batch.size());
+          int units = 0;
+          for (int i : slot.batch) units += weight(i);
+          slot.deadline = Clock::now() + options_.batchTimeBase + options_.batchTimePerFile * units;
         } catch (const std::exception&) {
           finish(slot, kNotStarted);
         }

@@ -15,6 +15,8 @@ struct PdfRendererOptions {
   std::optional<std::filesystem::path> executable;
   int maxBatchFiles = 25;  // files per process: memory grows with long batches
   int maxProcesses = 0;    // 0: one per core
+  // A batch's time limit: the base, plus this much per unit of work (a file's weight,
+  // about one company's two sheets).
   std::chrono::milliseconds batchTimeBase{30000};
   std::chrono::milliseconds batchTimePerFile{5000};
 };
@@ -37,11 +39,14 @@ class PdfRenderer {
   const std::optional<std::filesystem::path>& Executable() const { return executable_; }
 
   // Renders `sources` (absolute paths with distinct stems) into `workFolder`/out, keeping
-  // profiles and the log in `workFolder`. Calls `onPoll` with the number of documents
-  // done about every 50 ms while waiting. Returns one outcome per source, in order.
+  // profiles and the log in `workFolder`. `weights` (one per source, 1 when left out)
+  // say how much work each is, so a big workbook gets a batch and time of its own. Calls
+  // `onPoll` with the number of documents done about every 50 ms while waiting. Returns
+  // one outcome per source, in order.
   std::vector<RenderOutcome> Render(const std::vector<std::filesystem::path>& sources,
                                     const std::filesystem::path& workFolder,
-                                    const std::function<void(int done)>& onPoll) const;
+                                    const std::function<void(int done)>& onPoll,
+                                    const std::vector<int>& weights = {}) const;
 
  private:
   PdfRendererOptions options_;

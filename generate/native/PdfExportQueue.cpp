@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "generate/AutomationError.h"
@@ -63,7 +64,7 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
   std::snprintf(name, sizeof name, "%06d.xlsx", ++counter_);
   const auto snapshot = StagingFolder() / name;
   EngineCall([&] { book.SaveSnapshot(snapshot); });
-  pending_.push_back({snapshot, target});
+  pending_.push_back({snapshot, target, std::max(1, (book.SheetCount() + 1) / 2)});
   targets_.insert(key);
 }
 
@@ -74,10 +75,15 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     return failures;
   }
   std::vector<std::filesystem::path> sources;
-  for (const auto& p : pending_) sources.push_back(p.snapshot);
+  std::vector<int> weights;
+  for (const auto& p : pending_) {
+    sources.push_back(p.snapshot);
+    weights.push_back(p.weight);
+  }
   std::vector<RenderOutcome> outcomes;
   try {
-    outcomes = renderer_->Render(sources, staging_, [&](int done) { progress.SetPosition(done); });
+    outcomes = renderer_->Render(
+        sources, staging_, [&](int done) { progress.SetPosition(done); }, weights);
   } catch (const std::exception& e) {
     outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
   }

@@ -34,6 +34,7 @@ class PdfExportQueue {
   struct Pending {
     std::filesystem::path snapshot;
     std::filesystem::path target;
+    int weight;  // rendering work, in companies (two sheets each)
   };
   // The staging folder, made on first use.
   const std::filesystem::path& StagingFolder();

@@ -104,6 +104,17 @@ done
   EXPECT_EQ(positions.back(), 5);
 }
 
+TEST(PdfRenderer, GivesABigWorkbookABatchOfItsOwn) {
+  TempFolder dir;
+  auto fake = WriteScript(dir / "soffice", kConvert);
+  PdfRenderer renderer({.executable = fake, .maxBatchFiles = 4, .maxProcesses = 1});
+  auto outcomes = renderer.Render(Sources(dir, 4), dir / "work", nullptr, {1, 4, 1, 1});
+  for (const auto& o : outcomes) EXPECT_EQ(o.error, "");
+  const std::string calls = ReadText(dir / "calls");
+  EXPECT_EQ(CountLines(calls), 3);
+  EXPECT_NE(calls.find("s2.xlsx " + (dir / "s3.xlsx").string()), std::string::npos) << calls;
+}
+
 TEST(PdfRenderer, JudgesByTheDocumentsNotTheExitCode) {
   TempFolder dir;
   // Exits with failure after writing s0 properly, s1 empty and s2 cut off.
