@@ -39,7 +39,12 @@ struct FileCloser {
 // Opens `path` for reading only, as an existing regular file; -1 when that fails.
 int OpenExistingFile(const std::filesystem::path& path) {
   // Non-blocking, so that a named pipe cannot hold the window; only regular files pass.
+#ifdef _WIN32
+  // Binary, so no line end is translated; the path goes as the system's wide text.
+  const int fd = ::_wopen(path.c_str(), O_RDONLY | O_BINARY);
+#else
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+#endif
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

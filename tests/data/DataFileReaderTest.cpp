@@ -1,7 +1,11 @@
 #include "data/DataFileReader.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +25,18 @@ const std::string kFffd = "\xEF\xBF\xBD";
 
 // The code page 932 bytes of a UTF-8 text, so cases can be written readably.
 std::string Sj(const std::string& utf8) {
+#ifdef _WIN32
+  const int size = static_cast<int>(utf8.size());
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size));
+  std::string out(wide.size() * 2, '\0');
+  BOOL lost = FALSE;
+  out.resize(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                 static_cast<int>(wide.size()), out.data(),
+                                 static_cast<int>(out.size()), nullptr, &lost));
+  EXPECT_FALSE(lost) << utf8;
+  return out;
+#else
   iconv_t cd = iconv_open("CP932", "UTF-8");
   std::string out(utf8.size() * 2 + 4, '\0');
   char* in = const_cast<char*>(utf8.data());
@@ -32,21 +48,33 @@ std::string Sj(const std::string& utf8) {
   EXPECT_NE(rc, static_cast<size_t>(-1)) << utf8;
   out.resize(out.size() - outLeft);
   return out;
+#endif
 }
 
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    static int counter = 0;
+    path_ = fs::temp_directory_path() / ("rimbalo-data-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(counter++));
+    fs::create_directories(path_);
+#else
     char tmpl[] = "/tmp/rimbalo-data-XXXXXX";
     path_ = mkdtemp(tmpl);
+#endif
   }
-  ~TempDir() { fs::remove_all(path_); }
+  ~TempDir() {
+    fs::remove_all(path_);
+  }
   fs::path Write(const std::string& name, const std::string& bytes) const {
     const fs::path p = path_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const {
+    return path_;
+  }
 
  private:
   fs::path path_;
