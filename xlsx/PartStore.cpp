@@ -1,10 +1,14 @@
 #include "xlsx/PartStore.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +20,13 @@
 
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
+
+#ifdef _WIN32
+// Paths are wide on Windows: removes the temporary file by its own path.
+static int unlink(const wchar_t* path) {
+  return ::_wunlink(path);
+}
+#endif
 
 namespace rimbalo::xlsx {
 
@@ -36,6 +47,12 @@ std::string Quoted(const std::filesystem::path& file) {
 // Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
 // where the file system has no hard links. Returns errno, 0 on success.
 int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
+  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return 0;
+  const DWORD err = GetLastError();
+  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
+#else
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
     return 0;
@@ -46,6 +63,7 @@ int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesyst
     return 0;
   int renameErr = errno;
   return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
+#endif
 }
 
 }  // namespace
@@ -246,9 +264,11 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
   }
   std::filesystem::path temp = pattern;
   // mkstemp makes the file private; a saved workbook gets the usual permissions.
+#ifndef _WIN32
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
+#endif
   std::FILE* out = ::fdopen(fd, "wb");
   if (!out) {
     ::close(fd);

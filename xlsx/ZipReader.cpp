@@ -20,7 +20,12 @@ std::string Quoted(const std::filesystem::path& file) {
 // Local time of `t` in the zip's date and time fields.
 void ToDos(time_t t, uint16_t& dosTime, uint16_t& dosDate) {
   std::tm tm{};
-  if (t <= 0 || !localtime_r(&t, &tm) || tm.tm_year < 80) {
+#ifdef _WIN32
+  const bool converted = localtime_s(&tm, &t) == 0;
+#else
+  const bool converted = localtime_r(&t, &tm) != nullptr;
+#endif
+  if (t <= 0 || !converted || tm.tm_year < 80) {
     dosTime = 0;
     dosDate = (1 << 5) | 1;  // 1980-01-01
     return;
@@ -38,7 +43,13 @@ ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
   if (std::filesystem::is_directory(file, ec))
     throw Error(Quoted(file) + "はフォルダのため開けません");
   int code = 0;
+#ifdef _WIN32
+  // libzip takes UTF-8 names on Windows.
+  const std::u8string name = file.u8string();
+  archive_ = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY, &code);
+#else
   archive_ = zip_open(file.c_str(), ZIP_RDONLY, &code);
+#endif
   if (!archive_) {
     if (code == ZIP_ER_NOZIP)
       throw Error("ファイル" + Quoted(file) + "は Excel ブック (xlsx) の形式ではありません");

@@ -85,7 +85,7 @@ void RewritePart(const std::filesystem::path& from, const std::filesystem::path&
                  const std::string& part, const char* content) {
   std::filesystem::copy_file(from, to);
   int error = 0;
-  zip_t* zip = zip_open(to.c_str(), 0, &error);
+  zip_t* zip = zip_open(to.string().c_str(), 0, &error);
   ASSERT_TRUE(zip);
   zip_int64_t index = zip_name_locate(zip, part.c_str(), 0);
   ASSERT_GE(index, 0) << part;

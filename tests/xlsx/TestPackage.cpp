@@ -68,7 +68,7 @@ void FillSheet(lxw_workbook* wb, lxw_worksheet* ws, const char* name, double bas
 
 void WriteFixture(const std::filesystem::path& file) {
   std::filesystem::remove(file);
-  lxw_workbook* wb = workbook_new(file.c_str());
+  lxw_workbook* wb = workbook_new(file.string().c_str());
   lxw_worksheet* sales = workbook_add_worksheet(wb, "売上高");
   lxw_worksheet* profit = workbook_add_worksheet(wb, "経常利益");
   lxw_worksheet* memo = workbook_add_worksheet(wb, "メモ");
