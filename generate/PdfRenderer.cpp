@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "generate/Utf8Path.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
@@ -158,8 +159,8 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
                                            "--convert-to",
                                            "pdf",
                                            "--outdir",
-                                           outFolder.string()};
-          for (int i : slot.batch) args.push_back(sources[i].string());
+                                           PathToUtf8(outFolder)};
+          for (int i : slot.batch) args.push_back(PathToUtf8(sources[i]));
           slot.child = ChildProcess::Start(*executable_, args, log);
           int units = 0;
           for (int i : slot.batch) units += weight(i);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
   std::filesystem::path keep;
   std::printf("command:");
   for (int i = 0; i < argc; ++i) std::printf(" %s", argv[i]);
-  std::printf("\ncores: %u\n\n", std::thread::hardware_concurrency());
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("\ncores: %u, load average %.1f %.1f %.1f (other work on the machine)\n\n",
+              std::thread::hardware_concurrency(), load[0], load[1], load[2]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
       keep = argv[++i];

@@ -1,6 +1,7 @@
 #include "generate/native/FileNameCheck.h"
 
 #include "generate/AutomationError.h"
+#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 
@@ -18,7 +19,7 @@ void CheckNotTaken(const std::filesystem::path& file, const char* whatWasNotDone
   // symlink_status: a dangling link also stands in the way.
   const auto type = std::filesystem::symlink_status(file, ec).type();
   if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
-    throw AutomationError("「" + file.string() + "」は既に存在するため" + whatWasNotDone +
+    throw AutomationError("「" + PathToUtf8(file) + "」は既に存在するため" + whatWasNotDone +
                           "（既存のファイルは上書きしていません）");
   }
 }

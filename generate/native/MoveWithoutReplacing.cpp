@@ -1,5 +1,42 @@
 #include "generate/native/MoveWithoutReplacing.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+namespace rimbalo {
+namespace {
+
+std::error_code LastError() {
+  const DWORD e = GetLastError();
+  if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)
+    return std::make_error_code(std::errc::file_exists);
+  return std::error_code(static_cast<int>(e), std::system_category());
+}
+
+}  // namespace
+
+std::error_code MoveWithoutReplacing(const std::filesystem::path& from,
+                                     const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE) return LastError();
+  if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return std::make_error_code(std::errc::file_exists);
+  const auto temp = to.parent_path() / (L".rimbalo-" + std::to_wstring(GetCurrentProcessId()) +
+                                        L"-" + std::to_wstring(GetTickCount64()) + L".tmp");
+  if (!CopyFileW(from.c_str(), temp.c_str(), TRUE)) return LastError();
+  if (!MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const auto error = LastError();
+    DeleteFileW(temp.c_str());
+    return error;
+  }
+  DeleteFileW(from.c_str());
+  return {};
+}
+
+}  // namespace rimbalo
+
+#else
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,3 +118,5 @@ std::error_code MoveWithoutReplacing(const std::filesystem::path& from,
 }
 
 }  // namespace rimbalo
+
+#endif  // _WIN32

@@ -1,18 +1,50 @@
 #include "generate/native/PdfExportQueue.h"
 
+#ifndef _WIN32
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
+#include "generate/Utf8Path.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/native/MoveWithoutReplacing.h"
 
 namespace rimbalo {
+
+namespace {
+
+// Makes a new folder `prefix` + random letters under `base` that no one else has made;
+// an empty path when it cannot.
+std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const char* prefix) {
+#ifndef _WIN32
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+#else
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%08x%08x", prefix, random(), random());
+    std::error_code ec;
+    // create_directory is false when the name exists: then another name is tried.
+    if (std::filesystem::create_directory(base / name, ec)) {
+      std::filesystem::permissions(base / name, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+      return base / name;
+    }
+    if (ec) return {};
+  }
+  return {};
+#endif
+}
+
+}  // namespace
 
 PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer)
     : renderer_(std::move(renderer)) {}
@@ -26,11 +58,10 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
     std::error_code ec;
     auto base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    std::string folder = (base / "rimbalo-pdf-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-      throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + folder);
+    staging_ = MakePrivateFolder(base, "rimbalo-pdf-");
+    if (staging_.empty()) {
+      throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
     }
-    staging_ = folder;
   }
   return staging_;
 }
@@ -50,15 +81,19 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
   const auto key = std::filesystem::absolute(target).lexically_normal();
   CheckNotTaken(target, "PDFを作成しませんでした");
   if (targets_.count(key)) {
-    throw AutomationError("「" + target.string() +
+    throw AutomationError("「" + PathToUtf8(target) +
                           "」はこの処理で既に作成したPDFと同じ名前のため作成しませんでした"
                           "（先に作成したファイルは上書きしていません）");
   }
+#ifndef _WIN32
+  // Told now, in the loop, as a failed workbook save would be; Windows ACLs are left to
+  // the move at the end, which reports the same way.
   const auto folder = key.parent_path();
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
     throw AutomationError("保存先のフォルダに書き込めないためPDFを作成しませんでした\n" +
-                          folder.string());
+                          PathToUtf8(folder));
   }
+#endif
   // Generated names: no text of the user's ever reaches LibreOffice's command line.
   char name[32];
   std::snprintf(name, sizeof name, "%06d.xlsx", ++counter_);

@@ -1,5 +1,137 @@
 #include "generate/pdf/ChildProcess.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <system_error>
+#include <utility>
+
+namespace rimbalo {
+namespace {
+
+// One argument quoted for the command line as the C runtime splits it again.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  for (auto it = arg.begin();; ++it) {
+    size_t backslashes = 0;
+    while (it != arg.end() && *it == L'\\') {
+      ++it;
+      ++backslashes;
+    }
+    if (it == arg.end()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (*it == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    quoted += *it;
+  }
+  quoted += L'"';
+  return quoted;
+}
+
+[[noreturn]] void ThrowLastError(const char* what) {
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+}  // namespace
+
+ChildProcess ChildProcess::Start(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& log) {
+  std::wstring line = QuoteArgument(program.wstring());
+  for (const auto& a : args)
+    line +=
+        L" " + QuoteArgument(std::filesystem::path(std::u8string(a.begin(), a.end())).wstring());
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) ThrowLastError("CreateFileW");
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+  const DWORD error = GetLastError();
+  CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  if (!started) {
+    if (job) CloseHandle(job);
+    throw std::system_error(static_cast<int>(error), std::system_category(), "CreateProcessW");
+  }
+  // In the job before it runs, so whatever it starts is in the job too.
+  if (job) AssignProcessToJobObject(job, info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  return ChildProcess(info.hProcess, job);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : process_(std::exchange(other.process_, nullptr)),
+      job_(std::exchange(other.job_, nullptr)),
+      status_(other.status_) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    process_ = std::exchange(other.process_, nullptr);
+    job_ = std::exchange(other.job_, nullptr);
+    status_ = other.status_;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  Kill();
+  if (job_) CloseHandle(job_);
+}
+
+bool ChildProcess::HasEnded() {
+  if (!process_) return true;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) return false;
+  Wait();
+  return true;
+}
+
+void ChildProcess::Kill() {
+  if (!process_) return;
+  if (job_) TerminateJobObject(job_, 1);
+  TerminateProcess(process_, 1);
+  Wait();
+}
+
+int ChildProcess::Wait() {
+  if (!process_) return status_;
+  WaitForSingleObject(process_, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  status_ = static_cast<int>(code);
+  CloseHandle(process_);
+  process_ = nullptr;
+  return status_;
+}
+
+}  // namespace rimbalo
+
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -125,3 +257,5 @@ int ChildProcess::Wait() {
 }
 
 }  // namespace rimbalo
+
+#endif  // _WIN32

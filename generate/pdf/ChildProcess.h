@@ -1,6 +1,4 @@
 #pragma once
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,7 +6,8 @@
 namespace rimbalo {
 
 // A helper program run as a child process: started from an argument vector (no shell),
-// in a process group of its own so that it can be ended with everything it started.
+// in a process group (Windows: a job object) of its own, so that it can be ended with
+// everything it started.
 class ChildProcess {
  public:
   // Starts `program` (an absolute path) with `args` as argv[1..]; stdin reads /dev/null,
@@ -26,12 +25,18 @@ class ChildProcess {
   bool HasEnded();
   // Ends the child's whole process group with SIGKILL and reaps the child.
   void Kill();
-  // Waits until the child ends and returns its exit status (as waitpid gives it).
+  // Waits until the child ends and returns its exit status.
   int Wait();
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
-  pid_t pid_ = -1;  // -1 once reaped
+#ifdef _WIN32
+  ChildProcess(void* process, void* job) : process_(process), job_(job) {}
+  void* process_ = nullptr;  // nullptr once ended and closed
+  void* job_ = nullptr;
+#else
+  explicit ChildProcess(int pid) : pid_(pid) {}
+  int pid_ = -1;  // -1 once reaped
+#endif
   int status_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "generate/pdf/OfficeInstall.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -15,26 +17,47 @@ namespace rimbalo {
 
 bool IsExecutableFile(const std::filesystem::path& file) {
   std::error_code ec;
-  return !file.empty() && std::filesystem::is_regular_file(file, ec) &&
-         access(file.c_str(), X_OK) == 0;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
+#ifdef _WIN32
+  return file.extension() == ".exe" || file.extension() == ".EXE";
+#else
+  return access(file.c_str(), X_OK) == 0;
+#endif
 }
 
 std::optional<std::filesystem::path> FindOfficeExecutable() {
+#ifdef _WIN32
+  const char separator = ';';
+  const char* names[] = {"soffice.exe"};
+#else
+  const char separator = ':';
+  const char* names[] = {"soffice", "libreoffice"};
+#endif
   if (const char* path = std::getenv("PATH")) {
     std::stringstream dirs(path);
     std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-      if (dir.empty() || dir.front() != '/') continue;  // a relative PATH entry is no place
-      for (const char* name : {"soffice", "libreoffice"}) {
+    while (std::getline(dirs, dir, separator)) {
+      // A relative PATH entry would make the current folder decide what runs.
+      if (dir.empty() || !std::filesystem::path(dir).is_absolute()) continue;
+      for (const char* name : names) {
         std::filesystem::path candidate = std::filesystem::path(dir) / name;
         if (IsExecutableFile(candidate)) return candidate;
       }
     }
   }
+#ifdef _WIN32
+  for (const char* base : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+    const char* folder = std::getenv(base);
+    if (!folder || !*folder) continue;
+    auto candidate = std::filesystem::path(folder) / "LibreOffice" / "program" / "soffice.exe";
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+#else
   for (const char* fixed :
        {"/usr/bin/soffice", "/usr/bin/libreoffice", "/usr/lib/libreoffice/program/soffice"}) {
     if (IsExecutableFile(fixed)) return std::filesystem::path(fixed);
   }
+#endif
   return std::nullopt;
 }
 
@@ -71,10 +94,14 @@ std::optional<std::string> VersionFromBootstrap(const std::filesystem::path& exe
   std::error_code ec;
   auto real = std::filesystem::canonical(executable, ec);
   if (ec) return std::nullopt;
-  std::stringstream lines(ReadSmallFile(real.parent_path() / "bootstraprc"));
+  // bootstraprc on Unix, bootstrap.ini on Windows.
+  std::stringstream lines(ReadSmallFile(real.parent_path() / "bootstraprc") +
+                          ReadSmallFile(real.parent_path() / "bootstrap.ini"));
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("ProductKey=", 0) == 0) return FindMajorMinor(line.substr(11));
+    if (line.rfind("ProductKey=", 0) == 0) {
+      if (auto version = FindMajorMinor(line.substr(11))) return version;
+    }
   }
   return std::nullopt;
 }

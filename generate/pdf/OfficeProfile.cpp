@@ -3,6 +3,8 @@
 #include <cctype>
 #include <fstream>
 
+#include "generate/Utf8Path.h"
+
 namespace rimbalo {
 
 void SeedOfficeProfile(const std::filesystem::path& folder, const std::string& version) {
@@ -36,8 +38,16 @@ void SeedOfficeProfile(const std::filesystem::path& folder, const std::string& v
 std::string FileUrl(const std::filesystem::path& folder) {
   static const char* hex = "0123456789ABCDEF";
   std::string url = "file://";
-  for (unsigned char c : std::filesystem::absolute(folder).string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+  std::string path = PathToUtf8(std::filesystem::absolute(folder));
+#ifdef _WIN32
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  if (!path.empty() && path.front() != '/') url += '/';  // file:///C:/...
+#endif
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    const bool driveColon = c == ':' && i == 1;  // C:/... on Windows
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || driveColon) {
       url += static_cast<char>(c);
     } else {
       url += '%';
