@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "generate/SpreadsheetJob.h"
+#include "generate/com/BackendChoice.h"
 #include "generate/com/ComBackend.h"
 #include "generate/com/ComErrorText.h"
 #include "generate/com/ComInit.h"
 #include "generate/com/ComRange.h"
 #include "generate/com/WideText.h"
+#include "generate/native/NativeBackend.h"
 #include "tests/generate/RecordingMessages.h"
 #include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
@@ -241,6 +243,12 @@ TEST_F(ComJob, ApplicationThatCannotStartShows30002) {
     EXPECT_EQ(RunSpreadsheetJob(*b, table, settings, messages, progress), 0);
     EXPECT_EQ(messages.Texts(), Lines{"Excelの起動に失敗しました"});
   }
+}
+
+TEST(BackendChoice, NativeEngineWhereTheApplicationIsNotRegistered) {
+  // Wine registers no "Excel.Application".
+  const std::unique_ptr<SpreadsheetBackend> backend = ChooseBackend();
+  EXPECT_NE(dynamic_cast<NativeBackend*>(backend.get()), nullptr);
 }
 
 TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) {
