@@ -1,6 +1,7 @@
 // Times whole generations through the native backend: per-company workbooks, per-company
 // workbooks with PDFs, and one workbook of many companies as workbook and as PDF.
-// Usage: bench_generate [xlsx|pdf|book|all] [--keep FOLDER]
+// Usage: bench_generate [xlsx|pdf|book|all] [--keep FOLDER] [--book-pdf-companies N]
+// (the one-workbook PDF takes 1,000 companies unless told otherwise)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -68,6 +69,7 @@ void Time(const char* what, int companies, int houhou, int fileType, int documen
 int main(int argc, char** argv) {
   std::string mode = "all";
   std::filesystem::path keep;
+  int bookPdfCompanies = 1000;
   std::printf("command:");
   for (int i = 0; i < argc; ++i) std::printf(" %s", argv[i]);
   double load[3] = {0, 0, 0};
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
       keep = argv[++i];
+    } else if (std::strcmp(argv[i], "--book-pdf-companies") == 0 && i + 1 < argc) {
+      bookPdfCompanies = std::atoi(argv[++i]);
     } else {
       mode = argv[i];
     }
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
     Time("per-company workbook + PDF", 100, 0, 2, 100, keep);
   if (mode == "book" || mode == "all") {
     Time("one workbook (by kind) as workbook", 1000, 2, 0, 1, keep);
-    if (pdf) Time("one workbook (by kind) as PDF", 1000, 2, 1, 1, keep);
+    if (pdf) Time("one workbook (by kind) as PDF", bookPdfCompanies, 2, 1, 1, keep);
   }
   return 0;
 }
