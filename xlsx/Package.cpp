@@ -41,7 +41,8 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
       workbookName_ = ResolveTarget("", rel.target);
   }
   if (workbookName_.empty() || !store_.Find(workbookName_)) {
-    throw Error("ファイル「" + file.string() +
+    const std::u8string name = file.u8string();
+    throw Error("ファイル「" + std::string(name.begin(), name.end()) +
                 "」は Excel ブックではありません (ブックの部品がありません)");
   }
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));

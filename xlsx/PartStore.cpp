@@ -5,6 +5,9 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <windows.h>
+
+#include <io.h>
+#include <share.h>
 #else
 #include <linux/fs.h>
 #include <sys/syscall.h>
@@ -41,7 +44,9 @@ struct StringWriter : pugi::xml_writer {
 };
 
 std::string Quoted(const std::filesystem::path& file) {
-  return "「" + file.string() + "」";
+  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
+  const std::u8string text = file.u8string();
+  return "「" + std::string(text.begin(), text.end()) + "」";
 }
 
 // Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
@@ -65,6 +70,29 @@ int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesyst
   return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
 #endif
 }
+
+#ifdef _WIN32
+// Creates a new, empty file beside the target, named after it, by its wide path (mkstemp
+// takes only ANSI names); returns its descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::filesystem::path& folder, const std::filesystem::path& name,
+                          std::filesystem::path& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder / (L"." + name.wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                     std::to_wstring(counter++));
+    int fd = -1;
+    const errno_t err = _wsopen_s(&fd, temp.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY,
+                                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (err == 0) return fd;
+    if (err != EEXIST) {
+      errno = err;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+#endif
 
 }  // namespace
 
@@ -253,8 +281,13 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
     throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+#ifdef _WIN32
+  std::filesystem::path temp;
+  int fd = CreateTemporaryBeside(folder, target.filename(), temp);
+#else
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
+#endif
   if (fd < 0) {
     int err = errno;
     if (err == ENOSPC)
@@ -262,7 +295,9 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
     throw Error("フォルダ" + Quoted(folder) + "にファイルを作れないため" + Quoted(target) +
                 "を保存できません (" + std::strerror(err) + ")");
   }
+#ifndef _WIN32
   std::filesystem::path temp = pattern;
+#endif
   // mkstemp makes the file private; a saved workbook gets the usual permissions.
 #ifndef _WIN32
   mode_t mask = ::umask(0);

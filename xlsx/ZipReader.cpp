@@ -14,7 +14,9 @@ namespace {
 constexpr uint64_t kMaxPartSize = 512ull << 20;
 
 std::string Quoted(const std::filesystem::path& file) {
-  return "「" + file.string() + "」";
+  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
+  const std::u8string text = file.u8string();
+  return "「" + std::string(text.begin(), text.end()) + "」";
 }
 
 // Local time of `t` in the zip's date and time fields.

@@ -23,8 +23,10 @@ class SaveTest : public ::testing::Test {
   // The names of the files in the test's folder.
   std::set<std::string> Files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::u8string name = entry.path().filename().u8string();
+      names.insert(std::string(name.begin(), name.end()));
+    }
     return names;
   }
   std::filesystem::path folder_;
@@ -34,7 +36,7 @@ class SaveTest : public ::testing::Test {
 TEST_F(SaveTest, NeverReplacesAFileAndLeavesNoTemporaryFile) {
   Workbook book = Workbook::Open(fixture_);
   book.SetCellText(0, "B1", "first");
-  auto target = folder_ / "0012_東西商事.xlsx";
+  auto target = folder_ / u8"0012_東西商事.xlsx";
   { std::ofstream(target) << "precious"; }
   try {
     book.SaveAs(target);
@@ -44,6 +46,11 @@ TEST_F(SaveTest, NeverReplacesAFileAndLeavesNoTemporaryFile) {
     EXPECT_NE(std::string(e.what()).find("既に存在"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ReadText(target), "precious");
+  // A free name of any characters is saved (on Windows, not through the ANSI code page).
+  const auto other = folder_ / u8"0013_南北物産①.xlsx";
+  book.SaveAs(other);
+  EXPECT_TRUE(std::filesystem::exists(other));
+  std::filesystem::remove(other);
   EXPECT_EQ(Files(), (std::set<std::string>{"fixture.xlsx", "0012_東西商事.xlsx"}));
   // Saving into a folder that does not exist fails cleanly too.
   EXPECT_THROW(book.SaveAs(folder_ / "missing" / "x.xlsx"), Error);
@@ -56,12 +63,14 @@ TEST_F(SaveTest, SnapshotEqualsSaveAndUntouchedPartsStayByteForByte) {
   book.SaveSnapshot(folder_ / "snapshot.xlsx");
   book.SaveAs(folder_ / "saved.xlsx");
   EXPECT_EQ(ReadText(folder_ / "snapshot.xlsx"), ReadText(folder_ / "saved.xlsx"));
+#ifndef _WIN32
   // The saved file is not left private like a temporary file.
   mode_t mask = ::umask(022);
   book.SaveAs(folder_ / "permissions.xlsx");
   ::umask(mask);
   EXPECT_EQ(std::filesystem::status(folder_ / "permissions.xlsx").permissions(),
             std::filesystem::perms(0644));
+#endif
   // A second company's save after a refill: the saves go on from the current state.
   book.SetCellNumber(0, "C33", 6);
   book.SaveAs(folder_ / "second.xlsx");
