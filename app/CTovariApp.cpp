@@ -4,6 +4,7 @@
 
 #include "app/CTovariDlg.h"
 #include "app/QSettingsProfile.h"
+#include "generate/com/ComInit.h"
 
 namespace rimbalo {
 
@@ -14,6 +15,8 @@ CTovariApp::CTovariApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CTovariApp::InitInstance() {
+  // The spreadsheet application, where there is one, is driven from this thread.
+  EnsureComInitialised();
   QSettingsProfile profile;
   CTovariDlg dialog(profile);
   dialog.exec();

@@ -24,8 +24,11 @@
 #include "app/Icons.h"
 #include "app/QtMessages.h"
 #include "app/QtProgress.h"
+#include "app/QtShell.h"
 #include "app/SettingsStore.h"
 #include "data/DataFileReader.h"
+#include "generate/Utf8Path.h"
+#include "generate/com/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 
@@ -158,7 +161,7 @@ void CTovariDlg::RestoreSettings() {
   static_cast<ColorButton*>(Control(kSalesColour))->SetColor(o.TabCol1);
   settings_.TabCol2 = o.TabCol2;
   static_cast<ColorButton*>(Control(kProfitColour))->SetColor(o.TabCol2);
-  if (r.dataFile) LoadFile(QString::fromStdString(Utf8FromPath(*r.dataFile)));
+  if (r.dataFile) LoadFile(QString::fromStdString(PathToUtf8(*r.dataFile)));
   if (r.storedCount > 0 && r.storedFlags) {
     table_.ApplyStoredChecks(r.storedCount, *r.storedFlags);
     model_->ChecksChanged();
@@ -197,19 +200,14 @@ void CTovariDlg::EndDialog() {
 }
 
 void CTovariDlg::OnOK() {
-  if (table_.RowCount() == 0) {
-    ShowMessageById(Msg(), 30004, std::string(), MessageStyle::Error);
-    return;
-  }
-  settings_.CheckedCount = table_.CheckedCount();
-  if (settings_.CheckedCount == 0) {
-    ShowMessageById(Msg(), 30005, std::string(), MessageStyle::Error);
-    return;
-  }
-  SaveSettings(settings_);
-  // The generation run takes over from here once it is wired in; it repeats the two
-  // refusals above and stores the options itself:
-  // RunGeneration(table_, settings_, *this, services);
+  // The backend is chosen per run, so a spreadsheet application or LibreOffice installed
+  // while the window is open is found.
+  std::unique_ptr<SpreadsheetBackend> backend = backend_ ? nullptr : ChooseBackend();
+  QtShell defaultShell;
+  RunServices services{Msg(), *qtProgress_, shell_ ? *shell_ : defaultShell,
+                       backend_ ? *backend_ : *backend,
+                       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())};
+  RunGeneration(table_, settings_, *this, services);
 }
 
 bool CTovariDlg::LoadFile(const QString& path) {

@@ -61,6 +61,9 @@ class CTovariDlg : public QDialog, public RunWindow {
   void SetMenuRunner(std::function<QAction*(QMenu&, const QPoint&)> runner) {
     runMenu_ = std::move(runner);
   }
+  // Test seams for a run: the backend and the desktop (both not owned).
+  void SetBackend(SpreadsheetBackend* backend) { backend_ = backend; }
+  void SetShell(Shell* shell) { shell_ = shell; }
 
   // RunWindow.
   void SaveSettings(GenerationSettings& settings) override;
@@ -101,6 +104,8 @@ class CTovariDlg : public QDialog, public RunWindow {
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QtProgress> qtProgress_;
+  SpreadsheetBackend* backend_ = nullptr;
+  Shell* shell_ = nullptr;
   std::function<QString()> chooseFile_;
   std::function<QAction*(QMenu&, const QPoint&)> runMenu_;
 };

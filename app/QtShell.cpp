@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/SettingsStore.h"
+#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 
@@ -16,8 +17,7 @@ std::optional<std::filesystem::path> QtShell::DesktopPath() {
 
 bool QtShell::OpenFolder(const std::filesystem::path& folder) {
   // A file URL, never a command line: the path cannot be read as anything but a path.
-  return QDesktopServices::openUrl(
-      QUrl::fromLocalFile(QString::fromStdString(Utf8FromPath(folder))));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathToUtf8(folder))));
 }
 
 }  // namespace rimbalo

@@ -1,4 +1,5 @@
 #include "app/SettingsStore.h"
+#include "generate/Utf8Path.h"
 
 #include <algorithm>
 #include <new>
@@ -23,16 +24,6 @@ int RadioIndex(bool secondChecked, bool thirdChecked) {
   if (secondChecked) return 1;
   if (thirdChecked) return 2;
   return 0;
-}
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path) {
-  const std::u8string s = path.u8string();
-  return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
 RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::path& exeDir,

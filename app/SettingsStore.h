@@ -51,8 +51,4 @@ std::string DefaultNowText(const std::tm& now);
 // else 0.
 int RadioIndex(bool secondChecked, bool thirdChecked);
 
-// A UTF-8 text as a path, and back, without going through a code page.
-std::filesystem::path PathFromUtf8(const std::string& text);
-std::string Utf8FromPath(const std::filesystem::path& path);
-
 }  // namespace rimbalo

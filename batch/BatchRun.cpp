@@ -12,6 +12,7 @@
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
+#include "generate/Utf8Path.h"
 #include "generate/native/NativeBackend.h"
 
 namespace rimbalo {
@@ -85,7 +86,7 @@ std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnviron
   const std::filesystem::path folder = std::filesystem::absolute(*options.outDir, error);
   if (!error) std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
-    ShowAbout(env.messages, kMessageOutNotMade, Utf8FromPath(*options.outDir));
+    ShowAbout(env.messages, kMessageOutNotMade, PathToUtf8(*options.outDir));
     return {};
   }
   return folder.lexically_normal();
@@ -137,12 +138,12 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   settings.TemplatePath = std::filesystem::absolute(
       options.templatePath.value_or(env.executableDir / "Org.xlsx"), error);
   if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
-    ShowAbout(env.messages, kMessageNoTemplate, Utf8FromPath(settings.TemplatePath));
+    ShowAbout(env.messages, kMessageNoTemplate, PathToUtf8(settings.TemplatePath));
     return kExitBadUsage;
   }
 
   DialogOptions merged = MergedOptions(stored.options, options);
-  merged.Path = Utf8FromPath(std::filesystem::absolute(options.dataFile, error).lexically_normal());
+  merged.Path = PathToUtf8(std::filesystem::absolute(options.dataFile, error).lexically_normal());
 
   PdfRendererOptions pdf;
   if (options.libreOffice) pdf.executable = std::filesystem::absolute(*options.libreOffice, error);
@@ -153,7 +154,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
   if (options.outDir && std::filesystem::exists(*options.outDir, error) &&
       !std::filesystem::is_directory(*options.outDir, error)) {
-    ShowAbout(env.messages, kMessageOutNotFolder, Utf8FromPath(*options.outDir));
+    ShowAbout(env.messages, kMessageOutNotFolder, PathToUtf8(*options.outDir));
     return kExitBadUsage;
   }
 
@@ -175,7 +176,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   const int result = RunSpreadsheetJob(backend, table, settings, env.messages, env.progress);
   env.progress.EndLine();
 
-  const std::string folder = Utf8FromPath(settings.OutputFolder);
+  const std::string folder = PathToUtf8(settings.OutputFolder);
   env.out << folder << '\n';
   env.out.flush();
   // The job judges by the last file alone; a batch that showed any error has failed.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/SettingsStore.h"
+#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 

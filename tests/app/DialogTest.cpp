@@ -105,9 +105,11 @@ TEST_F(DialogTest, RunIsRefusedWithoutRowsOrChecksAndStoresNothing) {
   EXPECT_EQ(messages.shown[1], "チェックの付いた「使用データ」がありません");
   EXPECT_TRUE(profile.writeOrder.empty());
 
+  // With a checked row the run stores the options and asks; a No makes nothing.
   d.Table().SetChecked(1, true);
   d.OnOK();
-  EXPECT_EQ(messages.shown.size(), 2u);
+  ASSERT_EQ(messages.shown.size(), 3u);
+  EXPECT_EQ(messages.shown[2], "作成対象：1件\n処理を開始してもよろしいですか");
   EXPECT_EQ(profile.writeOrder.size(), 11u);
   EXPECT_EQ(d.Settings().CheckedCount, 1);
 }

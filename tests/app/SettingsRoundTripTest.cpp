@@ -108,8 +108,9 @@ TEST_F(SettingsRoundTripTest, ARunStoresWhatTheNextStartShows) {
     static_cast<ColorButton*>(d.Control(1022))->SetColor(0x00FF00);
     static_cast<QLineEdit*>(d.Control(1006))->setText("2024年1月現在");
     d.Table().SetChecked(7, true);
-    d.OnOK();
-    EXPECT_TRUE(messages.shown.empty());
+    d.OnOK();  // declined at the question: the options are stored all the same
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("作成対象：", 0), 0u);
     EXPECT_EQ(d.Settings().NamePos, 0);
     EXPECT_EQ(d.Settings().FirstMon, 12);
     EXPECT_EQ(d.Settings().FileType, 1);

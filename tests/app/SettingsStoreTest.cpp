@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "generate/Utf8Path.h"
 #include "tests/app/MemoryProfile.h"
 
 namespace rimbalo {
@@ -80,10 +81,10 @@ TEST_F(SettingsStoreTest, DataFileFallsBackToTheSampleNextToTheProgram) {
   EXPECT_EQ(Read().dataFile, dir_ / "sample.csv");
   profile_.WriteText("Path", "");  // stored empty behaves as absent
   EXPECT_EQ(Read().dataFile, dir_ / "sample.csv");
-  profile_.WriteText("Path", Utf8FromPath(dir_ / "消えた.csv"));  // missing: nothing
+  profile_.WriteText("Path", PathToUtf8(dir_ / "消えた.csv"));  // missing: nothing
   EXPECT_FALSE(Read().dataFile);
   std::ofstream(dir_ / "データ.csv") << "1,a\n";
-  profile_.WriteText("Path", Utf8FromPath(dir_ / "データ.csv"));
+  profile_.WriteText("Path", PathToUtf8(dir_ / "データ.csv"));
   EXPECT_EQ(Read().dataFile, dir_ / "データ.csv");
 }
 
