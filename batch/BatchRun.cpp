@@ -1,5 +1,6 @@
 #include "batch/BatchRun.h"
 
+#include <memory>
 #include <system_error>
 
 #include "app/SettingsStore.h"
@@ -13,7 +14,7 @@
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/Utf8Path.h"
-#include "generate/native/NativeBackend.h"
+#include "generate/com/BackendChoice.h"
 
 namespace rimbalo {
 namespace {
@@ -147,7 +148,8 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
 
   PdfRendererOptions pdf;
   if (options.libreOffice) pdf.executable = std::filesystem::absolute(*options.libreOffice, error);
-  NativeBackend backend(pdf);
+  const std::unique_ptr<SpreadsheetBackend> backendChoice = ChooseBackend(pdf);
+  SpreadsheetBackend& backend = *backendChoice;
   if (merged.FileType != 0 && !backend.CanExportPdf()) {
     ShowAbout(env.messages, kMessageNoPdf, "");
     return kExitBadUsage;
