@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QTranslator>
 
 namespace rimbalo {
 
@@ -12,6 +13,9 @@ class CTovariApp : public QApplication {
 
   // Runs the main window modally; returns the program's exit code.
   int InitInstance();
+
+ private:
+  QTranslator qtTranslator_;  // Qt's own dialogs and buttons in Japanese
 };
 
 }  // namespace rimbalo

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
