@@ -5,6 +5,7 @@
 #include "xlsx/ChartPart.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/SheetName.h"
+#include "xlsx/SheetRangeView.h"
 #include "xlsx/SheetRefs.h"
 #include "xlsx/Utf8.h"
 #include "xlsx/Workbook.h"
@@ -327,6 +328,12 @@ void Package::PrepareSave() {
 void Package::Save(const std::filesystem::path& target) {
   PrepareSave();
   store_.Save(target, level_);
+}
+
+void Package::SaveRange(const std::filesystem::path& target, int first, int count) {
+  PrepareSave();
+  SaveView view = SheetRangeView(store_, *workbook_, workbookName_, first, count);
+  store_.Save(target, level_, &view);
 }
 
 }  // namespace rimbalo::xlsx

@@ -45,6 +45,8 @@ class Package {
   void SetCellAlignment(int sheet, const std::string& cell, const std::string& horizontal);
   // Writes the package to `target`, which must not exist.
   void Save(const std::filesystem::path& target);
+  // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
+  void SaveRange(const std::filesystem::path& target, int first, int count);
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
 

@@ -275,7 +275,7 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void PartStore::Save(const std::filesystem::path& target, int level) {
+void PartStore::Save(const std::filesystem::path& target, int level, const SaveView* view) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
     throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
@@ -314,12 +314,24 @@ void PartStore::Save(const std::filesystem::path& target, int level) {
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
   try {
     ZipWriter writer(out, target.string());
-    std::vector<Part*> parts = Parts();
+    std::vector<Part*> parts;
+    for (Part* part : Parts())
+      if (!view || !view->leftOut.count(part->name)) parts.push_back(part);
     PackChanged(parts, level);
+    auto write = [&](Part& part) {
+      auto replaced = view ? view->replaced.find(part.name) : decltype(view->replaced.end()){};
+      if (!view || replaced == view->replaced.end()) {
+        WritePart(writer, part, level);
+        return;
+      }
+      ZipEntryInfo info;
+      std::string packed = ZipWriter::Compress(part.name, replaced->second, level, info);
+      writer.AddRaw(part.name, info, packed);
+    };
     for (Part* part : parts)
-      if (part->name == "[Content_Types].xml") WritePart(writer, *part, level);
+      if (part->name == "[Content_Types].xml") write(*part);
     for (Part* part : parts)
-      if (part->name != "[Content_Types].xml") WritePart(writer, *part, level);
+      if (part->name != "[Content_Types].xml") write(*part);
     writer.Finish();
     // No fsync: the temporary name already keeps a half-written file from the final name,
     // and a sync per workbook would cost more than everything else a save does.

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "xlsx/ZipReader.h"
@@ -14,6 +15,13 @@
 // plain bytes, or a parsed XML document that is serialised again only once it changed.
 
 namespace rimbalo::xlsx {
+
+// How one save departs from the package as it stands: parts left out and parts whose
+// content is replaced, by name. The parts themselves stay unchanged.
+struct SaveView {
+  std::unordered_set<std::string> leftOut;
+  std::unordered_map<std::string, std::string> replaced;
+};
 
 struct Part {
   std::string name;   // without the leading '/': "xl/worksheets/sheet1.xml"
@@ -56,8 +64,9 @@ class PartStore {
   std::vector<Part*> Parts();
 
   // Writes the package to `target` through a temporary file linked into place; never
-  // replaces an existing file. Leaves the parts as they are.
-  void Save(const std::filesystem::path& target, int level);
+  // replaces an existing file. Leaves the parts as they are. `view`, when given, leaves
+  // out or replaces parts in what is written.
+  void Save(const std::filesystem::path& target, int level, const SaveView* view = nullptr);
 
   // The template's file name, for messages.
   const std::filesystem::path& File() const { return file_; }

@@ -60,4 +60,9 @@ void Workbook::SaveSnapshot(const std::filesystem::path& file) const {
   package_->Save(file);
 }
 
+void Workbook::SaveSnapshot(const std::filesystem::path& file, int firstSheet,
+                            int sheetCount) const {
+  package_->SaveRange(file, firstSheet, sheetCount);
+}
+
 }  // namespace rimbalo::xlsx

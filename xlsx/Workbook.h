@@ -53,6 +53,10 @@ class Workbook {
   void SaveAs(const std::filesystem::path& file);
   // Writes the current state to `file` for rendering, leaving the workbook as it is.
   void SaveSnapshot(const std::filesystem::path& file) const;
+  // Writes only the sheets [firstSheet, firstSheet + sheetCount), in order, for rendering
+  // a big workbook in parts: they print as they do in the whole workbook. Leaves the
+  // workbook as it is; throws Error for a range outside the sheets.
+  void SaveSnapshot(const std::filesystem::path& file, int firstSheet, int sheetCount) const;
 
  private:
   explicit Workbook(std::unique_ptr<Package> package);
