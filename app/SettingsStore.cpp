@@ -83,4 +83,15 @@ void WriteSettings(Profile& profile, const CompanyTable& table, const DialogOpti
   profile.WriteInt("TabCol2", static_cast<int>(settings.TabCol2));
 }
 
+void TakeOptionFields(const DialogOptions& options, GenerationSettings& settings) {
+  settings.NamePos = options.NamePos;
+  settings.FirstMon = options.FirstMon;
+  settings.NowText = options.NowText;
+  settings.FileType = options.FileType;
+  settings.Houhou = options.Houhou;
+  settings.TabName = options.TabName;
+  settings.TabCol1 = options.TabCol1;
+  settings.TabCol2 = options.TabCol2;
+}
+
 }  // namespace rimbalo

@@ -44,6 +44,9 @@ RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::pat
 void WriteSettings(Profile& profile, const CompanyTable& table, const DialogOptions& options,
                    GenerationSettings& settings);
 
+// The option fields of `settings` as WriteSettings leaves them, without storing anything.
+void TakeOptionFields(const DialogOptions& options, GenerationSettings& settings);
+
 // The as-of text for `now`, "%Y年%m月現在"; empty when formatting fails.
 std::string DefaultNowText(const std::tm& now);
 

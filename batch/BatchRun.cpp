@@ -60,18 +60,6 @@ DialogOptions MergedOptions(DialogOptions options, const BatchOptions& given) {
   return options;
 }
 
-// The option fields of a run, as storing the settings would leave them.
-void TakeOptionFields(const DialogOptions& options, GenerationSettings& settings) {
-  settings.NamePos = options.NamePos;
-  settings.FirstMon = options.FirstMon;
-  settings.NowText = options.NowText;
-  settings.FileType = options.FileType;
-  settings.Houhou = options.Houhou;
-  settings.TabName = options.TabName;
-  settings.TabCol1 = options.TabCol1;
-  settings.TabCol2 = options.TabCol2;
-}
-
 // The folder the files go to: --out, made when missing, or a new one on the desktop.
 // Empty after a failure, which has been shown.
 std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env) {
