@@ -116,7 +116,7 @@ std::string CheckPackage(const std::filesystem::path& file) {
 
 std::vector<std::filesystem::path> CorpusFiles() {
   std::vector<std::filesystem::path> files;
-  std::filesystem::path folder = "/work/shared/corpus/third-party";
+  std::filesystem::path folder = RIMBALO_CORPUS_DIR;
   if (const char* env = std::getenv("RIMBALO_CORPUS")) folder = env;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
