@@ -9,8 +9,10 @@
 
 #include "generate/Utf8Path.h"
 #include "generate/pdf/ChildProcess.h"
+#include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
+#include "generate/pdf/PdfJoiner.h"
 
 namespace rimbalo {
 namespace {
@@ -21,20 +23,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 const char* const kTimedOut = "LibreOfficeによるPDFへの変換が制限時間内に終わりませんでした";
 const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しました";
 const char* const kNotStarted = "LibreOfficeを起動できませんでした";
-
-// Whether `pdf` is a finished document: present, not empty, ending with the end marker
-// (a process ended by the time limit can leave a cut-off file behind).
-bool IsFinishedPdf(const std::filesystem::path& pdf) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(pdf, ec);
-  if (ec || size == 0) return false;
-  std::ifstream in(pdf, std::ios::binary);
-  const auto tail = std::min<std::uintmax_t>(size, 1024);
-  in.seekg(static_cast<std::streamoff>(size - tail));
-  std::string end(tail, '\0');
-  in.read(end.data(), static_cast<std::streamsize>(tail));
-  return in && end.find("%%EOF") != std::string::npos;
-}
 
 // Whether `pdf` has appeared at all, for the progress count while a batch runs.
 bool HasAppeared(const std::filesystem::path& pdf) {
@@ -48,7 +36,8 @@ struct Slot {
   std::vector<int> batch;  // indexes into the sources
   Clock::time_point deadline;
   std::filesystem::path profile;
-  bool profileReady = false;  // seeded and not used by a killed process
+  bool profileReady = false;    // seeded and not used by a killed process
+  std::filesystem::path fonts;  // the font mapping in the profile, if any
 };
 
 }  // namespace
@@ -59,6 +48,8 @@ PdfRenderer::PdfRenderer(PdfRendererOptions options) : options_(std::move(option
   } else {
     executable_ = FindOfficeExecutable();
   }
+  joiner_ = options_.joiner ? (IsExecutableFile(*options_.joiner) ? options_.joiner : std::nullopt)
+                            : FindPdfJoiner();
 }
 
 std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem::path>& sources,
@@ -151,6 +142,9 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
           if (!slot.profileReady) {
             std::filesystem::remove_all(slot.profile);
             SeedOfficeProfile(slot.profile, version);
+#ifndef _WIN32
+            slot.fonts = WriteFontMapping(slot.profile);
+#endif
             slot.profileReady = true;
           }
           std::vector<std::string> args = {"-env:UserInstallation=" + FileUrl(slot.profile),
@@ -161,7 +155,9 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
                                            "--outdir",
                                            PathToUtf8(outFolder)};
           for (int i : slot.batch) args.push_back(PathToUtf8(sources[i]));
-          slot.child = ChildProcess::Start(*executable_, args, log);
+          std::vector<std::pair<std::string, std::string>> overrides;
+          if (!slot.fonts.empty()) overrides.emplace_back("FONTCONFIG_FILE", slot.fonts.string());
+          slot.child = ChildProcess::Start(*executable_, args, log, overrides);
           int units = 0;
           for (int i : slot.batch) units += weight(i);
           slot.deadline = Clock::now() + options_.batchTimeBase + options_.batchTimePerFile * units;

@@ -19,6 +19,9 @@ struct PdfRendererOptions {
   // about one company's two sheets).
   std::chrono::milliseconds batchTimeBase{30000};
   std::chrono::milliseconds batchTimePerFile{5000};
+  // Use this program to join documents instead of searching for pdfunite; none when it
+  // is not an executable file.
+  std::optional<std::filesystem::path> joiner{};
 };
 
 // What became of one file given to PdfRenderer::Render.
@@ -37,6 +40,8 @@ class PdfRenderer {
   // Whether a LibreOffice program was found.
   bool Available() const { return executable_.has_value(); }
   const std::optional<std::filesystem::path>& Executable() const { return executable_; }
+  // The program that joins documents rendered in parts, when one was found.
+  const std::optional<std::filesystem::path>& Joiner() const { return joiner_; }
 
   // Renders `sources` (absolute paths with distinct stems) into `workFolder`/out, keeping
   // profiles and the log in `workFolder`. `weights` (one per source, 1 when left out)
@@ -51,6 +56,7 @@ class PdfRenderer {
  private:
   PdfRendererOptions options_;
   std::optional<std::filesystem::path> executable_;
+  std::optional<std::filesystem::path> joiner_;
 };
 
 }  // namespace rimbalo

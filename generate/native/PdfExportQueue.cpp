@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -15,6 +16,7 @@
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/native/MoveWithoutReplacing.h"
+#include "generate/pdf/PdfJoiner.h"
 
 namespace rimbalo {
 
@@ -46,8 +48,8 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const
 
 }  // namespace
 
-PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer)
-    : renderer_(std::move(renderer)) {}
+PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer, int partSheets)
+    : renderer_(std::move(renderer)), partSheets_(std::max(1, partSheets)) {}
 
 PdfExportQueue::~PdfExportQueue() {
   RemoveStagingFolder();
@@ -95,12 +97,47 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
   }
 #endif
   // Generated names: no text of the user's ever reaches LibreOffice's command line.
-  char name[32];
-  std::snprintf(name, sizeof name, "%06d.xlsx", ++counter_);
-  const auto snapshot = StagingFolder() / name;
-  EngineCall([&] { book.SaveSnapshot(snapshot); });
-  pending_.push_back({snapshot, target, std::max(1, (book.SheetCount() + 1) / 2)});
+  const int number = ++counter_;
+  const int sheets = book.SheetCount();
+  const auto weight = [](int sheetCount) { return std::max(1, (sheetCount + 1) / 2); };
+  Pending pending;
+  pending.target = target;
+  char name[48];
+  // Parts only where they can be joined again; without a joiner the workbook goes whole.
+  if (sheets > partSheets_ && renderer_->Joiner()) {
+    try {
+      for (int first = 0, part = 1; first < sheets; first += partSheets_, ++part) {
+        const int count = std::min(partSheets_, sheets - first);
+        std::snprintf(name, sizeof name, "%06d-%05d.xlsx", number, part);
+        pending.snapshots.push_back(StagingFolder() / name);
+        pending.weights.push_back(weight(count));
+        EngineCall([&] { book.SaveSnapshot(pending.snapshots.back(), first, count); });
+      }
+    } catch (...) {
+      std::error_code ec;
+      for (const auto& snapshot : pending.snapshots) std::filesystem::remove(snapshot, ec);
+      throw;
+    }
+  } else {
+    std::snprintf(name, sizeof name, "%06d.xlsx", number);
+    pending.snapshots.push_back(StagingFolder() / name);
+    pending.weights.push_back(weight(sheets));
+    EngineCall([&] { book.SaveSnapshot(pending.snapshots.back()); });
+  }
+  pending_.push_back(std::move(pending));
   targets_.insert(key);
+}
+
+std::filesystem::path PdfExportQueue::JoinParts(const std::vector<std::filesystem::path>& parts,
+                                                std::string& error) {
+  char name[32];
+  std::snprintf(name, sizeof name, "joined-%06d.pdf", ++counter_);
+  const auto joined = staging_ / name;
+  // A minute, and more for a long document: joining reads every page once.
+  const auto limit = std::chrono::seconds(60) + std::chrono::milliseconds(500) * parts.size();
+  error = JoinPdfs(*renderer_->Joiner(), parts, joined, staging_ / "join.log",
+                   std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+  return joined;
 }
 
 std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
@@ -112,8 +149,13 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
   for (const auto& p : pending_) {
-    sources.push_back(p.snapshot);
-    weights.push_back(p.weight);
+    sources.insert(sources.end(), p.snapshots.begin(), p.snapshots.end());
+    weights.insert(weights.end(), p.weights.begin(), p.weights.end());
+  }
+  // Parts make the bar count rendered documents, so it moves during a long render.
+  if (sources.size() > pending_.size()) {
+    progress.SetRange(0, static_cast<int>(sources.size()));
+    progress.SetPosition(0);
   }
   std::vector<RenderOutcome> outcomes;
   try {
@@ -122,11 +164,26 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   } catch (const std::exception& e) {
     outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
   }
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    const auto& target = pending_[i].target;
-    std::string error = outcomes[i].error;
+  size_t next = 0;
+  for (const auto& pending : pending_) {
+    const auto& target = pending.target;
+    const size_t count = pending.snapshots.size();
+    std::string error;
+    std::filesystem::path pdf;
+    std::vector<std::filesystem::path> parts;
+    for (size_t i = next; i < next + count; ++i) {
+      // One failure for the whole document: the first part that could not be rendered.
+      if (error.empty()) error = outcomes[i].error;
+      parts.push_back(outcomes[i].pdf);
+    }
+    next += count;
+    if (error.empty()) pdf = count == 1 ? parts.front() : JoinParts(parts, error);
+    if (count > 1) {
+      std::error_code ec;
+      for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
+    }
     if (error.empty()) {
-      const auto ec = MoveWithoutReplacing(outcomes[i].pdf, target);
+      const auto ec = MoveWithoutReplacing(pdf, target);
       if (ec == std::errc::file_exists) {
         error =
             "既に同じ名前のファイルがあるため保存しませんでした（既存のファイルは上書きしていません"

@@ -16,7 +16,12 @@ namespace rimbalo {
 // once and moves each document to the place asked for. Never replaces a file.
 class PdfExportQueue {
  public:
-  explicit PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer);
+  // Sheets per rendered part of a big workbook: LibreOffice's memory grows with every
+  // sheet of a document, so a workbook beyond this is rendered in parts and joined.
+  static constexpr int kPartSheets = 40;
+
+  explicit PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer,
+                          int partSheets = kPartSheets);
   // Removes the staging folder with whatever is still in it.
   ~PdfExportQueue();
   PdfExportQueue(const PdfExportQueue&) = delete;
@@ -25,27 +30,33 @@ class PdfExportQueue {
   // Stages `book` as it is now for the document `target`. Throws AutomationError when no
   // renderer is installed, `target` exists or is already asked for, or staging fails.
   void Stage(const xlsx::Workbook& book, const std::filesystem::path& target);
-  // Renders what was staged, moving `progress` to the number of documents done, moves
-  // the documents into place and empties the staging folder. Returns the failures in the
-  // order the exports were asked for.
+  // Renders what was staged, moving `progress` to the number of documents done (of parts
+  // done, when a workbook is rendered in parts), joins the parts, moves the documents
+  // into place and empties the staging folder. Returns the failures in the order the
+  // exports were asked for.
   std::vector<FailedExport> Finish(Progress& progress);
 
  private:
   struct Pending {
-    std::filesystem::path snapshot;
+    std::vector<std::filesystem::path> snapshots;  // one, or the parts in order
+    std::vector<int> weights;  // rendering work per snapshot, in companies (two sheets each)
     std::filesystem::path target;
-    int weight;  // rendering work, in companies (two sheets each)
   };
   // The staging folder, made on first use.
   const std::filesystem::path& StagingFolder();
   // Removes the staging folder, if any.
   void RemoveStagingFolder();
+  // Joins the rendered parts of one export into one document in the staging folder;
+  // returns it, or the failure in `error`.
+  std::filesystem::path JoinParts(const std::vector<std::filesystem::path>& parts,
+                                  std::string& error);
 
   std::shared_ptr<const PdfRenderer> renderer_;
   std::filesystem::path staging_;
   std::vector<Pending> pending_;
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;
+  int partSheets_;
 };
 
 }  // namespace rimbalo

@@ -40,9 +40,11 @@ std::wstring QuoteArgument(const std::wstring& arg) {
 
 }  // namespace
 
-ChildProcess ChildProcess::Start(const std::filesystem::path& program,
-                                 const std::vector<std::string>& args,
-                                 const std::filesystem::path& log) {
+ChildProcess ChildProcess::Start(
+    const std::filesystem::path& program, const std::vector<std::string>& args,
+    const std::filesystem::path& log,
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+  (void)overrides;  // LibreOffice on Windows reads no fontconfig file
   std::wstring line = QuoteArgument(program.wstring());
   for (const auto& a : args)
     line +=
@@ -137,7 +139,9 @@ int ChildProcess::Wait() {
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -170,9 +174,10 @@ struct SpawnSetup {
 
 }  // namespace
 
-ChildProcess ChildProcess::Start(const std::filesystem::path& program,
-                                 const std::vector<std::string>& args,
-                                 const std::filesystem::path& log) {
+ChildProcess ChildProcess::Start(
+    const std::filesystem::path& program, const std::vector<std::string>& args,
+    const std::filesystem::path& log,
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
   SpawnSetup setup;
   // Own process group: a time-out kill reaches the office suite's worker process too.
   Check(posix_spawnattr_setpgroup(&setup.attr, 0), "posix_spawnattr_setpgroup");
@@ -202,8 +207,22 @@ ChildProcess ChildProcess::Start(const std::filesystem::path& program,
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The environment as it is, each variable in `overrides` replaced or added.
+  std::vector<std::string> extra;
+  for (const auto& [name, value] : overrides) extra.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& pair) {
+      return std::strncmp(*e, pair.first.c_str(), pair.first.size()) == 0 &&
+             (*e)[pair.first.size()] == '=';
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (auto& entry : extra) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
-  Check(posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ),
+  Check(posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data()),
         "posix_spawn");
   return ChildProcess(pid);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rimbalo {
@@ -11,9 +12,12 @@ namespace rimbalo {
 class ChildProcess {
  public:
   // Starts `program` (an absolute path) with `args` as argv[1..]; stdin reads /dev/null,
-  // stdout and stderr are appended to `log`. Throws std::system_error when it cannot start.
+  // stdout and stderr are appended to `log`. The child gets this process's environment
+  // with the `overrides` pairs (name, value) set over it (POSIX only; ignored on Windows).
+  // Throws std::system_error when it cannot start.
   static ChildProcess Start(const std::filesystem::path& program,
-                            const std::vector<std::string>& args, const std::filesystem::path& log);
+                            const std::vector<std::string>& args, const std::filesystem::path& log,
+                            const std::vector<std::pair<std::string, std::string>>& overrides = {});
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;

@@ -1,6 +1,7 @@
 #include "generate/pdf/OfficeProfile.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 #include "generate/Utf8Path.h"
@@ -33,6 +34,69 @@ void SeedOfficeProfile(const std::filesystem::path& folder, const std::string& v
     throw std::filesystem::filesystem_error("cannot write profile", file,
                                             std::make_error_code(std::errc::io_error));
   }
+}
+
+namespace {
+
+// `text` with the five XML special characters escaped.
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::filesystem::path WriteFontMapping(const std::filesystem::path& folder) {
+  // The configuration in force stays in force: only the aliases are added to it.
+  std::string base = "/etc/fonts/fonts.conf";
+  if (const char* own = std::getenv("FONTCONFIG_FILE"); own && *own) base = own;
+  std::string conf =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      "  <include ignore_missing=\"yes\">" +
+      XmlEscaped(base) + "</include>\n";
+  const struct {
+    const char* family;
+    const char* ipa;
+  } aliases[] = {{"MS PGothic", "IPAPGothic"},
+                 {"ＭＳ Ｐゴシック", "IPAPGothic"},
+                 {"MS Gothic", "IPAGothic"},
+                 {"ＭＳ ゴシック", "IPAGothic"}};
+  for (const auto& alias : aliases) {
+    conf += std::string("  <alias binding=\"same\"><family>") + alias.family +
+            "</family><prefer><family>" + alias.ipa + "</family></prefer></alias>\n";
+  }
+  conf += "</fontconfig>\n";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "fonts.conf";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << conf;
+  out.close();
+  if (!out) {
+    throw std::filesystem::filesystem_error("cannot write font configuration", file,
+                                            std::make_error_code(std::errc::io_error));
+  }
+  return file;
 }
 
 std::string FileUrl(const std::filesystem::path& folder) {

@@ -104,6 +104,31 @@ done
   EXPECT_EQ(positions.back(), 5);
 }
 
+TEST(PdfRenderer, GivesEachProcessTheFontMappingAndKeepsItsEnvironment) {
+  TempFolder dir;
+  setenv("RIMBALO_TEST_KEPT", "kept", 1);
+  auto fake = WriteScript(dir / "soffice", kConvert + R"sh(
+echo "$FONTCONFIG_FILE $RIMBALO_TEST_KEPT" >> "$(dirname "$0")/env"
+)sh");
+  PdfRenderer renderer({.executable = fake, .maxProcesses = 1});
+  renderer.Render(Sources(dir, 1), dir / "work", nullptr);
+  unsetenv("RIMBALO_TEST_KEPT");
+  const std::string env = ReadText(dir / "env");
+  const auto conf = dir / "work" / "profile0" / "fonts.conf";
+  EXPECT_EQ(env, conf.string() + " kept\n");
+  // The mapping takes effect where the IPA fonts are installed.
+  const std::string query = "FONTCONFIG_FILE='" + conf.string() + "' fc-match -f '%{family}' ";
+  std::string family;
+  if (std::FILE* pipe = popen((query + "'ＭＳ Ｐゴシック' 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) family.append(buffer, n);
+    pclose(pipe);
+  }
+  if (!std::filesystem::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
+    GTEST_SKIP() << "IPA fonts not installed";
+  EXPECT_NE(family.find("IPAPGothic"), std::string::npos) << family;
+}
+
 TEST(PdfRenderer, GivesABigWorkbookABatchOfItsOwn) {
   TempFolder dir;
   auto fake = WriteScript(dir / "soffice", kConvert);

@@ -1,0 +1,70 @@
+#include "generate/pdf/PdfJoiner.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "generate/Utf8Path.h"
+#include "generate/pdf/ChildProcess.h"
+#include "generate/pdf/FinishedPdf.h"
+#include "generate/pdf/OfficeInstall.h"
+
+namespace rimbalo {
+
+std::optional<std::filesystem::path> FindPdfJoiner() {
+#ifdef _WIN32
+  const char separator = ';';
+  const char* name = "pdfunite.exe";
+#else
+  const char separator = ':';
+  const char* name = "pdfunite";
+#endif
+  if (const char* path = std::getenv("PATH")) {
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, separator)) {
+      // A relative PATH entry would make the current folder decide what runs.
+      if (dir.empty() || !std::filesystem::path(dir).is_absolute()) continue;
+      const auto candidate = std::filesystem::path(dir) / name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+  }
+#ifndef _WIN32
+  if (IsExecutableFile("/usr/bin/pdfunite")) return std::filesystem::path("/usr/bin/pdfunite");
+#endif
+  return std::nullopt;
+}
+
+std::string JoinPdfs(const std::filesystem::path& joiner,
+                     const std::vector<std::filesystem::path>& parts,
+                     const std::filesystem::path& out, const std::filesystem::path& log,
+                     std::chrono::milliseconds limit) {
+  const char* const failed = "PDFの結合に失敗しました";
+  std::vector<std::string> args;
+  for (const auto& part : parts) args.push_back(PathToUtf8(part));
+  args.push_back(PathToUtf8(out));
+  try {
+    ChildProcess child = ChildProcess::Start(joiner, args, log);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!child.HasEnded()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        child.Kill();
+        std::error_code ec;
+        std::filesystem::remove(out, ec);
+        return "PDFの結合が制限時間内に終わりませんでした";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } catch (const std::exception&) {
+    return "PDFを結合するプログラムを起動できませんでした";
+  }
+  // Judged by the result, as the renderer's documents are, never by the exit code alone.
+  if (!IsFinishedPdf(out)) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    return failed;
+  }
+  return {};
+}
+
+}  // namespace rimbalo
