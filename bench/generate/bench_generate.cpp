@@ -4,10 +4,12 @@
 // (the one-workbook PDF takes 1,000 companies unless told otherwise)
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -30,13 +32,48 @@ std::vector<Company> MakeCompanies(int count) {
   return companies;
 }
 
-// Peak resident memory of this process and of the largest child it waited for, in MB.
-void PrintMemory() {
-  rusage self{}, children{};
+// Watches the LibreOffice processes while a generation runs and keeps the largest peak
+// resident memory seen. getrusage cannot tell: a spawned child is charged with this
+// process's memory until it execs.
+class OfficeMemoryWatch {
+ public:
+  OfficeMemoryWatch()
+      : thread_([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            Sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        }) {}
+  // The largest peak seen, in MB.
+  double PeakMb() const { return peakKb_.load() / 1024.0; }
+
+ private:
+  void Sample() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      std::ifstream status(entry.path() / "status");
+      std::string line;
+      bool office = false;
+      while (std::getline(status, line)) {
+        if (line.rfind("Name:", 0) == 0) office = line.find("soffice") != std::string::npos;
+        if (office && line.rfind("VmHWM:", 0) == 0) {
+          const long kb = std::strtol(line.c_str() + 6, nullptr, 10);
+          if (kb > peakKb_.load()) peakKb_.store(kb);
+        }
+      }
+    }
+  }
+
+  std::atomic<long> peakKb_{0};
+  std::jthread thread_;
+};
+
+// Peak resident memory of this process and of the largest LibreOffice process, in MB.
+void PrintMemory(const OfficeMemoryWatch& office) {
+  rusage self{};
   getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("  peak memory: this process %.0f MB, largest LibreOffice child %.0f MB\n",
-              self.ru_maxrss / 1024.0, children.ru_maxrss / 1024.0);
+  std::printf("  peak memory: this process %.0f MB, largest LibreOffice process %.0f MB\n",
+              self.ru_maxrss / 1024.0, office.PeakMb());
 }
 
 // Runs one generation and prints its time, per company document and in all.
@@ -50,6 +87,7 @@ void Time(const char* what, int companies, int houhou, int fileType, int documen
   options.FileType = fileType;
   options.NowText = "2022年11月現在";
   NativeBackend backend;
+  const OfficeMemoryWatch office;
   const auto start = std::chrono::steady_clock::now();
   RunOutcome run =
       Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
@@ -60,7 +98,7 @@ void Time(const char* what, int companies, int houhou, int fileType, int documen
   for (const auto& e : run.messages.errors) std::printf("  error: %s\n", e.c_str());
   std::printf("  %.2f s in all, %.1f ms per %s\n", seconds, seconds * 1000 / documents,
               documents == companies ? "company" : "document");
-  PrintMemory();
+  PrintMemory(office);
   std::fflush(stdout);
 }
 
