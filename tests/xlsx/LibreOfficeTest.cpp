@@ -48,7 +48,13 @@ TEST(LibreOffice, ShowsWrittenValuesRecomputedTotalsAndTabNames) {
   WriteFixture(fixture);
   std::vector<std::filesystem::path> files = {TwoCompanies(fixture, folder / "fixture-out.xlsx")};
   auto tmpl = TemplateFile();
-  if (!tmpl.empty()) files.push_back(TwoCompanies(tmpl, folder / "template-out.xlsx"));
+  if (!tmpl.empty()) {
+    files.push_back(TwoCompanies(tmpl, folder / "template-out.xlsx"));
+    // The same template as LibreOffice writes it: other part names, styles and chart XML.
+    auto resaved = TempFolder("lo-values-resaved");
+    ASSERT_TRUE(LibreOfficeConvert({tmpl}, resaved, "xlsx:Calc MS Excel 2007 XML"));
+    files.push_back(TwoCompanies(resaved / "Org.xlsx", folder / "resaved-out.xlsx"));
+  }
   auto csv = TempFolder("lo-values-csv");
   ASSERT_TRUE(LibreOfficeConvert(files, csv,
                                  "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
@@ -63,6 +69,10 @@ TEST(LibreOffice, ShowsWrittenValuesRecomputedTotalsAndTabNames) {
     EXPECT_NE(third.find("3000,3001,3002"), std::string::npos);
     EXPECT_NE(Csv(csv, stem, "B社 '2'(経)").find("0003_会社"), std::string::npos);
     EXPECT_NE(Csv(csv, stem, "A社(経)").find("2000,2001,2002"), std::string::npos);
+    // The template's total column is recomputed from the written figures.
+    if (stem != "fixture-out") {
+      EXPECT_NE(third.find("3011,36066"), std::string::npos) << third;
+    }
   }
   // The fixture's totals and the cross-sheet sum are computed from the written figures.
   std::string first = Csv(csv, "fixture-out", "A社(売)");
