@@ -1,14 +1,12 @@
 #include "tests/e2e/OutputReader.h"
 
-#include <zip.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <pugixml.hpp>
 #include <stdexcept>
 
 #include "generate/pdf/OfficeProfile.h"
 #include "tests/e2e/TempFolder.h"
+#include "tests/support/PackageReader.h"
 
 namespace rimbalo::test {
 namespace {
@@ -55,18 +53,6 @@ void Run(const std::string& command) {
 
 std::string Quote(const std::filesystem::path& p) {
   return "'" + p.string() + "'";
-}
-
-// The content of entry `name` of the open zip, or an empty text.
-std::string ZipEntry(zip_t* zip, const std::string& name) {
-  zip_stat_t st;
-  if (zip_stat(zip, name.c_str(), 0, &st) != 0) return "";
-  zip_file_t* f = zip_fopen(zip, name.c_str(), 0);
-  if (!f) return "";
-  std::string data(st.size, '\0');
-  const auto n = zip_fread(f, data.data(), st.size);
-  zip_fclose(f);
-  return n < 0 ? "" : data;
 }
 
 }  // namespace
@@ -124,43 +110,15 @@ std::string PdfText(const std::filesystem::path& pdf) {
 }
 
 std::vector<PackageSheet> ReadPackage(const std::filesystem::path& workbook) {
-  int error = 0;
-  zip_t* zip = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
-  if (!zip) throw std::runtime_error("cannot open " + workbook.string());
-  pugi::xml_document book, rels, styles;
-  book.load_string(ZipEntry(zip, "xl/workbook.xml").c_str());
-  rels.load_string(ZipEntry(zip, "xl/_rels/workbook.xml.rels").c_str());
-  styles.load_string(ZipEntry(zip, "xl/styles.xml").c_str());
-  const auto xfs = styles.child("styleSheet").child("cellXfs");
-
   std::vector<PackageSheet> sheets;
-  for (auto s : book.child("workbook").child("sheets").children("sheet")) {
-    PackageSheet sheet{s.attribute("name").value(), "", "", {}};
-    const std::string id = s.attribute("r:id").value();
-    std::string target = rels.child("Relationships")
-                             .find_child_by_attribute("Relationship", "Id", id.c_str())
-                             .attribute("Target")
-                             .value();
-    target = target.rfind("/xl/", 0) == 0 ? target.substr(1) : "xl/" + target;
-    pugi::xml_document part;
-    part.load_string(ZipEntry(zip, target).c_str());
-    const auto ws = part.child("worksheet");
-    sheet.tabColor = ws.child("sheetPr").child("tabColor").attribute("rgb").value();
-    for (auto row : ws.child("sheetData").children("row")) {
-      for (auto cell : row.children("c")) {
-        if (cell.child("v")) sheet.values[cell.attribute("r").value()] = cell.child_value("v");
-      }
-      auto c = row.find_child_by_attribute("c", "r", "B1");
-      if (!c) continue;
-      const int xf = c.attribute("s").as_int();
-      int i = 0;
-      for (auto x : xfs.children("xf")) {
-        if (i++ == xf) sheet.b1Alignment = x.child("alignment").attribute("horizontal").value();
-      }
+  for (SheetContent& content : ReadSheets(workbook)) {
+    PackageSheet sheet{std::move(content.name), std::move(content.tabColor), "",
+                       std::move(content.cells)};
+    if (auto b1 = content.alignment.find("B1"); b1 != content.alignment.end()) {
+      sheet.b1Alignment = b1->second;
     }
-    sheets.push_back(sheet);
+    sheets.push_back(std::move(sheet));
   }
-  zip_close(zip);
   return sheets;
 }
 

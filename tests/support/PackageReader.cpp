@@ -1,4 +1,4 @@
-#include "tests/batch/PackageReader.h"
+#include "tests/support/PackageReader.h"
 
 #include <zip.h>
 
