@@ -38,6 +38,10 @@ struct ResizedControls {
   Size list;
 };
 
+// The index a three-button radio group stores: 1 for the second, else 2 for the third,
+// else 0.
+int RadioIndex(bool secondChecked, bool thirdChecked);
+
 // What a run reaches besides the window: the progress bar, the desktop, and the backend,
 // chosen anew for every run so an application installed meanwhile is found.
 struct RunEnvironment {
