@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Utf8Text.h"
+#include "generate/AutomationError.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 

@@ -1,5 +1,6 @@
 #include "generate/PerCompany.h"
 
+#include "generate/AutomationError.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 

@@ -1,6 +1,7 @@
 #include "generate/Saving.h"
 
 #include "base/Utf8Path.h"
+#include "generate/AutomationError.h"
 
 namespace rimbalo {
 
