@@ -18,8 +18,8 @@
 
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
-#include "generate/Utf8Path.h"
-#include "generate/com/BackendChoice.h"
+#include "base/Utf8Path.h"
+#include "generate/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "res/Ids.h"

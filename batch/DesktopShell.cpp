@@ -3,7 +3,7 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 

@@ -12,7 +12,7 @@
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "settings/QSettingsProfile.h"
 #include "settings/SettingsStore.h"
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Utf8Path.h"
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
 #include "res/Ids.h"
@@ -19,12 +20,6 @@ namespace rimbalo {
 namespace {
 
 constexpr size_t kChunkSize = size_t{1} << 20;
-
-// The path as UTF-8 text for a message, whatever the platform's path encoding.
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // Closes a descriptor when the load leaves, whichever way.
 struct FileCloser {
@@ -73,7 +68,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
   }
   const FileCloser file{OpenExistingFile(path)};
   if (file.fd < 0) {
-    ShowMessageById(messages, msg::kFileNotOpened, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kFileNotOpened, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   }
 
@@ -88,7 +83,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
+        ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
         return false;
       }
       if (n == 0) break;
@@ -101,10 +96,10 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
     }
     parser.Finish();
   } catch (const std::bad_alloc&) {
-    ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   } catch (const std::length_error&) {
-    ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   }
   return true;

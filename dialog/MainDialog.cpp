@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "data/DataFileReader.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <system_error>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 namespace {

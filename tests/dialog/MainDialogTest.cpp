@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "data/StringTable.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
 #include "tests/dialog/FakeDialogView.h"
