@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,6 +55,7 @@ class Package {
   struct SheetState {
     std::unique_ptr<WorksheetPart> cells;  // worksheets only
     bool written = false;
+    std::optional<std::vector<Part*>> tables;  // the sheet's table parts, once looked up
   };
 
   // Throws Error unless `sheet` is a valid index.
@@ -66,10 +68,27 @@ class Package {
   Styles& StylesPart();
   // Makes sure `part.sheetRefs` is known.
   void EnsureRefs(Part& part);
+  // Whether `part` of media type `type` may hold references to sheets or tables.
+  bool HoldsReferences(const Part& part, const std::string& type) const;
+  // Points the parts copied for sheet copy `copyName` at the copy and its tables, and gives
+  // their legacy shapes and code name ids of their own.
+  void FollowCopy(const std::vector<std::pair<Part*, std::string>>& copied,
+                  const std::string& sourceFolded, const std::string& copyName,
+                  const std::unordered_map<std::string, std::string>& tableRenames);
+  // A code name for a copied sheet, unique in the workbook.
+  std::string FreeCodeName();
+  // The table parts of worksheet `sheet`.
+  const std::vector<Part*>& Tables(int sheet);
+  // The text to write into `ref` of `sheet`: `text` itself, or when `ref` is a table's
+  // header cell, the column name the table will take for it (set `table` and `column`).
+  std::string HeaderText(int sheet, const CellRef& ref, const std::string& text, Part*& table,
+                         int& column);
+  // Names column `column` of `table` `name`, and every structured reference to it.
+  void RenameTableColumn(Part& table, int column, const std::string& name);
   // Files the formula parts not yet indexed under the sheets they refer to.
   void IndexFormulaParts();
-  // Gives a copied table a workbook-wide unique id and name.
-  void RenumberTable(Part& table);
+  // Gives a copied table a workbook-wide unique id and name; records folded old → new.
+  void RenumberTable(Part& table, std::unordered_map<std::string, std::string>& renames);
   // Brings derived parts in step before a save.
   void PrepareSave();
 
@@ -90,7 +109,9 @@ class Package {
   bool tablesKnown_ = false;
   unsigned maxTableId_ = 0;
   std::unordered_set<std::string> tableNames_;
-  std::unordered_map<std::string, int> copyHints_;  // see CopySheetName
+  std::unordered_map<std::string, int> copyHints_;            // see CopySheetName
+  long nextVmlBlock_ = 0;                                     // 0: not looked up yet
+  std::optional<std::unordered_set<std::string>> codeNames_;  // folded
   long nextWorkbookRelId_ = 0;
   bool structureChanged_ = false;
   bool cellsWritten_ = false;

@@ -96,13 +96,25 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::filesy
 
 }  // namespace
 
-std::string SerializeXml(const pugi::xml_document& doc) {
+std::string SerializeXml(const pugi::xml_document& doc, bool emptyTagsInFull) {
   std::string out;
   StringWriter writer;
   writer.out = &out;
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+  if (emptyTagsInFull) flags |= pugi::format_no_empty_element_tags;
+  doc.save(writer, "", flags, pugi::encoding_utf8);
   return out;
 }
+
+namespace {
+
+// Serialises a changed part. Legacy drawings keep "<div></div>" in full, as their older
+// readers expect.
+std::string SerializePart(const Part& part) {
+  return SerializeXml(*part.doc, part.name.ends_with(".vml"));
+}
+
+}  // namespace
 
 PartStore::PartStore(const std::filesystem::path& file)
     : file_(file), zip_(std::make_unique<ZipReader>(file)) {
@@ -161,7 +173,7 @@ pugi::xml_document& PartStore::MutableXml(Part& part) {
 }
 
 std::string PartStore::Content(Part& part) {
-  if (part.doc && part.docChanged) return SerializeXml(*part.doc);
+  if (part.doc && part.docChanged) return SerializePart(part);
   if (part.source >= 0) {
     size_t index = static_cast<size_t>(part.source);
     // Copies of a template part read it again and again: keep it once read.
@@ -256,7 +268,7 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
     for (size_t i = next++; i < work.size(); i = next++) {
       Part& part = *work[i];
       try {
-        std::string content = part.doc && part.docChanged ? SerializeXml(*part.doc) : part.bytes;
+        std::string content = part.doc && part.docChanged ? SerializePart(part) : part.bytes;
         part.packed = ZipWriter::Compress(part.name, content, level, part.packedInfo);
         part.packedVersion = part.version;
       } catch (...) {

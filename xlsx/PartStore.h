@@ -88,7 +88,8 @@ class PartStore {
   std::vector<std::unique_ptr<std::string>> contentCache_;  // template entries read so far
 };
 
-// Serialises `doc` as the package stores it (no indentation, declaration kept).
-std::string SerializeXml(const pugi::xml_document& doc);
+// Serialises `doc` as the package stores it (no indentation, declaration kept); empty
+// elements as a start and an end tag when `emptyTagsInFull`.
+std::string SerializeXml(const pugi::xml_document& doc, bool emptyTagsInFull = false);
 
 }  // namespace rimbalo::xlsx
