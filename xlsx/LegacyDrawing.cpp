@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "base/XmlName.h"
+
 namespace rimbalo::xlsx {
 
 namespace {
@@ -29,11 +31,6 @@ std::vector<long> ParseList(std::string_view text) {
     p = end;
   }
   return out;
-}
-
-const char* LocalName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
 }
 
 // Replaces every "_x0000_sNNNN" in `value` whose number `ids` maps; returns whether any did.

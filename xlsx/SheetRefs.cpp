@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/XmlName.h"
 #include "xlsx/Formula.h"
 #include "xlsx/SheetName.h"
 #include "xlsx/Utf8.h"
@@ -18,12 +19,6 @@ enum class Holds {
   PivotSource,  // a pivot chart's source: "[Book1.xlsx]Sheet1!PivotTable1"
   SheetName,    // a bare sheet name
 };
-
-// The element or attribute name without its namespace prefix.
-const char* LocalName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
 
 bool Is(const char* local, const char* name) {
   return std::strcmp(local, name) == 0;
