@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include "lifetime/ExitCleanup.h"
+#include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
 
@@ -49,28 +51,6 @@ std::string Quoted(const std::filesystem::path& file) {
   return "「" + std::string(text.begin(), text.end()) + "」";
 }
 
-// Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
-// where the file system has no hard links. Returns errno, 0 on success.
-int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-  // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return 0;
-  const DWORD err = GetLastError();
-  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
-#else
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  int err = errno;
-  if (err == EEXIST) return err;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  int renameErr = errno;
-  return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
-#endif
-}
-
 #ifdef _WIN32
 // Creates a new, empty file beside the target, named after it, by its wide path (mkstemp
 // takes only ANSI names); returns its descriptor, or -1 with errno set.
@@ -94,13 +74,27 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::filesy
 }
 #endif
 
+// Replaces U+FFFE and U+FFFF (EF BF BE, EF BF BF) with U+FFFD in UTF-8 `text`.
+void ReplaceNonCharacters(std::string& text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 1)) {
+    if (at + 2 < text.size() && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE) {
+      text[at + 2] = '\xBD';
+    }
+  }
+}
+
 }  // namespace
 
 std::string SerializeXml(const pugi::xml_document& doc) {
   std::string out;
   StringWriter writer;
   writer.out = &out;
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Whatever text reached a part, no character XML forbids may leave the engine: control
+  // characters are dropped here and U+FFFE/U+FFFF replaced, where nothing escaped them.
+  doc.save(writer, "",
+           pugi::format_raw | pugi::format_no_declaration | pugi::format_skip_control_chars,
+           pugi::encoding_utf8);
+  ReplaceNonCharacters(out);
   return out;
 }
 
@@ -275,9 +269,16 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void PartStore::Save(const std::filesystem::path& target, int level, const SaveView* view) {
+void PartStore::Save(const std::filesystem::path& target, int level, const SaveView* view,
+                     bool durable) {
+#ifdef _WIN32
+  SaveGroup* group = nullptr;  // every durable save commits its own file
+#else
+  SaveGroup* group = durable ? SaveGroup::Current() : nullptr;
+#endif
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)) ||
+      (group && group->Holds(target)))
     throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -298,6 +299,11 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
 #ifndef _WIN32
   std::filesystem::path temp = pattern;
 #endif
+  // Removed too if a signal ends the program half-way through the save.
+  struct Tracked {
+    int ticket;
+    ~Tracked() { ForgetPath(ticket); }
+  } tracked{TrackPath(temp)};
   // mkstemp makes the file private; a saved workbook gets the usual permissions.
 #ifndef _WIN32
   mode_t mask = ::umask(0);
@@ -333,9 +339,10 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     for (Part* part : parts)
       if (part->name != "[Content_Types].xml") write(*part);
     writer.Finish();
-    // No fsync: the temporary name already keeps a half-written file from the final name,
-    // and a sync per workbook would cost more than everything else a save does.
-    if (std::fflush(out) != 0) {
+    // The data reaches the disk before the final name exists, so a power loss can leave
+    // the temporary file or nothing, never an empty or partial file under the final name.
+    // In a group the sync comes later, once for many files, still before any name.
+    if (std::fflush(out) != 0 || (durable && !group && SyncData(::fileno(out)) != 0)) {
       int err = errno;
       if (err == ENOSPC)
         throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
@@ -350,6 +357,11 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     int err = errno;
     ::unlink(temp.c_str());
     throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+  }
+  if (group) {
+    group->Add(temp, target, tracked.ticket);
+    tracked.ticket = -1;  // the group removes it if it cannot be placed
+    return;
   }
   int err = PlaceWithoutReplacing(temp, target);
   if (err != 0) {
