@@ -15,9 +15,11 @@
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
 #include "generate/Utf8Path.h"
+#include "lifetime/ExitCleanup.h"
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {
+  rimbalo::InstallExitCleanup();
   // Arguments are taken as the bytes the shell passed, so paths need no conversion.
   std::vector<std::string> args(argv + 1, argv + argc);
   QCoreApplication app(argc, argv);

@@ -17,6 +17,7 @@
 #include "generate/native/FileNameCheck.h"
 #include "generate/native/MoveWithoutReplacing.h"
 #include "generate/pdf/PdfJoiner.h"
+#include "lifetime/ExitCleanup.h"
 
 namespace rimbalo {
 
@@ -64,6 +65,7 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
     if (staging_.empty()) {
       throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
     }
+    stagingTicket_ = TrackPath(staging_);  // removed too if a signal ends the program
   }
   return staging_;
 }
@@ -72,6 +74,8 @@ void PdfExportQueue::RemoveStagingFolder() {
   if (staging_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(staging_, ec);
+  ForgetPath(stagingTicket_);
+  stagingTicket_ = -1;
   staging_.clear();
 }
 
