@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/NameCleaning.h"
 #include "generate/PerCompany.h"
 #include "generate/SheetFilling.h"
 
@@ -74,6 +75,7 @@ std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bo
   } else {
     base = CompanyLabel(table, row);
   }
+  base = RemoveControlChars(base);
   return LeftChars(base + (sales ? "(売)" : "(経)"), kMaxSheetNameChars);
 }
 
@@ -126,7 +128,7 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
   }
   progress.SetPosition(0);
   if (n == 0) return false;  // nothing to save
-  const std::string firstName(context.table.CellText(rows.front(), kNameColumn));
+  const std::string firstName = RemoveControlChars(context.table.CellText(rows.front(), kNameColumn));
   return SaveByFileType(workbook, AllInOneStem(firstName, n, context.settings.Houhou), context);
 }
 

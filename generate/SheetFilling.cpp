@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "data/NameCleaning.h"
+
 namespace rimbalo {
 namespace {
 
@@ -112,7 +114,8 @@ std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
                   TextToNumber(context.table.CellText(row, column)));
       }
     }
-    return label;
+    // The cell keeps every character; a file name gets no control characters.
+    return RemoveControlChars(label);
   } catch (const AutomationError& error) {
     ReportAutomationError(context.messages, error);
     return {};

@@ -97,6 +97,13 @@ int CopyInto(const char* from, int out) {
 
 std::error_code MoveWithoutReplacing(const std::filesystem::path& from,
                                      const std::filesystem::path& to) {
+  // The data first, so the name never shows an empty document after a power loss.
+  if (int in = open(from.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
+    const int synced = fdatasync(in);
+    const int error = errno;
+    close(in);
+    if (synced != 0) return Errno(error);
+  }
   int r = RenameNoReplace(from.c_str(), to.c_str());
   if (r != EXDEV) return r == 0 ? std::error_code() : Errno(r);
 
