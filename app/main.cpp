@@ -1,5 +1,5 @@
 #include "app/CTovariApp.h"
-#include "lifetime/ExitCleanup.h"
+#include "base/ExitCleanup.h"
 
 // Starts the application and runs its main window.
 int main(int argc, char** argv) {

@@ -8,9 +8,6 @@
 
 #include <io.h>
 #include <share.h>
-#else
-#include <linux/fs.h>
-#include <sys/syscall.h>
 #endif
 
 #include <atomic>
@@ -21,7 +18,9 @@
 #include <mutex>
 #include <thread>
 
-#include "lifetime/ExitCleanup.h"
+#include "base/ExitCleanup.h"
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
@@ -45,10 +44,9 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
+// The file's name in the corner quotes messages use.
 std::string Quoted(const std::filesystem::path& file) {
-  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
-  const std::u8string text = file.u8string();
-  return "「" + std::string(text.begin(), text.end()) + "」";
+  return "「" + PathToUtf8(file) + "」";
 }
 
 #ifdef _WIN32
@@ -363,12 +361,12 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     tracked.ticket = -1;  // the group removes it if it cannot be placed
     return;
   }
-  int err = PlaceWithoutReplacing(temp, target);
-  if (err != 0) {
+  const std::error_code moved = MoveWithoutReplacing(temp, target);
+  if (moved) {
     ::unlink(temp.c_str());
-    if (err == EEXIST)
+    if (moved == std::errc::file_exists)
       throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
-    throw Error(Quoted(target) + "を保存できません (" + std::strerror(err) + ")");
+    throw Error(Quoted(target) + "を保存できません (" + moved.message() + ")");
   }
 }
 

@@ -7,8 +7,6 @@
 
 #include <io.h>
 #else
-#include <linux/fs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -16,7 +14,9 @@
 #include <cstring>
 #include <set>
 
-#include "lifetime/ExitCleanup.h"
+#include "base/ExitCleanup.h"
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -30,29 +30,6 @@ thread_local SaveGroup* current = nullptr;
 
 }  // namespace
 
-// Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
-// where the file system has no hard links. Returns errno, 0 on success.
-int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-  // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return 0;
-  const DWORD err = GetLastError();
-  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
-#else
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  int err = errno;
-  if (err == EEXIST) return err;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  int renameErr = errno;
-  return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
-#endif
-}
-
-
 // Forces the file's data to the disk; 0 on success, else -1 with errno set.
 int SyncData(int fd) {
 #ifdef _WIN32
@@ -63,9 +40,7 @@ int SyncData(int fd) {
 }
 
 std::string QuotedFileName(const std::filesystem::path& file) {
-  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
-  const std::u8string text = file.u8string();
-  return "「" + std::string(text.begin(), text.end()) + "」";
+  return "「" + PathToUtf8(file) + "」";
 }
 
 SaveGroup::SaveGroup() : outer_(current) {
@@ -119,13 +94,15 @@ std::vector<SaveGroup::Failure> SaveGroup::Place() {
   }
 #endif
   for (const Pending& p : pending) {
-    const int err = syncError != 0 ? syncError : PlaceWithoutReplacing(p.temp, p.target);
-    if (err != 0) {
+    std::error_code err = std::error_code(syncError, std::generic_category());
+    if (!err) err = MoveWithoutReplacing(p.temp, p.target);
+    if (err) {
       std::error_code ec;
       std::filesystem::remove(p.temp, ec);
       failures.push_back({p.target,
-                          err == EEXIST ? std::string("は既に存在するため保存できません")
-                                        : "を保存できません (" + std::string(std::strerror(err)) + ")",
+                          err == std::errc::file_exists
+                              ? std::string("は既に存在するため保存できません")
+                              : "を保存できません (" + err.message() + ")",
                           &p == &pending.back()});
     }
     ForgetPath(p.ticket);

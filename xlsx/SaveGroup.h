@@ -49,8 +49,6 @@ class SaveGroup {
   SaveGroup* outer_;
 };
 
-// Moves `from` to `to` unless `to` exists; 0 or an errno value.
-int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Forces the data of an open file to the disk; 0, or -1 with errno set.
 int SyncData(int fd);
 // The file name in 「」 for a message, as UTF-8.

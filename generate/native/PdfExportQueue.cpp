@@ -1,6 +1,7 @@
 #include "generate/native/PdfExportQueue.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #endif
@@ -10,14 +11,14 @@
 #include <cstdio>
 #include <random>
 
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
-#include "generate/Utf8Path.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
-#include "generate/native/MoveWithoutReplacing.h"
 #include "generate/pdf/PdfJoiner.h"
-#include "lifetime/ExitCleanup.h"
+#include "base/ExitCleanup.h"
 
 namespace rimbalo {
 
@@ -45,6 +46,21 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const
   }
   return {};
 #endif
+}
+
+// Forces the data of file `path` to the disk (the move on Windows writes through itself).
+std::error_code SyncToDisk(const std::filesystem::path& path) {
+#ifndef _WIN32
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::error_code(errno, std::generic_category());
+  const int synced = fdatasync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) return std::error_code(error, std::generic_category());
+#else
+  (void)path;
+#endif
+  return {};
 }
 
 }  // namespace
@@ -187,7 +203,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
       for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
     }
     if (error.empty()) {
-      const auto ec = MoveWithoutReplacing(pdf, target);
+      // The data first, so the name never shows an empty document after a power loss.
+      std::error_code ec = SyncToDisk(pdf);
+      if (!ec) ec = MoveWithoutReplacing(pdf, target);
       if (ec == std::errc::file_exists) {
         error =
             "既に同じ名前のファイルがあるため保存しませんでした（既存のファイルは上書きしていません"
