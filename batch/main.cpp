@@ -10,6 +10,7 @@
 
 #include "app/QSettingsProfile.h"
 #include "app/SettingsStore.h"
+#include "base/ExitCleanup.h"
 #include "base/Utf8Path.h"
 #include "batch/BatchRun.h"
 #include "batch/DesktopShell.h"
@@ -18,6 +19,7 @@
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {
+  rimbalo::InstallExitCleanup();
   // Arguments are taken as the bytes the shell passed, so paths need no conversion.
   std::vector<std::string> args(argv + 1, argv + argc);
   QCoreApplication app(argc, argv);

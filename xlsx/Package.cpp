@@ -62,6 +62,7 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
     throw Error("ファイル「" + PathToUtf8(file) +
                 "」は Excel ブックではありません (ブックの部品がありません)");
   }
+  RefuseMacros(file);
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));
   for (const SheetEntry& entry : workbook_->Sheets()) {
     sheets_.push_back({});
@@ -241,7 +242,8 @@ void Package::FollowCopy(const std::vector<std::pair<Part*, std::string>>& copie
     }
     if (changed) part->sheetRefs = FindSheetRefs(store_.Xml(*part));
   }
-  // Two sheets with one code name would share one module of the macros.
+  // Code names tie sheets to their macro modules and must stay unique, even in a workbook
+  // that holds no macros now.
   Part& sheetPart = *copied.back().first;
   pugi::xml_attribute codeName =
       store_.Xml(sheetPart).document_element().child("sheetPr").attribute("codeName");
@@ -280,8 +282,49 @@ std::string Package::FreeCodeName() {
   return fresh;
 }
 
-void Package::RenameSheet(int sheet, const std::string& name) {
+namespace {
+
+constexpr std::string_view kMacroWorkbookType =
+    "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr std::string_view kVbaProjectType = "application/vnd.ms-office.vbaProject";
+
+// `text` without U+FFFE and U+FFFF.
+std::string DropNonCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xEF && i + 2 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Package::RefuseMacros(const std::filesystem::path& file) {
+  // Whatever is saved is named .xlsx, which may hold no macros: the spreadsheet refuses a
+  // .xlsx that declares a macro-enabled workbook or carries a VBA project.
+  bool macros = types_->TypeOf(workbookName_) == kMacroWorkbookType;
+  for (Part* part : store_.Parts()) {
+    const std::string type = types_->TypeOf(part->name);
+    macros = macros || type == kVbaProjectType || type.ends_with("macrosheet+xml");
+  }
+  if (!macros) return;
+  const std::u8string name = file.u8string();
+  throw Error("ファイル「" + std::string(name.begin(), name.end()) +
+              "」はマクロを含むブック (xlsm) のため原本に使えません。マクロなしの Excel ブック "
+              "(xlsx) として保存し直してください");
+}
+
+void Package::RenameSheet(int sheet, const std::string& requested) {
   CheckIndex(sheet);
+  // XML forbids U+FFFE and U+FFFF anywhere: a name loses them, as no escape exists there.
+  const std::string name = DropNonCharacters(requested);
   std::string old = workbook_->Sheets()[sheet].name;
   std::string oldFolded = FoldCase(old);
   std::string problem = SheetNameProblem(
@@ -509,9 +552,9 @@ void Package::PrepareSave() {
   docProps_->Write(worksheets, chartsheets);
 }
 
-void Package::Save(const std::filesystem::path& target) {
+void Package::Save(const std::filesystem::path& target, bool durable) {
   PrepareSave();
-  store_.Save(target, level_);
+  store_.Save(target, level_, nullptr, durable);
 }
 
 void Package::SaveRange(const std::filesystem::path& target, int first, int count) {

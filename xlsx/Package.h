@@ -34,8 +34,8 @@ class Package {
   bool IsWorksheet(int sheet) const;
   // Copies `sheet` behind `after`; returns the copy's index.
   int CopySheet(int sheet, int after);
-  // Renames `sheet` and every reference to it.
-  void RenameSheet(int sheet, const std::string& name);
+  // Renames `sheet` and every reference to it; U+FFFE and U+FFFF are dropped from the name.
+  void RenameSheet(int sheet, const std::string& requested);
   // Sets the tab colour from a 0x00BBGGRR value.
   void SetTabColor(int sheet, uint32_t bgr);
   // Writes a number into a cell.
@@ -44,14 +44,17 @@ class Package {
   void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
   // Sets a cell's horizontal alignment: "left", "center" or "right".
   void SetCellAlignment(int sheet, const std::string& cell, const std::string& horizontal);
-  // Writes the package to `target`, which must not exist.
-  void Save(const std::filesystem::path& target);
+  // Writes the package to `target`, which must not exist; `durable` syncs the data first.
+  void Save(const std::filesystem::path& target, bool durable);
   // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
   void SaveRange(const std::filesystem::path& target, int first, int count);
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
 
  private:
+  // Throws Error for a workbook with macros, which no saved .xlsx may carry.
+  void RefuseMacros(const std::filesystem::path& file);
+
   struct SheetState {
     std::unique_ptr<WorksheetPart> cells;  // worksheets only
     bool written = false;

@@ -66,7 +66,8 @@ class PartStore {
   // Writes the package to `target` through a temporary file linked into place; never
   // replaces an existing file. Leaves the parts as they are. `view`, when given, leaves
   // out or replaces parts in what is written.
-  void Save(const std::filesystem::path& target, int level, const SaveView* view = nullptr);
+  void Save(const std::filesystem::path& target, int level, const SaveView* view = nullptr,
+            bool durable = false);
 
   // The template's file name, for messages.
   const std::filesystem::path& File() const { return file_; }
