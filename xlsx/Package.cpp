@@ -167,7 +167,8 @@ int Package::CopySheet(int sheet, int after) {
 
 namespace {
 
-constexpr std::string_view kMacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr std::string_view kMacroWorkbookType =
+    "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
 constexpr std::string_view kVbaProjectType = "application/vnd.ms-office.vbaProject";
 
 // `text` without U+FFFE and U+FFFF.

@@ -74,7 +74,8 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::filesy
 
 // Replaces U+FFFE and U+FFFF (EF BF BE, EF BF BF) with U+FFFD in UTF-8 `text`.
 void ReplaceNonCharacters(std::string& text) {
-  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 1)) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos;
+       at = text.find("\xEF\xBF", at + 1)) {
     if (at + 2 < text.size() && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE) {
       text[at + 2] = '\xBD';
     }
