@@ -21,8 +21,8 @@ void CompanyTable::Reserve(int rows, size_t textBytes) {
     endsStart_.reserve(static_cast<size_t>(rows));
     checked_.reserve(static_cast<size_t>(rows));
     // As many cells per row as the rows so far hold, or all of them before any row.
-    const double perRow = RowCount() == 0 ? kColumnCount
-                                          : static_cast<double>(cellEnds_.size()) / RowCount();
+    const double perRow =
+        RowCount() == 0 ? kColumnCount : static_cast<double>(cellEnds_.size()) / RowCount();
     cellEnds_.reserve(static_cast<size_t>(perRow * rows) + kColumnCount);
   }
   text_.reserve(textBytes);

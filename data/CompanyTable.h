@@ -61,8 +61,8 @@ class CompanyTable {
   // Cells stored for `row`; the columns after them read "0".
   size_t StoredCells(int row) const;
 
-  std::string text_;                // all stored cells of all rows, back to back
-  std::vector<uint64_t> rowStart_;  // offset of each row's first cell in text_
+  std::string text_;                 // all stored cells of all rows, back to back
+  std::vector<uint64_t> rowStart_;   // offset of each row's first cell in text_
   std::vector<uint64_t> endsStart_;  // index of each row's first cell end in cellEnds_
   std::vector<uint32_t> cellEnds_;   // end of each stored cell, from its row's start
   std::vector<uint8_t> checked_;

@@ -70,7 +70,7 @@ class DataFileParser {
   std::string unquoted_;
   std::string plain_;
   UnreadableFigures unreadable_;
-  CompanyRow row_;       // reused for every line
+  CompanyRow row_;  // reused for every line
   std::array<std::string_view, kColumnCount> fields_;
   RowTextSet codes_;
   RowTextSet names_;

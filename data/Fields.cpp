@@ -16,7 +16,8 @@ size_t Step(unsigned char b, ByteRule rule) {
 
 size_t QuotedFieldEnd(std::string_view line, size_t start, ByteRule rule) {
   if (start >= line.size() || line[start] != '"') return std::string_view::npos;
-  for (size_t i = start + 1; i < line.size(); i += Step(static_cast<unsigned char>(line[i]), rule)) {
+  for (size_t i = start + 1; i < line.size();
+       i += Step(static_cast<unsigned char>(line[i]), rule)) {
     if (line[i] != '"') continue;
     if (i + 1 < line.size() && line[i + 1] == '"') {
       ++i;  // a doubled quote stands for one and does not close the field

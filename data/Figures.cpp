@@ -21,12 +21,18 @@ char FullWidthAscii(unsigned char second, unsigned char third) {
   if (second != 0xBC) return 0;
   if (third >= 0x90 && third <= 0x99) return static_cast<char>('0' + (third - 0x90));
   switch (third) {
-    case 0x8B: return '+';
-    case 0x8C: return ',';
-    case 0x8D: return '-';
-    case 0x8E: return '.';
-    case 0xA5: return 'E';
-    default: return 0;
+    case 0x8B:
+      return '+';
+    case 0x8C:
+      return ',';
+    case 0x8D:
+      return '-';
+    case 0x8E:
+      return '.';
+    case 0xA5:
+      return 'E';
+    default:
+      return 0;
   }
 }
 

@@ -30,7 +30,7 @@ class Utf16Decoder {
   void AppendUnit(unsigned unit, std::string& out);
 
   bool bigEndian_;
-  int pendingByte_ = -1;    // first byte of a unit split between pieces
+  int pendingByte_ = -1;        // first byte of a unit split between pieces
   unsigned highSurrogate_ = 0;  // waiting for its low half
 };
 

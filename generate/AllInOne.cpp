@@ -127,7 +127,8 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
   }
   progress.SetPosition(0);
   if (n == 0) return false;  // nothing to save
-  const std::string firstName = RemoveControlChars(context.table.CellText(rows.front(), kNameColumn));
+  const std::string firstName =
+      RemoveControlChars(context.table.CellText(rows.front(), kNameColumn));
   return SaveByFileType(workbook, AllInOneStem(firstName, n, context.settings.Houhou), context);
 }
 

@@ -34,8 +34,8 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
       if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
         continue;
       // The cells keep control characters; a file name may not.
-      result = SaveByFileType(workbook, RemoveControlChars(CompanyLabel(context.table, row)),
-                              context);
+      result =
+          SaveByFileType(workbook, RemoveControlChars(CompanyLabel(context.table, row)), context);
       context.progress.SetPosition(++finished);
     }
   } catch (const AutomationError& error) {

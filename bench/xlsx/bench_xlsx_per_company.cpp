@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         m.name, all / companies, fillMs / companies, saveMs / companies, worst, all);
   }
   std::printf("output size: %ju bytes per workbook\n",
-              static_cast<uintmax_t>(std::filesystem::file_size(
-                  folder / "synced, one by one" / "1000_会社0.xlsx")));
+              static_cast<uintmax_t>(
+                  std::filesystem::file_size(folder / "synced, one by one" / "1000_会社0.xlsx")));
   std::printf("peak memory: %.1f MiB\n", bench::PeakMemoryMiB());
   return 0;
 }

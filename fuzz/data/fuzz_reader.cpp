@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t pos = 0; pos < bytes.size(); pos += piece) detector.Feed(bytes.substr(pos, piece));
   const rimbalo::DataFileFormat format = detector.Result();
   const rimbalo::DataFileFormat wholeFormat = rimbalo::DetectDataFileFormat(bytes);
-  Require(format.encoding == wholeFormat.encoding &&
-          format.crEndsLines == wholeFormat.crEndsLines);
+  Require(format.encoding == wholeFormat.encoding && format.crEndsLines == wholeFormat.crEndsLines);
 
   rimbalo::CompanyTable table;
   rimbalo::DataFileParser parser(table, decoder, format);

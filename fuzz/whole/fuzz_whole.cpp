@@ -63,8 +63,8 @@ bool HasForbiddenXmlChar(std::string_view xml) {
       return true;
     if (xml.substr(i, 2) == "&#") {
       const bool hex = xml.substr(i + 2, 1) == "x";
-      const long code = std::strtol(std::string(xml.substr(i + (hex ? 3 : 2), 8)).c_str(),
-                                    nullptr, hex ? 16 : 10);
+      const long code = std::strtol(std::string(xml.substr(i + (hex ? 3 : 2), 8)).c_str(), nullptr,
+                                    hex ? 16 : 10);
       if ((code < 0x20 && code != 9 && code != 10 && code != 13) || code == 0xFFFE ||
           code == 0xFFFF)
         return true;
@@ -145,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int sales = row == 0 ? 0 : book.CopySheet(0, book.SheetCount() - 1);
       const int profit = row == 0 ? 1 : book.CopySheet(1, book.SheetCount() - 1);
       Fill(book, sales, profit, table, row);
-      const std::string base = rimbalo::RemoveControlChars(
-          std::string(table.CellText(row, rimbalo::kCodeColumn)) + "_" +
-          std::string(table.CellText(row, rimbalo::kNameColumn)));
+      const std::string base =
+          rimbalo::RemoveControlChars(std::string(table.CellText(row, rimbalo::kCodeColumn)) + "_" +
+                                      std::string(table.CellText(row, rimbalo::kNameColumn)));
       // Cut on a character boundary, short enough for the suffix.
       size_t cut = std::min<size_t>(base.size(), 20);
       while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)

@@ -41,7 +41,8 @@ inline const std::pair<const char*, const char*> kParts[] = {
 };
 
 // Writes the built-in package with part `which` replaced by `content`.
-inline void WriteStructured(const std::filesystem::path& file, size_t which, std::string_view content) {
+inline void WriteStructured(const std::filesystem::path& file, size_t which,
+                            std::string_view content) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return;
   rimbalo::xlsx::ZipWriter writer(out, file.string());

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     } else {
       std::string_view content(reinterpret_cast<const char*>(data), size);
-      rimbalo::fuzz::WriteStructured(input, size > 0 ? data[0] : 0, size > 0 ? content.substr(1) : content);
+      rimbalo::fuzz::WriteStructured(input, size > 0 ? data[0] : 0,
+                                     size > 0 ? content.substr(1) : content);
     }
     Exercise(input, output);
     // What was saved must open again.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
 #include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
@@ -18,7 +19,6 @@
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/pdf/PdfJoiner.h"
-#include "base/ExitCleanup.h"
 
 namespace rimbalo {
 

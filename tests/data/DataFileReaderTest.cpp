@@ -190,7 +190,9 @@ std::vector<ReaderCase> ReaderCases() {
        Utf16("表,あ,1\r\n𠮷,B,２\r\n", false),
        {{"表", "あ", "1"}, {"𠮷", "B", "2"}}},
       {"Utf16BigEndian", Utf16("表,あ\n", true), {{"表", "あ"}}},
-      {"CarriageReturnsOnly", "A,B,1\rC,D,2\r\rE,F", {{"A", "B", "1"}, {"C", "D", "2"}, {"0001", "0002"}, {"E", "F"}}},
+      {"CarriageReturnsOnly",
+       "A,B,1\rC,D,2\r\rE,F",
+       {{"A", "B", "1"}, {"C", "D", "2"}, {"0001", "0002"}, {"E", "F"}}},
       {"UndecodableCp932",
        "A\xFF"
        "B,C\xA0"
@@ -237,8 +239,8 @@ TEST(DataFileReaderTest, FiguresThatAreNotNumbersAreToldOnceWithTheFirstPlace) {
   TempDir dir;
   CompanyTable table;
   RecordingMessages messages;
-  ASSERT_TRUE(LoadDataFile(dir.Write("f", "A,B,1,2\nC,D,5,NaN,0x1F,1e999,12円\nE,F,abc\n"),
-                           table, messages));
+  ASSERT_TRUE(LoadDataFile(dir.Write("f", "A,B,1,2\nC,D,5,NaN,0x1F,1e999,12円\nE,F,abc\n"), table,
+                           messages));
   ASSERT_EQ(table.RowCount(), 3);
   EXPECT_EQ(table.CellText(1, 3), "NaN");  // loaded as written
   EXPECT_EQ(table.CellText(2, 2), "abc");

@@ -29,11 +29,21 @@ TEST(TextFormatTest, EncodingAndLineEndsFollowTheWholeFile) {
       {"Surrogate", "\xED\xA0\x80\n", TextEncoding::Cp932},
       {"AboveUnicode", "\xF4\x90\x80\x80\n", TextEncoding::Cp932},
       {"BytesAfterCtrlZDoNotCount", "\xE8\xA1\xA8\n\x1A\xFF", TextEncoding::Utf8},
-      {"Utf8Mark", "\xEF\xBB\xBF" "A\xFF\n", TextEncoding::Utf8},
-      {"Utf16LittleEndianMark", std::string("\xFF\xFE" "A\0\n\0", 6), TextEncoding::Utf16LE},
+      {"Utf8Mark",
+       "\xEF\xBB\xBF"
+       "A\xFF\n",
+       TextEncoding::Utf8},
+      {"Utf16LittleEndianMark",
+       std::string("\xFF\xFE"
+                   "A\0\n\0",
+                   6),
+       TextEncoding::Utf16LE},
       {"Utf16BigEndianMark", std::string("\xFE\xFF\0A\0\n", 6), TextEncoding::Utf16BE},
-      {"Utf16WithoutLineFeed", std::string("\xFF\xFE" "A\0\r\0", 6), TextEncoding::Utf16LE,
-       true},
+      {"Utf16WithoutLineFeed",
+       std::string("\xFF\xFE"
+                   "A\0\r\0",
+                   6),
+       TextEncoding::Utf16LE, true},
       {"CarriageReturnsOnly", "A,B\rC,D\r", TextEncoding::Cp932, true},
       {"CarriageReturnLineFeed", "A,B\r\nC,D\r", TextEncoding::Cp932},
       {"LineFeedAfterCtrlZDoesNotCount", "A\rB\x1A\n", TextEncoding::Cp932, true},
@@ -57,7 +67,9 @@ TEST(TextFormatTest, EncodingAndLineEndsFollowTheWholeFile) {
 TEST(TextFormatTest, Utf16DecodesAcrossPiecesAndReplacesWhatIsBroken) {
   // "表𠮷" then a lone high surrogate before "A", then an odd last byte.
   const std::string bytes("\x68\x88\x42\xD8\xB7\xDF\x00\xD8\x41\x00\x42", 11);
-  const std::string expected = "\xE8\xA1\xA8\xF0\xA0\xAE\xB7\xEF\xBF\xBD" "A\xEF\xBF\xBD";
+  const std::string expected =
+      "\xE8\xA1\xA8\xF0\xA0\xAE\xB7\xEF\xBF\xBD"
+      "A\xEF\xBF\xBD";
   std::string whole;
   Utf16Decoder decoder(false);
   decoder.Append(bytes, whole);

@@ -112,7 +112,10 @@ TEST(GeneratePerCompany, SameLabelTwiceKeepsTheFirstFileAndGoesOn) {
 }
 
 TEST(GeneratePerCompany, ControlCharactersStayInTheCellButNotInTheFileName) {
-  const std::string code("0\0" "1", 3);
+  const std::string code(
+      "0\0"
+      "1",
+      3);
   PerCompanyFixture f({{code, "A\x1B\x07\r\tB\x7F\x1F"}}, 2);
   EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.Files(), (std::vector<std::string>{"/out/新規フォルダ/01_AB.xlsx",

@@ -200,8 +200,9 @@ TEST_F(SaveTest, BrokenPackagesThrowClearErrors) {
   RewritePart(fixture_, folder_ / "macro.xlsx", "[Content_Types].xml", macroTypes.c_str());
   cases.push_back({folder_ / "macro.xlsx", "マクロを含むブック (xlsm)"});
   std::string vbaTypes = types;
-  vbaTypes.insert(vbaTypes.rfind("</Types>"),
-                  "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
+  vbaTypes.insert(
+      vbaTypes.rfind("</Types>"),
+      "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
   RewritePart(fixture_, folder_ / "vba0.xlsx", "[Content_Types].xml", vbaTypes.c_str());
   AddPart(folder_ / "vba0.xlsx", folder_ / "vba.xlsx", "xl/vbaProject.bin", "VBA");
   cases.push_back({folder_ / "vba.xlsx", "マクロを含むブック (xlsm)"});

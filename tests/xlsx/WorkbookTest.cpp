@@ -248,7 +248,11 @@ std::string ForbiddenXmlChar(const std::string& xml) {
 TEST_F(WorkbookTest, NoCharacterXmlForbidsReachesThePackage) {
   const std::string nonCharacters = "\xEF\xBF\xBE\xEF\xBF\xBF";
   Workbook book = Workbook::Open(fixture_);
-  book.SetCellText(0, "B1", "A" + nonCharacters + std::string("\0\x1B" "B", 3));
+  book.SetCellText(0, "B1",
+                   "A" + nonCharacters +
+                       std::string("\0\x1B"
+                                   "B",
+                                   3));
   book.SetCellText(0, "N31", "\x07\x7F\xEF\xBF\xBD");
   book.RenameSheet(0, "売" + nonCharacters + "上");
   EXPECT_EQ(book.SheetName(0), "売上");

@@ -54,12 +54,11 @@ pid_t ReadPid(const fs::path& file) {
 
 // A helper that starts a background process, as the office suite's starter starts its
 // worker, writes the worker's pid into `pidFile` and then runs for `seconds`.
-ChildProcess StartHelperWithWorker(const fs::path& folder, const fs::path& pidFile,
-                                   int seconds) {
-  return ChildProcess::Start("/bin/sh",
-                             {"-c", "sleep 60 & echo $! > '" + pidFile.string() + "'; sleep " +
-                                        std::to_string(seconds)},
-                             folder / "log");
+ChildProcess StartHelperWithWorker(const fs::path& folder, const fs::path& pidFile, int seconds) {
+  return ChildProcess::Start(
+      "/bin/sh",
+      {"-c", "sleep 60 & echo $! > '" + pidFile.string() + "'; sleep " + std::to_string(seconds)},
+      folder / "log");
 }
 
 TEST(ChildProcessLifetime, WhatAHelperStartedEndsWithIt) {
