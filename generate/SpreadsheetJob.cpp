@@ -63,7 +63,7 @@ bool FinishExports(Application& application, GenerationContext& context) {
   for (const FailedExport& failure : application.FinishPendingExports(context.progress)) {
     ReportAutomationError(context.messages,
                           AutomationError(PathToUtf8(failure.file) + "\n" + failure.description));
-    if (failure.file == exports.lastFile) lastOk = false;
+    if (failure.file == exports.lastFile || failure.lastSave) lastOk = false;
   }
   if (exports.count > 0) context.progress.SetPosition(0);
   return lastOk;
