@@ -37,10 +37,15 @@ std::atomic<int> groups[kGroupSlots];  // 0 when free
 enum PathState : int { kFree = 0, kWriting = 1, kReady = 2 };
 std::atomic<int> pathStates[kPathSlots];
 char paths[kPathSlots][kPathBytes];
+// Set once the program is ending: a path tracked after the cleanup went is removed by the
+// thread that tracks it.
+std::atomic<bool> ending{false};
 
 // Removes `path` with everything in it by running rm, which only needs calls that are safe
 // in a signal handler (fork, execve, waitpid).
 void RemoveTree(const char* path) {
+  // A plain file goes at once: other threads keep working while a child would run.
+  if (unlink(path) == 0 || errno == ENOENT) return;
   const pid_t pid = fork();
   if (pid == 0) {
     const char* argv[] = {"rm", "-rf", "--", path, nullptr};
@@ -60,6 +65,7 @@ void RemoveTree(const char* path) {
 // Kills the tracked groups, then removes the tracked paths: the children must be gone
 // first, or they write into a folder again after it was removed.
 void CleanUp() {
+  ending.store(true);
   for (auto& group : groups) {
     const int g = group.load();
     if (g > 0) kill(-g, SIGKILL);
@@ -121,6 +127,12 @@ int TrackPath(const std::filesystem::path& path) {
     if (!pathStates[i].compare_exchange_strong(expected, kWriting)) continue;
     std::memcpy(paths[i], text.c_str(), text.size() + 1);
     pathStates[i].store(kReady);
+    if (ending.load()) {
+      // The cleanup has run on another thread and the program is about to end: what this
+      // thread just made must not outlive it.
+      RemoveTree(paths[i]);
+      for (;;) pause();
+    }
     return i;
   }
   return -1;

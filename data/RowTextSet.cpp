@@ -15,12 +15,11 @@ RowTextSet::RowTextSet(const CompanyTable& table, int column, size_t expected)
 
 RowTextSet::Key RowTextSet::MakeKey(std::string_view text) {
   Key key;
+  std::memcpy(&key.head, text.data(), std::min<size_t>(text.size(), sizeof key.head));
   uint64_t h;
-  if (text.size() <= sizeof(uint64_t)) {
+  if (text.size() <= sizeof key.head) {
     // A cheap mix of the eight bytes and the size is enough for short texts.
-    uint64_t head = 0;
-    std::memcpy(&head, text.data(), text.size());
-    h = (head + text.size()) * 0x9E3779B97F4A7C15ull;
+    h = (key.head + text.size()) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
@@ -38,8 +37,9 @@ size_t RowTextSet::Find(std::string_view text, const Key& key) const {
   for (size_t i = key.tag & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.row < 0) return i;
-    if (slot.key.tag != key.tag) continue;
-    if (table_.CellText(slot.row, column_) == text) return i;
+    if (slot.tag != key.tag || slot.head != key.head) continue;
+    // The tag holds the exact size of a short text, so equal heads mean equal texts.
+    if (text.size() <= sizeof key.head || table_.CellText(slot.row, column_) == text) return i;
   }
 }
 
@@ -66,7 +66,7 @@ bool RowTextSet::InsertAt(const Probe& probe, int row) {
     Grow();
     i = Find(table_.CellText(row, column_), probe.key);
   }
-  slots_[i] = Slot{probe.key, row};
+  slots_[i] = Slot{probe.key.head, probe.key.tag, row};
   ++count_;
   return true;
 }
@@ -77,7 +77,7 @@ void RowTextSet::Grow() {
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.row < 0) continue;
-    size_t i = slot.key.tag & mask;
+    size_t i = slot.tag & mask;
     while (slots_[i].row >= 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
