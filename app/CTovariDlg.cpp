@@ -27,6 +27,7 @@
 #include "app/QtShell.h"
 #include "app/SettingsStore.h"
 #include "data/DataFileReader.h"
+#include "generate/DataFileLookup.h"
 #include "generate/Utf8Path.h"
 #include "generate/com/BackendChoice.h"
 #include "help/CAboutDlg.h"
@@ -149,7 +150,7 @@ void CTovariDlg::RestoreSettings() {
   localtime_r(&t, &now);
   const std::filesystem::path exeDir =
       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
-  const RestoredSettings r = ReadSettings(profile_, exeDir, now);
+  const RestoredSettings r = ReadSettings(profile_, DataFileFolders(exeDir), now);
   const DialogOptions& o = r.options;
 
   CheckRadio(kNameLeft, o.NamePos);
@@ -204,9 +205,9 @@ void CTovariDlg::OnOK() {
   // while the window is open is found.
   std::unique_ptr<SpreadsheetBackend> backend = backend_ ? nullptr : ChooseBackend();
   QtShell defaultShell;
-  RunServices services{Msg(), *qtProgress_, shell_ ? *shell_ : defaultShell,
-                       backend_ ? *backend_ : *backend,
-                       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())};
+  RunServices services{
+      Msg(), *qtProgress_, shell_ ? *shell_ : defaultShell, backend_ ? *backend_ : *backend,
+      DataFileFolders(PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()))};
   RunGeneration(table_, settings_, *this, services);
 }
 

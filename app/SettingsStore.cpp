@@ -1,4 +1,5 @@
 #include "app/SettingsStore.h"
+#include "generate/DataFileLookup.h"
 #include "generate/Utf8Path.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ int RadioIndex(bool secondChecked, bool thirdChecked) {
   return 0;
 }
 
-RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::path& exeDir,
+RestoredSettings ReadSettings(const Profile& profile,
+                              const std::vector<std::filesystem::path>& dataFolders,
                               const std::tm& now) {
   RestoredSettings r;
   DialogOptions& o = r.options;
@@ -38,12 +40,14 @@ RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::pat
   o.TabCol1 = static_cast<uint32_t>(profile.ReadInt("TabCol1", 255));
   o.TabCol2 = static_cast<uint32_t>(profile.ReadInt("TabCol2", 0xFF0000));
 
-  // An empty stored path counts as none: fall back to the sample next to the program.
+  // An empty stored path counts as none: fall back to the sample where the template would be.
   const std::string stored = profile.ReadText("Path", std::string());
-  const std::filesystem::path candidate =
-      stored.empty() ? exeDir / "sample.csv" : PathFromUtf8(stored);
-  std::error_code ec;
-  if (std::filesystem::exists(candidate, ec)) r.dataFile = candidate;
+  if (stored.empty()) {
+    r.dataFile = FindDataFile(kSampleFileName, dataFolders).found;
+  } else {
+    std::error_code ec;
+    if (std::filesystem::exists(PathFromUtf8(stored), ec)) r.dataFile = PathFromUtf8(stored);
+  }
 
   r.storedCount = profile.ReadInt("Max", 0);
   if (r.storedCount > 0) r.storedFlags = profile.ReadBytes("OnOff");

@@ -34,9 +34,10 @@ struct RestoredSettings {
   std::optional<std::vector<uint8_t>> storedFlags;
 };
 
-// Reads every key of the section with its default and range. `exeDir` holds the fallback
-// "sample.csv"; `now` is the local time the as-of default is made from.
-RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::path& exeDir,
+// Reads every key of the section with its default and range. The fallback "sample.csv" is
+// looked for in `dataFolders`, in order; `now` is the local time the as-of default is made from.
+RestoredSettings ReadSettings(const Profile& profile,
+                              const std::vector<std::filesystem::path>& dataFolders,
                               const std::tm& now);
 
 // Stores the check flags, the path and the options in the order a run starts with, and

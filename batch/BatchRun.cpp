@@ -10,6 +10,7 @@
 #include "batch/Usage.h"
 #include "data/DataFileReader.h"
 #include "data/StringTable.h"
+#include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
@@ -99,7 +100,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
 
   CompanyTable table;
   if (!LoadDataFile(options.dataFile, table, env.messages)) return kExitBadUsage;
-  const RestoredSettings stored = ReadSettings(env.profile, env.executableDir, env.now);
+  const RestoredSettings stored = ReadSettings(env.profile, env.dataFolders, env.now);
 
   if (options.list) {
     if (stored.storedCount > 0 && stored.storedFlags) {
@@ -124,11 +125,19 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
 
   std::error_code error;
-  settings.TemplatePath = std::filesystem::absolute(
-      options.templatePath.value_or(env.executableDir / "Org.xlsx"), error);
-  if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
-    ShowAbout(env.messages, kMessageNoTemplate, PathToUtf8(settings.TemplatePath));
-    return kExitBadUsage;
+  if (options.templatePath) {
+    settings.TemplatePath = std::filesystem::absolute(*options.templatePath, error);
+    if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
+      ShowAbout(env.messages, kMessageNoTemplate, PathToUtf8(settings.TemplatePath));
+      return kExitBadUsage;
+    }
+  } else {
+    const DataFileSearch search = FindDataFile(kTemplateFileName, env.dataFolders);
+    if (!search.found) {
+      ShowMissingDataFile(env.messages, kMessageNoTemplate, search.lookedAt);
+      return kExitBadUsage;
+    }
+    settings.TemplatePath = std::filesystem::absolute(*search.found, error);
   }
 
   DialogOptions merged = MergedOptions(stored.options, options);

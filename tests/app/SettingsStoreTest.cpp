@@ -27,7 +27,7 @@ class SettingsStoreTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  RestoredSettings Read() { return ReadSettings(profile_, dir_, November2022()); }
+  RestoredSettings Read() { return ReadSettings(profile_, {dir_}, November2022()); }
 
   std::filesystem::path dir_;
   MemoryProfile profile_;
@@ -59,7 +59,7 @@ TEST_F(SettingsStoreTest, IntegersAreBroughtIntoRange) {
   for (const Case& c : cases) {
     MemoryProfile profile;
     profile.WriteInt(c.key, c.stored);
-    const DialogOptions o = ReadSettings(profile, dir_, November2022()).options;
+    const DialogOptions o = ReadSettings(profile, {dir_}, November2022()).options;
     const int got = std::string_view(c.key) == "NamePos"    ? o.NamePos
                     : std::string_view(c.key) == "FirstMon" ? o.FirstMon
                     : std::string_view(c.key) == "FileType" ? o.FileType
@@ -88,6 +88,21 @@ TEST_F(SettingsStoreTest, DataFileFallsBackToTheSampleNextToTheProgram) {
   EXPECT_EQ(Read().dataFile, dir_ / "データ.csv");
 }
 
+TEST_F(SettingsStoreTest, SampleComesFromTheFirstDataFolderThatHoldsIt) {
+  const std::filesystem::path user = dir_ / "user";
+  const std::filesystem::path package = dir_ / "package";
+  std::filesystem::create_directories(user);
+  std::filesystem::create_directories(package / "sample.csv");  // a folder is passed over
+  EXPECT_FALSE(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile);
+  std::filesystem::remove(package / "sample.csv");
+  std::ofstream(package / "sample.csv") << "1,a\n";
+  EXPECT_EQ(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile,
+            package / "sample.csv");
+  std::ofstream(user / "sample.csv") << "1,a\n";
+  EXPECT_EQ(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile,
+            user / "sample.csv");
+}
+
 TEST_F(SettingsStoreTest, FlagsAreReadOnlyWithAPositiveCount) {
   profile_.WriteBytes("OnOff", {1, 0, 1});
   EXPECT_FALSE(Read().storedFlags);  // Max absent
@@ -97,7 +112,7 @@ TEST_F(SettingsStoreTest, FlagsAreReadOnlyWithAPositiveCount) {
   EXPECT_EQ(r.storedFlags, (std::vector<uint8_t>{1, 0, 1}));
   MemoryProfile noFlags;
   noFlags.WriteInt("Max", 5);
-  EXPECT_FALSE(ReadSettings(noFlags, dir_, November2022()).storedFlags);
+  EXPECT_FALSE(ReadSettings(noFlags, {dir_}, November2022()).storedFlags);
 }
 
 TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderAndFillsTheRunSettings) {
@@ -139,7 +154,7 @@ TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderAndFillsTheRunSettings) {
   EXPECT_EQ(s.TabCol2, 0x123456u);
 
   // What was written reads back as the same options.
-  const DialogOptions back = ReadSettings(profile_, dir_, November2022()).options;
+  const DialogOptions back = ReadSettings(profile_, {dir_}, November2022()).options;
   EXPECT_EQ(back.NamePos, 1);
   EXPECT_EQ(back.FirstMon, 10);
   EXPECT_EQ(back.NowText, "2023年4月現在");

@@ -7,6 +7,7 @@
 
 #include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
+#include "generate/Utf8Path.h"
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/OutputReader.h"
 #include "tests/e2e/RunHarness.h"
@@ -130,7 +131,10 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   NativeBackend backend({.executable = convert_});
   // Missing: refused before anything is made.
   RunOutcome missing = Run(two_, Options(0, 0), backend, exe.Path());
-  EXPECT_EQ(missing.messages.errors, std::vector<std::string>{std::string(*LookupString(30006))});
+  EXPECT_EQ(missing.messages.errors,
+            std::vector<std::string>{std::string(*LookupString(30006)) + "\n\n" +
+                                     std::string(*LookupString(30330)) + "\n" +
+                                     PathToUtf8(exe.Path() / "Org.xlsx")});
   EXPECT_TRUE(missing.folder.empty());
 
   WriteText(exe / "Org.xlsx", "this is not a zip package");
