@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/Utf8Path.h"
 #include "tests/generate/RecordingMessages.h"
 #include "tests/generate/TempFolder.h"
 
@@ -15,6 +16,11 @@ namespace {
 
 using Paths = std::vector<std::filesystem::path>;
 
+#ifdef _WIN32
+TEST(DataFileFolders, OnlyBesideTheProgramOnWindows) {
+  EXPECT_EQ(DataFileFolders("C:/Rimbalo"), Paths{"C:/Rimbalo"});
+}
+#else
 TEST(DataFileFolders, ExecutableThenUserThenPackage) {
   const struct {
     const char* what;
@@ -40,11 +46,12 @@ TEST(DataFileFolders, ExecutableThenUserThenPackage) {
     };
     EXPECT_EQ(DataFileFolders("/opt/bin", lookup, "/pkg"), c.expected) << c.what;
   }
-  // A build without a package folder looks in the other two only.
+  // Neither a home nor a package folder: beside the program only.
   EXPECT_EQ(DataFileFolders(
                 "/opt/bin", [](const char*) { return nullptr; }, ""),
             Paths{"/opt/bin"});
 }
+#endif
 
 TEST(FindDataFile, FirstFolderHoldingAFileWinsAndPlacesAreListedUpToIt) {
   TempFolder exe, user, package;
@@ -65,7 +72,7 @@ TEST(FindDataFile, FirstFolderHoldingAFileWinsAndPlacesAreListedUpToIt) {
 
 TEST(ShowMissingDataFile, KeepsTheMessageAndAppendsThePlaces) {
   RecordingMessages messages;
-  ShowMissingDataFile(messages, 30006, {"/a/Org.xlsx", "/b/データ/Org.xlsx"});
+  ShowMissingDataFile(messages, 30006, {"/a/Org.xlsx", PathFromUtf8("/b/データ/Org.xlsx")});
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             "実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n"

@@ -73,7 +73,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
        false},
       {"no template",
        [](RunFixture& f) { std::filesystem::remove(f.exe.path() / "Org.xlsx"); },
-       {"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n{exe}/Org.xlsx"},
+       {"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n{template}"},
        true},
       {"no PDF renderer",
        [](RunFixture& f) {
@@ -98,7 +98,8 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
     EXPECT_FALSE(f.Run()) << c.what;
     std::vector<std::string> texts = c.texts;
     for (std::string& text : texts) {
-      text = std::regex_replace(text, std::regex("\\{exe\\}"), PathToUtf8(f.exe.path()));
+      text = std::regex_replace(text, std::regex("\\{template\\}"),
+                                PathToUtf8(f.exe.path() / "Org.xlsx"));
     }
     EXPECT_EQ(f.messages.Texts(), texts) << c.what;
     EXPECT_EQ(f.window.calls, c.savesSettings ? std::vector<std::string>{"SaveSettings"}
