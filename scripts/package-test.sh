@@ -3,7 +3,7 @@
 # without errors, the menu entry and the AppStream metainfo valid, installed with apt-get,
 # both programs run from the installed files, then purged with nothing left behind.
 # Needs root (or sudo) and no rimbalo package installed beforehand; CI runs it on a fresh
-# Debian 12 after the tests.
+# Debian 12 after the tests. RIMBALO_DEB names a package made already, to check that one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sudo_cmd=()
@@ -15,7 +15,12 @@ if dpkg-query -W -f='${Status}' rimbalo 2>/dev/null | grep -q installed; then
   exit 1
 fi
 
-deb=$(bash "$root/scripts/package-deb.sh")
+if [ -n "${RIMBALO_DEB:-}" ]; then
+  bash "$root/scripts/setup.sh" --packaging
+  deb=$(realpath "$RIMBALO_DEB")
+else
+  deb=$(bash "$root/scripts/package-deb.sh")
+fi
 work=$(mktemp -d)
 installed=no
 cleanup() {
