@@ -5,8 +5,8 @@
 
 #include "app/CTovariDlg.h"
 #include "app/CommandLineFiles.h"
-#include "app/QSettingsProfile.h"
 #include "generate/com/ComInit.h"
+#include "settings/QSettingsProfile.h"
 
 namespace rimbalo {
 

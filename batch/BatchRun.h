@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Profile.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
 #include "generate/Shell.h"
+#include "settings/Profile.h"
 
 namespace rimbalo {
 

@@ -5,6 +5,7 @@
 
 #include "data/StringTable.h"
 #include "generate/Utf8Path.h"
+#include "res/Ids.h"
 
 #ifndef RIMBALO_PACKAGE_DATA_DIR
 #define RIMBALO_PACKAGE_DATA_DIR ""
@@ -12,8 +13,6 @@
 
 namespace rimbalo {
 namespace {
-
-constexpr int kMessagePlacesLookedAt = 30330;
 
 // The per-user data folder, or an empty path when the environment names none. Relative
 // values are ignored, as the base directory rules ask.
@@ -72,7 +71,7 @@ void ShowMissingDataFile(Messages& messages, int id,
                          const std::vector<std::filesystem::path>& lookedAt) {
   std::string text(LookupString(id).value_or(""));
   text += "\n\n";
-  text += LookupString(kMessagePlacesLookedAt).value_or("");
+  text += LookupString(msg::kPlacesLookedAt).value_or("");
   for (const std::filesystem::path& place : lookedAt) text += "\n" + PathToUtf8(place);
   messages.Show(text, MessageStyle::Error);
 }

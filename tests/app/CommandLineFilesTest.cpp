@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
 
 namespace rimbalo {
@@ -32,7 +33,8 @@ TEST_F(CommandLineOpen, AFileNamedOnTheCommandLineLoadsAsADrop) {
   d.HandleDrop(CommandLineFiles({"Rimbalo", ".", "売上 #2.csv"}, cwd));
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(d.Table().RowCount(), 3);
-  EXPECT_EQ(static_cast<QLineEdit*>(d.Control(1001))->text(), cwd.filePath("売上 #2.csv"));
+  EXPECT_EQ(static_cast<QLineEdit*>(d.Control(main_dialog::kPathBox))->text(),
+            cwd.filePath("売上 #2.csv"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generate/Utf8Path.h"
+#include "res/Ids.h"
 #include "tests/generate/RecordingMessages.h"
 #include "tests/generate/TempFolder.h"
 
@@ -72,7 +73,8 @@ TEST(FindDataFile, FirstFolderHoldingAFileWinsAndPlacesAreListedUpToIt) {
 
 TEST(ShowMissingDataFile, KeepsTheMessageAndAppendsThePlaces) {
   RecordingMessages messages;
-  ShowMissingDataFile(messages, 30006, {"/a/Org.xlsx", PathFromUtf8("/b/データ/Org.xlsx")});
+  ShowMissingDataFile(messages, msg::kNoTemplate,
+                      {"/a/Org.xlsx", PathFromUtf8("/b/データ/Org.xlsx")});
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             "実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n"
