@@ -169,7 +169,8 @@ TEST_F(MainDialogTest, ARunStoresTheShownOptionsInOrderBeforeItsLaterRefusals) {
     EXPECT_FALSE(core->OnOK()) << r.what;
     EXPECT_EQ(profile.writeOrder.size(), 11u) << r.what;
     ASSERT_EQ(messages.shown.size(), 1u) << r.what;
-    EXPECT_EQ(messages.shown[0], *LookupString(r.message)) << r.what;
+    // The missing template's message goes on with the places looked at.
+    EXPECT_EQ(messages.shown[0].rfind(*LookupString(r.message), 0), 0u) << r.what;
   }
 }
 
