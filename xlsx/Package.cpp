@@ -49,8 +49,11 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));
   for (const SheetEntry& entry : workbook_->Sheets()) {
     sheets_.push_back({});
-    if (entry.worksheet)
-      sheets_.back().cells = std::make_unique<WorksheetPart>(store_, store_.Get(entry.part));
+    if (entry.worksheet) {
+      Part& part = store_.Get(entry.part);
+      sheets_.back().cells = std::make_unique<WorksheetPart>(store_, part);
+      cellsOf_[&part] = sheets_.back().cells.get();
+    }
     folded_[FoldCase(entry.name)]++;
   }
   for (Part* part : store_.Parts()) {
@@ -76,6 +79,13 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
     }
   }
   if (!docProps_) docProps_ = std::make_unique<DocProps>(store_, nullptr, worksheets, chartsheets);
+}
+
+void Package::Relieve() {
+  for (Part* part : store_.Trim(level_)) {
+    auto cells = cellsOf_.find(part);
+    if (cells != cellsOf_.end()) cells->second->ForgetIndex();
+  }
 }
 
 void Package::CheckIndex(int sheet) const {
@@ -110,6 +120,7 @@ void Package::IndexFormulaParts() {
 int Package::CopySheet(int sheet, int after) {
   CheckIndex(sheet);
   CheckIndex(after);
+  Relieve();
   SheetEntry source = workbook_->Sheets()[sheet];
   bool written = sheets_[sheet].written;
   std::string name = CopySheetName(
@@ -117,6 +128,8 @@ int Package::CopySheet(int sheet, int after) {
   std::string sourceFolded = FoldCase(source.name);
 
   std::string copyPart = copier_->Copy(source.part, [&](Part& copy, const std::string& type) {
+    // A copy is one company's: once the run has moved on it can wait compressed.
+    store_.MarkSpillable(copy);
     if (IsChartType(type)) {
       chartParts_.push_back(&copy);
       formulaParts_.push_back(&copy);
@@ -152,7 +165,10 @@ int Package::CopySheet(int sheet, int after) {
   int index = after + 1;
   workbook_->InsertSheet(index, std::move(entry));
   SheetState state;
-  if (source.worksheet) state.cells = std::make_unique<WorksheetPart>(store_, root);
+  if (source.worksheet) {
+    state.cells = std::make_unique<WorksheetPart>(store_, root);
+    cellsOf_[&root] = state.cells.get();
+  }
   state.written = written;
   if (written) state.cells->DropFormulaResults();
   sheets_.insert(sheets_.begin() + index, std::move(state));
@@ -166,6 +182,7 @@ int Package::CopySheet(int sheet, int after) {
 
 void Package::RenameSheet(int sheet, const std::string& name) {
   CheckIndex(sheet);
+  Relieve();
   std::string old = workbook_->Sheets()[sheet].name;
   std::string oldFolded = FoldCase(old);
   std::string problem = SheetNameProblem(
@@ -210,6 +227,7 @@ void Package::RenameSheet(int sheet, const std::string& name) {
 
 void Package::SetTabColor(int sheet, uint32_t bgr) {
   CheckIndex(sheet);
+  Relieve();
   uint32_t red = bgr & 0xFF, green = (bgr >> 8) & 0xFF, blue = (bgr >> 16) & 0xFF;
   uint32_t argb = 0xFF000000u | (red << 16) | (green << 8) | blue;
   Part& part = store_.Get(workbook_->Sheets()[sheet].part);
@@ -218,6 +236,7 @@ void Package::SetTabColor(int sheet, uint32_t bgr) {
 
 WorksheetPart& Package::Cells(int sheet, const std::string& cell, CellRef& ref) {
   CheckIndex(sheet);
+  Relieve();
   if (!sheets_[sheet].cells) {
     throw Error("シート「" + SheetName(sheet) + "」はグラフシートのためセルに書き込めません");
   }
@@ -307,6 +326,7 @@ void Package::PrepareSave() {
     for (size_t i = 0; i < sheets_.size(); ++i) {
       SheetState& state = sheets_[i];
       if (!state.cells || state.written || state.cells->ResultsDropped()) continue;
+      Relieve();
       Part& part = store_.Get(workbook_->Sheets()[i].part);
       EnsureRefs(part);
       for (const std::string& ref : *part.sheetRefs) {
@@ -316,7 +336,10 @@ void Package::PrepareSave() {
         }
       }
     }
-    for (Part* chart : chartParts_) DropChartCaches(store_, *chart, written);
+    for (Part* chart : chartParts_) {
+      DropChartCaches(store_, *chart, written);
+      Relieve();
+    }
   }
   workbook_->Flush();
   std::vector<std::string> worksheets, chartsheets;

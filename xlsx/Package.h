@@ -47,6 +47,8 @@ class Package {
   void Save(const std::filesystem::path& target);
   // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
   void SaveRange(const std::filesystem::path& target, int first, int count);
+  // How many documents of copied parts may stay parsed; the rest wait compressed.
+  void SetResidentPartLimit(size_t parts) { store_.SetResidentLimit(parts); }
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
 
@@ -56,6 +58,9 @@ class Package {
     bool written = false;
   };
 
+  // Unloads the documents of copied parts beyond the resident limit; called where no
+  // reference into a document is held.
+  void Relieve();
   // Throws Error unless `sheet` is a valid index.
   void CheckIndex(int sheet) const;
   // The worksheet `sheet` for writing cells, marked as written.
@@ -77,6 +82,7 @@ class Package {
   std::unique_ptr<ContentTypes> types_;
   std::unique_ptr<WorkbookPart> workbook_;
   std::vector<SheetState> sheets_;
+  std::unordered_map<const Part*, WorksheetPart*> cellsOf_;  // worksheet part → its cells
   std::unique_ptr<Styles> styles_;
   std::unique_ptr<DocProps> docProps_;
   std::unique_ptr<PartCopier> copier_;

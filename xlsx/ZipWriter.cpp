@@ -73,6 +73,24 @@ std::string ZipWriter::Compress(const std::string& name, std::string_view data, 
   return out;
 }
 
+std::string ZipWriter::Expand(const std::string& name, std::string_view packed,
+                              const ZipEntryInfo& info) {
+  if (info.method == 0) return std::string(packed);
+  std::string out(info.size, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) throw Error("部品「" + name + "」を展開できません");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&z, Z_FINISH);
+  const uLong produced = z.total_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || produced != info.size)
+    throw Error("部品「" + name + "」を展開できません");
+  return out;
+}
+
 void ZipWriter::AddRaw(const std::string& name, const ZipEntryInfo& info,
                        std::string_view compressed) {
   ZipEntryInfo copy = info;
