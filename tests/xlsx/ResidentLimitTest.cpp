@@ -11,8 +11,8 @@ namespace {
 // Copies, renames (also of sheets whose parts were set aside), writes, saves a range, saves,
 // changes a saved copy and saves again, keeping at most `limit` parsed documents; returns
 // the files written, in order.
-std::vector<std::filesystem::path> Run(const std::filesystem::path& file, size_t limit,
-                                       const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> RunScript(const std::filesystem::path& file, size_t limit,
+                                             const std::filesystem::path& folder) {
   Workbook book = Workbook::Open(file);
   book.SetResidentPartLimit(limit);
   const int n = book.SheetCount();
@@ -53,8 +53,9 @@ TEST(ResidentLimitTest, OutputDoesNotDependOnTheLimit) {
     std::filesystem::create_directories(root / name / "kept");
     std::filesystem::create_directories(root / name / "spilled");
     std::vector<std::filesystem::path> kept, spilled;
-    ASSERT_NO_THROW(kept = Run(file, std::numeric_limits<size_t>::max(), root / name / "kept"));
-    ASSERT_NO_THROW(spilled = Run(file, 0, root / name / "spilled"));
+    ASSERT_NO_THROW(kept =
+                        RunScript(file, std::numeric_limits<size_t>::max(), root / name / "kept"));
+    ASSERT_NO_THROW(spilled = RunScript(file, 0, root / name / "spilled"));
     for (size_t i = 0; i < kept.size(); ++i) {
       SCOPED_TRACE(kept[i].filename().string());
       EXPECT_EQ(CheckPackage(spilled[i]), "");
