@@ -128,8 +128,10 @@ int Package::CopySheet(int sheet, int after) {
   std::string sourceFolded = FoldCase(source.name);
 
   std::string copyPart = copier_->Copy(source.part, [&](Part& copy, const std::string& type) {
-    // A copy is one company's: once the run has moved on it can wait compressed.
+    // A copy is one company's: once the run has moved on it can wait compressed. So can
+    // its relationships, copied with it.
     store_.MarkSpillable(copy);
+    if (Part* rels = store_.Find(RelsPartName(copy.name))) store_.MarkSpillable(*rels);
     if (IsChartType(type)) {
       chartParts_.push_back(&copy);
       formulaParts_.push_back(&copy);
