@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   const QFontMetrics fm(view.font());
   int mismatches = 0;
   for (int c = 0; c < rimbalo::kColumnCount; ++c) {
-    int widest = fm.horizontalAdvance(model.headerData(c, Qt::Horizontal).toString());
+    int widest =
+        fm.horizontalAdvance(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
     for (std::string_view text : table.DistinctCellTexts(c)) {
       widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(
                                     text.data(), static_cast<qsizetype>(text.size()))));
