@@ -82,7 +82,9 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
 }
 
 void Package::Relieve() {
-  for (Part* part : store_.Trim(level_)) {
+  // Set-aside parts are mostly parsed again before the save, which compresses them at the
+  // package's level then: the fastest level is enough meanwhile.
+  for (Part* part : store_.Trim(std::min(level_, 1))) {
     auto cells = cellsOf_.find(part);
     if (cells != cellsOf_.end()) cells->second->ForgetIndex();
   }
