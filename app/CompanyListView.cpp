@@ -5,25 +5,13 @@
 #include <QPalette>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
+#include "app/ColumnTextScan.h"
 #include "app/CompanyTableModel.h"
 
 namespace rimbalo {
-namespace {
-
-// Whether `text` is made only of digits, signs, separators and spaces.
-bool IsFigureShape(std::string_view text) {
-  for (char ch : text) {
-    if (!((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == ',' || ch == '.' ||
-          ch == ' ')) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 CompanyListView::CompanyListView(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -67,25 +55,25 @@ void CompanyListView::FitColumnWidths(const CompanyTable& table) {
   for (char d = '1'; d <= '9'; ++d) {
     tabular = tabular && fm.horizontalAdvance(QChar(d)) == fm.horizontalAdvance(QChar('0'));
   }
+  // Finding the distinct texts is most of the work on a big table; the columns are
+  // scanned side by side, and only the measuring needs this thread.
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<ColumnTexts> columns = ScanColumnTexts(table, tabular, threads);
   std::unordered_map<std::string, int> shapeWidths;
-  std::string shape;
+  auto shapeWidth = [&](const std::string& shape) {
+    auto [it, added] = shapeWidths.try_emplace(shape, 0);
+    if (added) it->second = measure(shape);
+    return it->second;
+  };
   for (int c = 0; c < kColumnCount; ++c) {
+    const ColumnTexts& texts = columns[c];
     int widest = fm.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString());
-    for (std::string_view text : table.DistinctCellTexts(c)) {
-      int width = -1;
-      if (tabular && IsFigureShape(text)) {
-        shape.assign(text);
-        for (char& ch : shape) {
-          if (ch >= '0' && ch <= '9') ch = '0';
-        }
-        auto [it, added] = shapeWidths.try_emplace(shape, 0);
-        if (added) it->second = measure(shape);
-        width = it->second;
-      } else {
-        width = measure(text);
-      }
-      widest = std::max(widest, width);
+    for (size_t bit = 0; bit < texts.plainShapes.size(); ++bit) {
+      if (!texts.plainShapes.test(bit)) continue;
+      widest = std::max(widest, shapeWidth((bit >= 32 ? "-" : "") + std::string(bit % 32, '0')));
     }
+    for (const std::string& shape : texts.otherShapes) widest = std::max(widest, shapeWidth(shape));
+    for (std::string_view text : texts.texts) widest = std::max(widest, measure(text));
     setColumnWidth(c, widest + (c == kCodeColumn ? 30 : 15));
   }
 }

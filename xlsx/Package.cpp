@@ -66,8 +66,11 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));
   for (const SheetEntry& entry : workbook_->Sheets()) {
     sheets_.push_back({});
-    if (entry.worksheet)
-      sheets_.back().cells = std::make_unique<WorksheetPart>(store_, store_.Get(entry.part));
+    if (entry.worksheet) {
+      Part& part = store_.Get(entry.part);
+      sheets_.back().cells = std::make_unique<WorksheetPart>(store_, part);
+      cellsOf_[&part] = sheets_.back().cells.get();
+    }
     folded_[FoldCase(entry.name)]++;
   }
   for (Part* part : store_.Parts()) {
@@ -90,6 +93,15 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
     }
   }
   if (!docProps_) docProps_ = std::make_unique<DocProps>(store_, nullptr, worksheets, chartsheets);
+}
+
+void Package::Relieve() {
+  // Set-aside parts are mostly parsed again before the save, which compresses them at the
+  // package's level then: the fastest level is enough meanwhile.
+  for (Part* part : store_.Trim(std::min(level_, 1))) {
+    auto cells = cellsOf_.find(part);
+    if (cells != cellsOf_.end()) cells->second->ForgetIndex();
+  }
 }
 
 void Package::CheckIndex(int sheet) const {
@@ -146,6 +158,7 @@ void Package::IndexFormulaParts() {
 int Package::CopySheet(int sheet, int after) {
   CheckIndex(sheet);
   CheckIndex(after);
+  Relieve();
   SheetEntry source = workbook_->Sheets()[sheet];
   bool written = sheets_[sheet].written;
   std::string name = CopySheetName(
@@ -156,6 +169,10 @@ int Package::CopySheet(int sheet, int after) {
   std::unordered_map<std::string, std::string> tableRenames;
   std::string copyPart = copier_->Copy(source.part, [&](Part& copy, const std::string& type) {
     copied.emplace_back(&copy, type);
+    // A copy is one company's: once the run has moved on it can wait compressed. So can
+    // its relationships, copied with it.
+    store_.MarkSpillable(copy);
+    if (Part* rels = store_.Find(RelsPartName(copy.name))) store_.MarkSpillable(*rels);
     if (IsChartType(type)) chartParts_.push_back(&copy);
     if (IsTableType(type)) RenumberTable(copy, tableRenames);
   });
@@ -174,7 +191,10 @@ int Package::CopySheet(int sheet, int after) {
   int index = after + 1;
   workbook_->InsertSheet(index, std::move(entry));
   SheetState state;
-  if (source.worksheet) state.cells = std::make_unique<WorksheetPart>(store_, root);
+  if (source.worksheet) {
+    state.cells = std::make_unique<WorksheetPart>(store_, root);
+    cellsOf_[&root] = state.cells.get();
+  }
   state.written = written;
   if (written) state.cells->DropFormulaResults();
   sheets_.insert(sheets_.begin() + index, std::move(state));
@@ -323,6 +343,7 @@ void Package::RefuseMacros(const std::filesystem::path& file) {
 
 void Package::RenameSheet(int sheet, const std::string& requested) {
   CheckIndex(sheet);
+  Relieve();
   // XML forbids U+FFFE and U+FFFF anywhere: a name loses them, as no escape exists there.
   const std::string name = DropNonCharacters(requested);
   std::string old = workbook_->Sheets()[sheet].name;
@@ -369,6 +390,7 @@ void Package::RenameSheet(int sheet, const std::string& requested) {
 
 void Package::SetTabColor(int sheet, uint32_t bgr) {
   CheckIndex(sheet);
+  Relieve();
   uint32_t red = bgr & 0xFF, green = (bgr >> 8) & 0xFF, blue = (bgr >> 16) & 0xFF;
   uint32_t argb = 0xFF000000u | (red << 16) | (green << 8) | blue;
   Part& part = store_.Get(workbook_->Sheets()[sheet].part);
@@ -377,6 +399,7 @@ void Package::SetTabColor(int sheet, uint32_t bgr) {
 
 WorksheetPart& Package::Cells(int sheet, const std::string& cell, CellRef& ref) {
   CheckIndex(sheet);
+  Relieve();
   if (!sheets_[sheet].cells) {
     throw Error("シート「" + SheetName(sheet) + "」はグラフシートのためセルに書き込めません");
   }
@@ -534,6 +557,7 @@ void Package::PrepareSave() {
     for (size_t i = 0; i < sheets_.size(); ++i) {
       SheetState& state = sheets_[i];
       if (!state.cells || state.written || state.cells->ResultsDropped()) continue;
+      Relieve();
       Part& part = store_.Get(workbook_->Sheets()[i].part);
       EnsureRefs(part);
       for (const std::string& ref : *part.sheetRefs) {
@@ -543,7 +567,10 @@ void Package::PrepareSave() {
         }
       }
     }
-    for (Part* chart : chartParts_) DropChartCaches(store_, *chart, written);
+    for (Part* chart : chartParts_) {
+      DropChartCaches(store_, *chart, written);
+      Relieve();
+    }
   }
   workbook_->Flush();
   std::vector<std::string> worksheets, chartsheets;

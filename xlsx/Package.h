@@ -48,6 +48,8 @@ class Package {
   void Save(const std::filesystem::path& target, bool durable);
   // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
   void SaveRange(const std::filesystem::path& target, int first, int count);
+  // How many documents of copied parts may stay parsed; the rest wait compressed.
+  void SetResidentPartLimit(size_t parts) { store_.SetResidentLimit(parts); }
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
 
@@ -61,6 +63,9 @@ class Package {
     std::optional<std::vector<Part*>> tables;  // the sheet's table parts, once looked up
   };
 
+  // Unloads the documents of copied parts beyond the resident limit; called where no
+  // reference into a document is held.
+  void Relieve();
   // Throws Error unless `sheet` is a valid index.
   void CheckIndex(int sheet) const;
   // The worksheet `sheet` for writing cells, marked as written.
@@ -99,6 +104,7 @@ class Package {
   std::unique_ptr<ContentTypes> types_;
   std::unique_ptr<WorkbookPart> workbook_;
   std::vector<SheetState> sheets_;
+  std::unordered_map<const Part*, WorksheetPart*> cellsOf_;  // worksheet part → its cells
   std::unique_ptr<Styles> styles_;
   std::unique_ptr<DocProps> docProps_;
   std::unique_ptr<PartCopier> copier_;

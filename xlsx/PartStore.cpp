@@ -10,6 +10,7 @@
 #include <share.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -153,6 +154,7 @@ pugi::xml_document& PartStore::Xml(Part& part) {
     part.doc = Parse(part.name, Content(part));
     part.docChanged = false;
   }
+  Touch(part);
   return *part.doc;
 }
 
@@ -160,11 +162,65 @@ pugi::xml_document& PartStore::MutableXml(Part& part) {
   pugi::xml_document& doc = Xml(part);
   part.docChanged = true;
   ++part.version;
+  if (part.spilled) {
+    // The document holds the content now; the compressed form is stale.
+    part.spilled = false;
+    std::string().swap(part.packed);
+    part.packedVersion = UINT64_MAX;
+  }
   return doc;
+}
+
+void PartStore::MarkSpillable(Part& part) {
+  part.spillable = true;
+  if (part.doc) Touch(part);
+}
+
+void PartStore::Touch(Part& part) {
+  part.lastUse = ++clock_;
+  if (part.spillable && !part.listed) {
+    part.listed = true;
+    loaded_.push_back(&part);
+  }
+}
+
+void PartStore::Unload(Part& part, int level) {
+  part.listed = false;
+  if (!part.doc) return;
+  if (part.docChanged) {
+    if (part.packedVersion != part.version || part.packedLevel != level) {
+      part.packed = ZipWriter::Compress(part.name, SerializePart(part), level, part.packedInfo);
+      part.packedVersion = part.version;
+      part.packedLevel = level;
+    }
+    part.packed.shrink_to_fit();
+    part.spilled = true;
+    part.source = -1;
+    part.docChanged = false;
+  }
+  part.doc.reset();
+}
+
+std::vector<Part*> PartStore::Trim(int level) {
+  std::vector<Part*> unloaded;
+  if (loaded_.size() <= residentLimit_) return unloaded;
+  // Keep the most recently used half of the limit, so that trimming happens now and then.
+  std::sort(loaded_.begin(), loaded_.end(),
+            [](const Part* a, const Part* b) { return a->lastUse > b->lastUse; });
+  const size_t keep = residentLimit_ / 2;
+  for (size_t i = keep; i < loaded_.size(); ++i) {
+    Part* part = loaded_[i];
+    const bool had = part->doc != nullptr;
+    Unload(*part, level);
+    if (had) unloaded.push_back(part);
+  }
+  loaded_.resize(keep);
+  return unloaded;
 }
 
 std::string PartStore::Content(Part& part) {
   if (part.doc && part.docChanged) return SerializePart(part);
+  if (part.spilled) return ZipWriter::Expand(part.name, part.packed, part.packedInfo);
   if (part.source >= 0) {
     size_t index = static_cast<size_t>(part.source);
     // Copies of a template part read it again and again: keep it once read.
@@ -186,6 +242,9 @@ Part& PartStore::AddBytes(const std::string& name, std::string bytes) {
   }
   part->removed = false;
   part->source = -1;
+  part->spilled = false;
+  std::string().swap(part->packed);
+  part->packedVersion = UINT64_MAX;
   part->doc.reset();
   part->docChanged = false;
   part->bytes = std::move(bytes);
@@ -204,7 +263,7 @@ Part& PartStore::AddCopy(const std::string& name, Part& from) {
     return part;
   }
   int source = from.source;
-  std::string bytes = from.bytes;
+  std::string bytes = from.spilled ? Content(from) : from.bytes;
   auto refs = from.sheetRefs;
   Part& part = AddBytes(name, std::move(bytes));
   part.source = source;
@@ -239,9 +298,10 @@ void PartStore::WritePart(ZipWriter& writer, Part& part, int level) {
     writer.AddRaw(part.name, zip_->Entries()[index], rawCache_[index]);
     return;
   }
-  if (part.packedVersion != part.version) {
+  if (part.packedVersion != part.version || part.packedLevel != level) {
     part.packed = ZipWriter::Compress(part.name, Content(part), level, part.packedInfo);
     part.packedVersion = part.version;
+    part.packedLevel = level;
   }
   writer.AddRaw(part.name, part.packedInfo, part.packed);
 }
@@ -250,7 +310,8 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
   std::vector<Part*> work;
   for (Part* part : parts) {
     bool fromSource = !(part->doc && part->docChanged) && part->source >= 0;
-    if (!fromSource && part->packedVersion != part->version) work.push_back(part);
+    if (!fromSource && (part->packedVersion != part->version || part->packedLevel != level))
+      work.push_back(part);
   }
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
@@ -259,9 +320,13 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
     for (size_t i = next++; i < work.size(); i = next++) {
       Part& part = *work[i];
       try {
-        std::string content = part.doc && part.docChanged ? SerializePart(part) : part.bytes;
+        std::string content = part.doc && part.docChanged ? SerializePart(part)
+                              : part.spilled
+                                  ? ZipWriter::Expand(part.name, part.packed, part.packedInfo)
+                                  : part.bytes;
         part.packed = ZipWriter::Compress(part.name, content, level, part.packedInfo);
         part.packedVersion = part.version;
+        part.packedLevel = level;
       } catch (...) {
         std::lock_guard<std::mutex> lock(failureLock);
         if (!failure) failure = std::current_exception();

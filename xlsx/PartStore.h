@@ -33,8 +33,15 @@ struct Part {
   uint64_t version = 0;  // grows with every change of the document
   // The last compressed form, reused while the part does not change.
   uint64_t packedVersion = UINT64_MAX;
+  int packedLevel = -1;
   ZipEntryInfo packedInfo;
   std::string packed;
+  // Set out of memory: the content is `packed` alone until the document is changed again.
+  bool spilled = false;
+  // Whether the store may unload the document: nothing outside the store holds on to it.
+  bool spillable = false;
+  bool listed = false;   // in the store's list of unloadable documents
+  uint64_t lastUse = 0;  // when the document was last asked for
   // Case-folded names of the sheets this part's formulas refer to, once known.
   std::optional<std::vector<std::string>> sheetRefs;
 };
@@ -60,6 +67,15 @@ class PartStore {
   Part& AddCopy(const std::string& name, Part& from);
   // Drops a part from the package.
   void Remove(const std::string& name);
+  // Lets the store unload `part`'s document when too many are held (see Trim).
+  void MarkSpillable(Part& part);
+  // Unloads the least recently used documents of spillable parts once more than the
+  // resident limit are held: changed ones are kept compressed at `level` (what a save
+  // writes) and parsed again on the next use. Returns the parts unloaded; the caller
+  // must hold no reference into their documents.
+  std::vector<Part*> Trim(int level);
+  // How many spillable documents may stay parsed (0 unloads every one at each Trim).
+  void SetResidentLimit(size_t parts) { residentLimit_ = parts; }
   // Every part still in the package, in package order.
   std::vector<Part*> Parts();
 
@@ -77,6 +93,10 @@ class PartStore {
   void PackChanged(const std::vector<Part*>& parts, int level);
   // Appends the entry for `part` to `writer`.
   void WritePart(class ZipWriter& writer, Part& part, int level);
+  // Records a use of `part`'s document, listing it for Trim when spillable.
+  void Touch(Part& part);
+  // Frees `part`'s document, keeping a changed one compressed at `level`.
+  void Unload(Part& part, int level);
   // Parses `content` of part `name` into a document; throws Error when malformed.
   std::unique_ptr<pugi::xml_document> Parse(const std::string& name, const std::string& content);
 
@@ -87,6 +107,9 @@ class PartStore {
   std::vector<std::string> rawCache_;  // compressed template entries read so far
   std::vector<bool> rawCached_;
   std::vector<std::unique_ptr<std::string>> contentCache_;  // template entries read so far
+  std::vector<Part*> loaded_;  // spillable parts that may hold a document
+  size_t residentLimit_ = 64;  // several companies' sheets with their drawings and charts
+  uint64_t clock_ = 0;
 };
 
 // Serialises `doc` as the package stores it (no indentation, declaration kept); empty

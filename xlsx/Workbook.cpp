@@ -33,6 +33,10 @@ void Workbook::RenameSheet(int sheet, const std::string& name) {
   package_->RenameSheet(sheet, name);
 }
 
+void Workbook::SetResidentPartLimit(size_t parts) {
+  package_->SetResidentPartLimit(parts);
+}
+
 void Workbook::SetTabColor(int sheet, uint32_t bgr) {
   package_->SetTabColor(sheet, bgr);
 }

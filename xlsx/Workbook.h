@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,10 @@ class Workbook {
   void SetCellNumber(int sheet, const std::string& cell, double value);
   void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
   void SetCellAlignment(int sheet, const std::string& cell, HorizontalAlignment alignment);
+
+  // How many parsed documents of copied sheets' parts stay in memory; the others wait
+  // compressed and are parsed again when touched. The output does not depend on it.
+  void SetResidentPartLimit(size_t parts);
 
   // Writes the workbook to `file` through a temporary file renamed into place once its data
   // is on the disk (in a SaveGroup, with the group's sync). Never replaces an existing

@@ -63,6 +63,14 @@ std::string EscapeCellText(const std::string& text) {
 
 WorksheetPart::WorksheetPart(PartStore& store, Part& part) : store_(store), part_(part) {}
 
+void WorksheetPart::ForgetIndex() {
+  indexed_ = false;
+  sheetData_ = {};
+  std::map<int, pugi::xml_node>().swap(rows_);
+  std::unordered_map<uint64_t, pugi::xml_node>().swap(cells_);
+  std::vector<std::pair<CellRef, CellRef>>().swap(arrays_);
+}
+
 void WorksheetPart::BuildIndex() {
   if (indexed_) return;
   pugi::xml_node root = store_.Xml(part_).document_element();

@@ -28,6 +28,8 @@ class WorksheetPart {
   void SetStyle(const CellRef& ref, int xf);
   // Drops the cached results of every formula, so that readers compute them again.
   void DropFormulaResults();
+  // Forgets the index into the document, which the store has unloaded.
+  void ForgetIndex();
   // Whether the cached results were dropped already.
   bool ResultsDropped() const { return resultsDropped_; }
 

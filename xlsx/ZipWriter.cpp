@@ -21,6 +21,11 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
+void Put64(std::string& out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
+
 // Whether `name` needs the zip's UTF-8 flag.
 bool NonAscii(const std::string& name) {
   for (unsigned char c : name)
@@ -73,6 +78,24 @@ std::string ZipWriter::Compress(const std::string& name, std::string_view data, 
   return out;
 }
 
+std::string ZipWriter::Expand(const std::string& name, std::string_view packed,
+                              const ZipEntryInfo& info) {
+  if (info.method == 0) return std::string(packed);
+  std::string out(info.size, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) throw Error("部品「" + name + "」を展開できません");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&z, Z_FINISH);
+  const uLong produced = z.total_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || produced != info.size)
+    throw Error("部品「" + name + "」を展開できません");
+  return out;
+}
+
 void ZipWriter::AddRaw(const std::string& name, const ZipEntryInfo& info,
                        std::string_view compressed) {
   ZipEntryInfo copy = info;
@@ -81,8 +104,7 @@ void ZipWriter::AddRaw(const std::string& name, const ZipEntryInfo& info,
 }
 
 void ZipWriter::AddEntry(ZipEntryInfo info, std::string_view compressed) {
-  if (offset_ > 0xFFFFFFF0u || info.size > 0xFFFFFFFFu || compressed.size() > 0xFFFFFFFFu ||
-      central_.size() >= 0xFFFF)
+  if (offset_ > 0xFFFFFFF0u || info.size > 0xFFFFFFFFu || compressed.size() > 0xFFFFFFFFu)
     throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
   uint32_t headerOffset = static_cast<uint32_t>(offset_);
   std::string header;
@@ -130,11 +152,32 @@ void ZipWriter::Finish() {
   Write(dir);
   if (start > 0xFFFFFFFFu) throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
   std::string end;
+  // More entries than the classic record counts (a workbook of many thousand sheets): the
+  // count goes into a zip64 end record, which the classic one then points to with 0xFFFF.
+  const bool many = central_.size() >= 0xFFFF;
+  if (many) {
+    const uint64_t record = start + dir.size();
+    Put32(end, 0x06064b50);
+    Put64(end, 44);
+    Put16(end, 45);
+    Put16(end, 45);
+    Put32(end, 0);
+    Put32(end, 0);
+    Put64(end, central_.size());
+    Put64(end, central_.size());
+    Put64(end, dir.size());
+    Put64(end, start);
+    Put32(end, 0x07064b50);
+    Put32(end, 0);
+    Put64(end, record);
+    Put32(end, 1);
+  }
+  const uint32_t count = many ? 0xFFFF : static_cast<uint32_t>(central_.size());
   Put32(end, 0x06054b50);
   Put16(end, 0);
   Put16(end, 0);
-  Put16(end, static_cast<uint32_t>(central_.size()));
-  Put16(end, static_cast<uint32_t>(central_.size()));
+  Put16(end, count);
+  Put16(end, count);
   Put32(end, static_cast<uint32_t>(dir.size()));
   Put32(end, static_cast<uint32_t>(start));
   Put16(end, 0);

@@ -19,6 +19,9 @@ class ZipWriter {
   // Compresses `data` for an entry `name` at `level` (0 stores it), filling `info`.
   static std::string Compress(const std::string& name, std::string_view data, int level,
                               ZipEntryInfo& info);
+  // The data that Compress turned into `packed`; throws Error when it does not inflate.
+  static std::string Expand(const std::string& name, std::string_view packed,
+                            const ZipEntryInfo& info);
   // Adds an entry whose compressed bytes and header fields come from another package.
   void AddRaw(const std::string& name, const ZipEntryInfo& info, std::string_view compressed);
   // Writes the central directory; the package is complete once the caller flushes `out`.
