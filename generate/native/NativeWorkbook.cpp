@@ -18,7 +18,8 @@ void NativeWorkbook::SaveAs(const std::filesystem::path& file) {
 }
 
 void NativeWorkbook::ExportAsFixedFormat(const std::filesystem::path& file) {
-  exports_->Stage(book_->Book(), file);
+  exports_->Stage(book_->Book(), file, book_->TemplateFile(), book_->FilledSheets(),
+                  book_->TemplateSheetCount());
 }
 
 }  // namespace rimbalo

@@ -40,6 +40,7 @@ void NativeWorksheet::Copy(Worksheet& after) {
 
 void NativeWorksheet::PutName(const std::string& name) {
   EngineCall([&] { sheet_.book->Book().RenameSheet(sheet_.Index(), name); });
+  sheet_.book->RecordRename(sheet_.id);
 }
 
 std::unique_ptr<Tab> NativeWorksheet::GetTab() {
