@@ -75,12 +75,12 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
 
   window.SetRunButtonEnabled(false);
   const long long started = SteadySeconds();
-  int jobResult = 0;
+  bool jobResult = false;
   {
     WaitCursor waiting(window);
     jobResult = RunSpreadsheetJob(services.backend, table, settings, messages, services.progress);
   }
-  if (jobResult == 0) {
+  if (!jobResult) {
     window.SetRunButtonEnabled(true);
     return false;
   }

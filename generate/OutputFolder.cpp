@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 namespace {

@@ -1,7 +1,8 @@
 #include "generate/PerCompany.h"
 
+#include "generate/AutomationError.h"
+#include "generate/Saving.h"
 #include "generate/SheetFilling.h"
-#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 namespace {
@@ -17,38 +18,6 @@ std::string FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kin
 }
 
 }  // namespace
-
-bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbook,
-                  GenerationContext& context) {
-  const std::filesystem::path file = context.settings.OutputFolder / PathFromUtf8(fileName);
-  try {
-    if (asWorkbook) {
-      // An existing file is never replaced: the backend refuses, so two companies with the
-      // same label cannot overwrite each other's output.
-      workbook.SaveAs(file);
-    } else {
-      workbook.ExportAsFixedFormat(file);
-      ++context.exports.count;
-      context.exports.lastFile = file;
-    }
-    return true;
-  } catch (const AutomationError& error) {
-    ReportAutomationError(context.messages, error);
-    return false;
-  }
-}
-
-bool SaveByFileType(Workbook& workbook, const std::string& stem, GenerationContext& context) {
-  switch (context.settings.FileType) {
-    case 0:
-      return SaveOrExport(workbook, stem + ".xlsx", true, context);
-    case 1:
-      return SaveOrExport(workbook, stem + ".pdf", false, context);
-    default:
-      SaveOrExport(workbook, stem + ".xlsx", true, context);
-      return SaveOrExport(workbook, stem + ".pdf", false, context);
-  }
-}
 
 bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
   const GenerationSettings& settings = context.settings;

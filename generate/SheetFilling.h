@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "generate/AutomationError.h"
 #include "generate/GenerationContext.h"
@@ -10,10 +9,6 @@ namespace rimbalo {
 
 // The two sheets of the template: sales first, ordinary profit second.
 enum class FigureKind { Sales = 0, OrdinaryProfit = 1 };
-
-// The value of the number a figure text begins with (white space, sign, digits, fraction,
-// exponent), 0 when it begins with none; independent of the locale.
-double TextToNumber(std::string_view text);
 
 // The company label of `row`: code + "_" + name.
 std::string CompanyLabel(const CompanyTable& table, int row);
@@ -27,11 +22,5 @@ bool WriteSheetHeader(Worksheet& sheet, GenerationContext& context);
 // after a failed call, which has been reported.
 std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
                              GenerationContext& context);
-
-// Shows the description of a failed spreadsheet call in an error box.
-void ReportAutomationError(Messages& messages, const AutomationError& error);
-
-// `text` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
-std::string CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
 
 }  // namespace rimbalo

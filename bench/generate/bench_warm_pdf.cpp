@@ -13,7 +13,7 @@
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/WarmOffice.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 using namespace rimbalo;
 using namespace rimbalo::test;
@@ -50,7 +50,7 @@ double TimeRun(int companies, bool warm) {
   const size_t files = run.Files().size();
   if (!run.completed || files != 2 * static_cast<size_t>(companies)) {
     std::printf("  %s run FAILED (%zu files)\n", warm ? "warm" : "cold", files);
-    for (const auto& e : run.messages.errors) std::printf("  error: %s\n", e.c_str());
+    for (const auto& e : run.messages.Errors()) std::printf("  error: %s\n", e.c_str());
   }
   return seconds;
 }

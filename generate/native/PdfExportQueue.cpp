@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <random>
 
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
-#include "generate/Utf8Path.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
-#include "generate/native/MoveWithoutReplacing.h"
 #include "generate/pdf/PdfJoiner.h"
 
 namespace rimbalo {
@@ -126,8 +126,10 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
     pending.weights.push_back(weight(sheets));
     EngineCall([&] { book.SaveSnapshot(pending.snapshots.back()); });
   }
+  // The warm path needs the LibreOffice found here, whose runtime this build links; a
+  // program given explicitly is run the cold way.
   if (!filled.empty() && !templateFile.empty() && renderer_->Options().warm &&
-      WarmRenderer::Supported()) {
+      !renderer_->Options().executable && WarmRenderer::Supported()) {
     pending.warm = WarmDocument{std::move(filled), templateSheets};
     pending.templateFile = templateFile;
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "generate/PdfRenderer.h"
 #include "generate/SpreadsheetModel.h"
+#include "generate/pdf/PdfRenderer.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "xlsx/Workbook.h"
 

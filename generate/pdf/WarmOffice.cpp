@@ -37,7 +37,7 @@
 #include <thread>
 
 #include "generate/SpreadsheetModel.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "generate/pdf/ChildProcess.h"
 
 namespace rimbalo {

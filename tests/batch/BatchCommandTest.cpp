@@ -14,8 +14,8 @@
 #include "data/DataFileReader.h"
 #include "data/Messages.h"
 #include "tests/batch/BatchProcess.h"
+#include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
-#include "tests/e2e/TempFolder.h"
 
 namespace rimbalo {
 namespace {

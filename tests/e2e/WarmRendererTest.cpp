@@ -8,7 +8,7 @@
 #include "generate/native/NativeBackend.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo {
 namespace {
@@ -54,7 +54,7 @@ std::map<std::string, std::pair<std::string, std::string>> RenderPdfs(
   testing::internal::CaptureStderr();
   RunOutcome run = Generate(kCompanies, options, backend, work, work / "desktop", exe);
   log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(run.completed) << (run.messages.errors.empty() ? "" : run.messages.errors[0]);
+  EXPECT_TRUE(run.completed) << (run.messages.Errors().empty() ? "" : run.messages.Errors()[0]);
   std::map<std::string, std::pair<std::string, std::string>> pdfs;
   for (const auto& file : run.Files())
     if (file.ends_with(".pdf")) pdfs[file] = PagesAndText(run.folder / file);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "generate/Utf8Path.h"
-#include "tests/generate/FakeShell.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/TempFolder.h"
+#include "base/Utf8Path.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {
 namespace {
@@ -37,12 +37,12 @@ TEST(CreateOutputFolder, TakesTheFirstFreeName) {
   for (const auto& c : cases) {
     TempFolder desktop;
     for (const auto& name : c.folders)
-      std::filesystem::create_directory(Named(desktop.path(), name));
-    for (const auto& name : c.files) std::ofstream(Named(desktop.path(), name)) << "x";
+      std::filesystem::create_directory(Named(desktop.Path(), name));
+    for (const auto& name : c.files) std::ofstream(Named(desktop.Path(), name)) << "x";
     FakeShell shell;
-    shell.desktop = desktop.path();
+    shell.desktop = desktop.Path();
     const std::filesystem::path folder = CreateOutputFolder(shell);
-    EXPECT_EQ(folder, Named(desktop.path(), c.chosen));
+    EXPECT_EQ(folder, Named(desktop.Path(), c.chosen));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
   }
 }
@@ -51,11 +51,11 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
   {
     TempFolder desktop;
     for (int i = 0; i <= 99; ++i)
-      std::filesystem::create_directory(Named(desktop.path(), Candidate(i)));
+      std::filesystem::create_directory(Named(desktop.Path(), Candidate(i)));
     FakeShell shell;
-    shell.desktop = desktop.path();
+    shell.desktop = desktop.Path();
     EXPECT_TRUE(CreateOutputFolder(shell).empty());
-    EXPECT_FALSE(std::filesystem::exists(Named(desktop.path(), "新規フォルダ100")));
+    EXPECT_FALSE(std::filesystem::exists(Named(desktop.Path(), "新規フォルダ100")));
   }
   {
     FakeShell shell;  // no desktop at all
@@ -64,8 +64,8 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
   {
     // A desktop that cannot hold folders: missing, or a plain file.
     TempFolder root;
-    std::ofstream(root.path() / "file") << "x";
-    for (const auto& desktop : {root.path() / "missing", root.path() / "file"}) {
+    std::ofstream(root.Path() / "file") << "x";
+    for (const auto& desktop : {root.Path() / "missing", root.Path() / "file"}) {
       FakeShell shell;
       shell.desktop = desktop;
       EXPECT_TRUE(CreateOutputFolder(shell).empty()) << desktop;

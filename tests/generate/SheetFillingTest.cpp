@@ -1,3 +1,4 @@
+#include "generate/NumberText.h"
 #include "generate/SheetFilling.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 #include <vector>
 
 #include "tests/generate/OpenedTemplate.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 namespace {

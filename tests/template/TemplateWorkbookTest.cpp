@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ExecutableSearch.h"
+#include "tests/support/OutputReader.h"
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -75,36 +79,9 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether a program can be found on the PATH.
-bool OnPath(const std::string& program) {
-  std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
-  for (std::string dir; std::getline(path, dir, ':');)
-    if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
-  return false;
-}
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("rimbalo-template-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Converts a workbook with LibreOffice (private profile) into the folder; true when it worked.
 bool Convert(const fs::path& workbook, const std::string& filter, const fs::path& outDir) {
-  return RunProgram({"soffice", "-env:UserInstallation=file://" + (outDir / "profile").string(),
-                     "--headless", "--convert-to", filter, "--outdir", outDir.string(),
-                     workbook.string()}) == 0;
+  return rimbalo::test::ConvertWithLibreOffice({workbook}, outDir, filter, outDir / "profile");
 }
 
 TEST(TemplateWorkbook, SheetsComeInTheOrderTheProgramAddressesThem) {
@@ -200,8 +177,8 @@ TEST(TemplateWorkbook, ChartsReadOnlyTheirOwnSheetAndLabelMonthsThemselves) {
 }
 
 TEST(TemplateWorkbook, GeneratorIsReproducibleAndKeepsExistingFiles) {
-  TempDir dir;
-  const fs::path again = dir.path() / "Org.xlsx";
+  rimbalo::test::TempFolder dir;
+  const fs::path again = dir.Path() / "Org.xlsx";
   ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
   EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
 
@@ -209,7 +186,7 @@ TEST(TemplateWorkbook, GeneratorIsReproducibleAndKeepsExistingFiles) {
   { std::ofstream(again, std::ios::binary) << "keep me"; }
   EXPECT_NE(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
   EXPECT_EQ(ReadFile(again), "keep me");
-  EXPECT_FALSE(fs::exists(dir.path() / "Org.xlsx.part"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "Org.xlsx.part"));
   EXPECT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--replace", again.string()}), 0);
   EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
 }
@@ -222,9 +199,9 @@ void SetNumber(pugi::xml_node sheet, const std::string& ref, double value) {
 }
 
 TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  TempDir dir;
-  const fs::path filled = dir.path() / "filled.xlsx";
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
+  const fs::path filled = dir.Path() / "filled.xlsx";
   fs::copy_file(RIMBALO_TEMPLATE_FILE, filled);
   const auto xml = ReadPart(filled, "xl/worksheets/sheet1.xml");
   ASSERT_TRUE(xml);
@@ -260,8 +237,8 @@ TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
   ASSERT_TRUE(ReplacePart(filled, "xl/worksheets/sheet1.xml", out.str()));
 
   ASSERT_TRUE(Convert(
-      filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false", dir.path()));
-  std::ifstream csv(dir.path() / "filled.csv");
+      filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false", dir.Path()));
+  std::ifstream csv(dir.Path() / "filled.csv");
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(csv, line);) {
     std::vector<std::string> fields;
@@ -305,12 +282,12 @@ TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
 }
 
 TEST(TemplateWorkbook, PreviewPrintsAsOneA4PagePerSheet) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  TempDir dir;
-  const fs::path preview = dir.path() / "preview.xlsx";
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
+  const fs::path preview = dir.Path() / "preview.xlsx";
   ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--preview", preview.string()}), 0);
-  ASSERT_TRUE(Convert(preview, "pdf", dir.path()));
-  const std::string pdf = ReadFile(dir.path() / "preview.pdf");
+  ASSERT_TRUE(Convert(preview, "pdf", dir.Path()));
+  const std::string pdf = ReadFile(dir.Path() / "preview.pdf");
   const std::regex page("/Type\\s*/Page[^s]");
   EXPECT_EQ(
       std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
