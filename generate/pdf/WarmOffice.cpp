@@ -9,10 +9,12 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -20,10 +22,13 @@
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XUpdatable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -36,8 +41,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "generate/SpreadsheetModel.h"
 #include "base/Utf8Path.h"
+#include "generate/SpreadsheetModel.h"
 #include "generate/pdf/ChildProcess.h"
 
 namespace rimbalo {
@@ -112,6 +117,21 @@ css::table::CellHoriJustify Justify(int16_t alignment) {
   }
 }
 
+// Stores `text` in the cell at `key` (sheet, column, row) as a plain text cell: no number
+// recognition, and no paragraph formatting that would override the cell's alignment.
+void SetText(const Reference<css::container::XIndexAccess>& sheets,
+             const std::pair<int, std::pair<sal_Int32, sal_Int32>>& key, const OUString& text) {
+  Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(key.first), UNO_QUERY_THROW);
+  const auto [column, row] = key.second;
+  Reference<css::sheet::XCellRangeData> range(
+      sheet->getCellRangeByPosition(column, row, column, row), UNO_QUERY_THROW);
+  css::uno::Sequence<css::uno::Any> line(1);
+  line.getArray()[0] <<= text;
+  css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(1);
+  data.getArray()[0] = line;
+  range->setDataArray(data);
+}
+
 // A cell's template contents, kept to give them back before the next export.
 struct Original {
   css::table::CellContentType type = css::table::CellContentType_EMPTY;
@@ -171,6 +191,8 @@ struct WarmOffice::State {
   Reference<css::lang::XComponent> document;
   Reference<css::container::XIndexAccess> sheets;
   std::vector<bool> visible;  // the template's own sheet visibility
+  // The charts of each sheet, held running so they follow the cells they show.
+  std::vector<std::vector<Reference<css::uno::XInterface>>> charts;
   std::map<std::pair<int, std::pair<sal_Int32, sal_Int32>>, Original> originals;
   std::set<std::pair<int, std::pair<sal_Int32, sal_Int32>>> contentChanged;
   std::set<std::pair<int, std::pair<sal_Int32, sal_Int32>>> justifyChanged;
@@ -262,6 +284,16 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
       bool visible = true;
       sheet->getPropertyValue("IsVisible") >>= visible;
       state_->visible.push_back(visible);
+      auto& charts = state_->charts.emplace_back();
+      Reference<css::table::XTableChartsSupplier> chartsSupplier(sheet, UNO_QUERY);
+      if (chartsSupplier.is()) {
+        Reference<css::container::XIndexAccess> tableCharts(chartsSupplier->getCharts(), UNO_QUERY);
+        for (sal_Int32 c = 0; tableCharts.is() && c < tableCharts->getCount(); ++c) {
+          Reference<css::document::XEmbeddedObjectSupplier> chart(tableCharts->getByIndex(c),
+                                                                  UNO_QUERY);
+          if (chart.is()) charts.push_back(chart->getEmbeddedObject());
+        }
+      }
       OUString styleName;
       sheet->getPropertyValue("PageStyle") >>= styleName;
       if (!seen.insert(styleName).second) continue;
@@ -316,7 +348,7 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
           cell->setValue(original.value);
           break;
         case css::table::CellContentType_TEXT:
-          Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(original.text);
+          SetText(s.sheets, *it, original.text);
           break;
         case css::table::CellContentType_FORMULA:
           cell->setFormula(original.text);
@@ -359,7 +391,7 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
                               : Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString();
         }
         if (write.kind == CellWrite::Kind::Text) {
-          Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(Utf16(write.text));
+          SetText(s.sheets, key, Utf16(write.text));
         } else {
           cell->setValue(write.number);
         }
@@ -380,6 +412,15 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
     }
 
     Reference<css::sheet::XCalculatable>(s.document, UNO_QUERY_THROW)->calculateAll();
+    // A chart drawn once keeps its picture until told its data changed.
+    for (int sheet : shown) {
+      for (const auto& chart : s.charts.at(sheet)) {
+        Reference<css::util::XModifiable> modifiable(chart, UNO_QUERY);
+        if (modifiable.is()) modifiable->setModified(true);
+        Reference<css::util::XUpdatable> updatable(chart, UNO_QUERY);
+        if (updatable.is()) updatable->update();
+      }
+    }
     css::uno::Sequence<css::beans::PropertyValue> store(1);
     store[0].Name = "FilterName";
     store[0].Value <<= OUString("calc_pdf_Export");

@@ -93,6 +93,11 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
   const auto folder = workFolder / "warm";
   std::filesystem::create_directories(folder);
   const auto log = workFolder / "soffice-warm.log";
+  // A private copy: LibreOffice leaves no lock file beside the user's template, a lock
+  // left there by anyone cannot stop the load, and the name is ours.
+  const auto templateCopy = folder / ("template" + templateFile.extension().string());
+  std::filesystem::copy_file(templateFile, templateCopy,
+                             std::filesystem::copy_options::overwrite_existing);
   const std::string version =
       DetectOfficeVersion(options_.program, workFolder, std::chrono::seconds(10)).value_or("");
 
@@ -124,6 +129,7 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
     TemplateFacts facts;
     int starts = 0;
     int failedStarts = 0;
+    std::string startFailure;
     auto setDeadline = [&](std::chrono::milliseconds limit) {
       slot.deadline = (Clock::now() + limit).time_since_epoch().count();
     };
@@ -148,7 +154,7 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
           // This slot cannot keep an office up: leave the document to another slot or
           // to the cold path.
           std::lock_guard<std::mutex> lock(shared.mutex);
-          outcomes[d] = {{}, true, "LibreOffice could not be started for the warm path"};
+          outcomes[d] = {{}, true, "LibreOffice could not be started: " + startFailure};
           ++shared.done;
           continue;
         }
@@ -170,11 +176,12 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
           }
           office->Connect(static_cast<int>(
               std::chrono::duration_cast<std::chrono::seconds>(options_.timeBase).count()));
-          facts = office->Load(templateFile);
+          facts = office->Load(templateCopy);
           failedStarts = 0;
         } catch (const std::exception& e) {
           endOffice();
           ++failedStarts;
+          startFailure = e.what();
           std::lock_guard<std::mutex> lock(shared.mutex);
           shared.queue.push_front(d);  // the document itself was not tried
           continue;

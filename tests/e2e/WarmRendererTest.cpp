@@ -121,7 +121,8 @@ TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
         ASSERT_TRUE(warm.count(name));
         EXPECT_EQ(warm.at(name).first, pagesAndText.first);
         EXPECT_EQ(warm.at(name).second, pagesAndText.second);
-        EXPECT_NE(pagesAndText.second.find("0031_山川工業"), std::string::npos);
+        const std::string company = houhou == 0 ? name.substr(0, name.size() - 4) : "0031_山川工業";
+        EXPECT_NE(pagesAndText.second.find(company), std::string::npos);
       }
     }
   }
