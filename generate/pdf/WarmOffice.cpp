@@ -264,11 +264,10 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
   TemplateFacts facts;
   try {
     auto desktop = css::frame::Desktop::create(state_->remote);
-    css::uno::Sequence<css::beans::PropertyValue> args(2);
+    // Not read-only: LibreOffice would then refuse the formatting and plain-text writes.
+    css::uno::Sequence<css::beans::PropertyValue> args(1);
     args[0].Name = "Hidden";
     args[0].Value <<= true;
-    args[1].Name = "ReadOnly";
-    args[1].Value <<= true;
     state_->document = desktop->loadComponentFromURL(FileUrlOf(templateFile), "_blank", 0, args);
     Reference<css::sheet::XSpreadsheetDocument> spreadsheet(state_->document, UNO_QUERY);
     if (!spreadsheet.is()) throw std::runtime_error("the template is not a spreadsheet");

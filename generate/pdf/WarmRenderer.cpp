@@ -93,10 +93,9 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
   const auto folder = workFolder / "warm";
   std::filesystem::create_directories(folder);
   const auto log = workFolder / "soffice-warm.log";
-  // A private copy: LibreOffice leaves no lock file beside the user's template, a lock
-  // left there by anyone cannot stop the load, and the name is ours.
-  const auto templateCopy = folder / ("template" + templateFile.extension().string());
-  std::filesystem::copy_file(templateFile, templateCopy,
+  // The template is read once here; each office loads a private copy of its own, so no
+  // lock file lands beside the user's template and no office's lock stops another's load.
+  std::filesystem::copy_file(templateFile, folder / "template",
                              std::filesystem::copy_options::overwrite_existing);
   const std::string version =
       DetectOfficeVersion(options_.program, workFolder, std::chrono::seconds(10)).value_or("");
@@ -176,7 +175,11 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
           }
           office->Connect(static_cast<int>(
               std::chrono::duration_cast<std::chrono::seconds>(options_.timeBase).count()));
-          facts = office->Load(templateCopy);
+          const auto copy = folder / ("template-" + std::to_string(index) + "-" +
+                                      std::to_string(starts) + templateFile.extension().string());
+          std::filesystem::copy_file(folder / "template", copy,
+                                     std::filesystem::copy_options::overwrite_existing);
+          facts = office->Load(copy);
           failedStarts = 0;
         } catch (const std::exception& e) {
           endOffice();
