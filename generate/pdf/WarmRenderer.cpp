@@ -73,6 +73,11 @@ std::string WarmRefusal(const WarmDocument& document, const TemplateFacts& facts
   const auto parts = WarmParts(document.sheets);
   if (parts.empty()) return "no sheets";
   if (parts.size() > 1 && !canJoin) return "no program to join PDF documents";
+  // Each export prints the whole template: sheets hidden for an export were still
+  // printed by LibreOffice 7.4, so pages of one kind only (by kind) go the cold way.
+  for (const auto& part : parts)
+    if (static_cast<int>(part.size()) != facts.sheets)
+      return "an export would need some of the template's sheets left out";
   if (facts.nameFields) return "headers or footers print names or fields";
   const bool whole =
       parts.size() == 1 && static_cast<int>(document.sheets.size()) == document.templateSheets;

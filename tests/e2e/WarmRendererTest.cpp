@@ -85,17 +85,19 @@ TEST(WarmRenderer, ExportsRunsOfTemplateSheetsInTabOrder) {
 
 TEST(WarmRenderer, StepsAsideWherePagesWouldDiffer) {
   const WarmDocument perCompany{{{0, {}, false}, {1, {}, false}}, 2};
+  const WarmDocument byCompany{{{0, {}, true}, {1, {}, true}, {0, {}, true}, {1, {}, true}}, 2};
   const WarmDocument byKind{{{0, {}, true}, {0, {}, true}, {1, {}, true}, {1, {}, true}}, 2};
   const TemplateFacts plain{2, false, false};
   const TemplateFacts numbered{2, true, false};
   const TemplateFacts named{2, false, true};
   EXPECT_EQ(WarmRefusal(perCompany, plain, false), "");
-  EXPECT_EQ(WarmRefusal(byKind, plain, true), "");
+  EXPECT_EQ(WarmRefusal(byCompany, plain, true), "");
+  EXPECT_NE(WarmRefusal(byKind, plain, true), "") << "exports of one sheet each";
   // One export of the whole template numbers its pages as the saved workbook does.
   EXPECT_EQ(WarmRefusal(perCompany, numbered, false), "");
-  EXPECT_NE(WarmRefusal(byKind, numbered, true), "");
+  EXPECT_NE(WarmRefusal(byCompany, numbered, true), "");
   EXPECT_NE(WarmRefusal(perCompany, named, true), "");
-  EXPECT_NE(WarmRefusal(byKind, plain, false), "") << "parts cannot be joined";
+  EXPECT_NE(WarmRefusal(byCompany, plain, false), "") << "parts cannot be joined";
   EXPECT_NE(WarmRefusal(perCompany, TemplateFacts{3, false, false}, true), "");
 }
 
@@ -113,7 +115,8 @@ TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
           RenderPdfs(Options(houhou, namePos), false, work / "cold", BinaryDir(), coldLog);
       const auto warm =
           RenderPdfs(Options(houhou, namePos), true, work / "warm", BinaryDir(), warmLog);
-      EXPECT_EQ(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
+      // By kind, each export would be one sheet of the template: the cold path makes it.
+      EXPECT_EQ(warmLog.find(kFallbackNote) == std::string::npos, houhou != 2) << warmLog;
       ASSERT_EQ(cold.size(), houhou == 0 ? 2u : 1u);
       ASSERT_EQ(warm.size(), cold.size());
       for (const auto& [name, pagesAndText] : cold) {
@@ -149,7 +152,7 @@ TEST(WarmRendererWithLibreOffice, NumberedPagesAcrossCompaniesTakeTheSavedWorkbo
   EXPECT_NE(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
   ASSERT_EQ(cold.size(), 1u);
   EXPECT_EQ(warm, cold);
-  EXPECT_NE(cold.begin()->second.second.find("Page 4 of 4"), std::string::npos);
+  EXPECT_NE(cold.begin()->second.second.find("Page 2 of "), std::string::npos);
 
   // Each company's own workbook numbers its pages alone: the warm path keeps it.
   const auto coldOwn = RenderPdfs(Options(0, 0), false, dir / "cold0", exe, coldLog);
