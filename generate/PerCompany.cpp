@@ -7,14 +7,14 @@
 namespace rimbalo {
 namespace {
 
-// Fills sheet `index` with `kind` of `row` and colours its tab; the fill's label, empty
-// when the fill failed. Throws for the sheet and tab calls themselves.
-std::string FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, uint32_t colour,
-                          GenerationContext& context) {
+// Fills sheet `index` with `kind` of `row` and colours its tab; false when the fill failed
+// (reported). Throws for the sheet and tab calls themselves.
+bool FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, uint32_t colour,
+                   GenerationContext& context) {
   auto sheet = sheets.Item(index);
-  const std::string label = FillCompanySheet(*sheet, row, kind, context);
+  const bool filled = FillCompanySheet(*sheet, row, kind, context);
   sheet->GetTab()->PutColor(static_cast<double>(colour));
-  return label;
+  return filled;
 }
 
 }  // namespace
@@ -29,12 +29,10 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
   try {
     for (int row = 0; row < rows; ++row) {
       if (!context.table.IsChecked(row)) continue;
-      std::string label =
-          FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context);
-      if (label.empty()) continue;
-      label = FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context);
-      if (label.empty()) continue;
-      result = SaveByFileType(workbook, label, context);
+      if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context)) continue;
+      if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
+        continue;
+      result = SaveByFileType(workbook, CompanyLabel(context.table, row), context);
       context.progress.SetPosition(++finished);
     }
   } catch (const AutomationError& error) {

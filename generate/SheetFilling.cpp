@@ -45,12 +45,10 @@ bool WriteSheetHeader(Worksheet& sheet, GenerationContext& context) {
   }
 }
 
-std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
-                             GenerationContext& context) {
-  const std::string label = CompanyLabel(context.table, row);
+bool FillCompanySheet(Worksheet& sheet, int row, FigureKind kind, GenerationContext& context) {
   try {
     auto b1 = sheet.GetRange("B1", "B1");
-    b1->PutValue2(label);
+    b1->PutValue2(CompanyLabel(context.table, row));
     b1->PutHorizontalAlignment(AlignmentFor(context.settings.NamePos));
     b1.reset();
     if (context.settings.Houhou == 0)
@@ -63,10 +61,10 @@ std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
                   TextToNumber(context.table.CellText(row, column)));
       }
     }
-    return label;
+    return true;
   } catch (const AutomationError& error) {
     ReportAutomationError(context.messages, error);
-    return {};
+    return false;
   }
 }
 

@@ -18,9 +18,8 @@ std::string CompanyLabel(const CompanyTable& table, int row);
 bool WriteSheetHeader(Worksheet& sheet, GenerationContext& context);
 
 // Writes the label of `row` into B1 with its alignment, the header when each company gets
-// its own workbook, and the 36 figures of `kind`. Returns the label, or an empty text
-// after a failed call, which has been reported.
-std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
-                             GenerationContext& context);
+// its own workbook, and the 36 figures of `kind`. False after a failed call, which has been
+// reported (a failed header alone is reported and the figures still go in).
+bool FillCompanySheet(Worksheet& sheet, int row, FigureKind kind, GenerationContext& context);
 
 }  // namespace rimbalo

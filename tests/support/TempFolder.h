@@ -1,12 +1,14 @@
 #pragma once
+#ifndef _WIN32
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace rimbalo::test {
@@ -16,8 +18,15 @@ namespace rimbalo::test {
 class TempFolder {
  public:
   explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-    std::string pattern = (base / "rimbalo-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = base / ("rimbalo-test-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate;
+        break;
+      }
+    }
   }
   ~TempFolder() {
     std::error_code ec;
@@ -45,6 +54,7 @@ inline std::string ReadText(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#ifndef _WIN32
 // Makes a folder unwritable for the length of a test, also for root (through the
 // immutable attribute, where the file system has it). Locked() says whether it worked.
 class UnwritableFolder {
@@ -98,5 +108,7 @@ class PrivateTmpDir {
   std::string old_;
   bool had_ = false;
 };
+
+#endif  // _WIN32
 
 }  // namespace rimbalo::test
