@@ -40,6 +40,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "base/Utf8Path.h"
 #include "generate/SpreadsheetModel.h"
@@ -190,7 +191,6 @@ struct WarmOffice::State {
   Reference<css::uno::XComponentContext> remote;
   Reference<css::lang::XComponent> document;
   Reference<css::container::XIndexAccess> sheets;
-  std::vector<bool> visible;  // the template's own sheet visibility
   // The charts of each sheet, held running so they follow the cells they show.
   std::vector<std::vector<Reference<css::uno::XInterface>>> charts;
   std::map<std::pair<int, std::pair<sal_Int32, sal_Int32>>, Original> originals;
@@ -280,9 +280,6 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
     std::set<OUString> seen;
     for (sal_Int32 i = 0; i < facts.sheets; ++i) {
       Reference<css::beans::XPropertySet> sheet(state_->sheets->getByIndex(i), UNO_QUERY_THROW);
-      bool visible = true;
-      sheet->getPropertyValue("IsVisible") >>= visible;
-      state_->visible.push_back(visible);
       auto& charts = state_->charts.emplace_back();
       Reference<css::table::XTableChartsSupplier> chartsSupplier(sheet, UNO_QUERY);
       if (chartsSupplier.is()) {
@@ -368,46 +365,67 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
     }
 
     std::set<int> shown;
+    // The last content and alignment asked for each cell; content by sheet, row, column.
+    std::map<std::tuple<int, sal_Int32, sal_Int32>, const CellWrite*> content;
+    std::map<Key, int16_t> justify;
     for (const FilledSheet* sheet : sheets) {
       shown.insert(sheet->templateSheet);
       for (const CellWrite& write : sheet->writes) {
-        const Key key{sheet->templateSheet, CellPosition(write.cell)};
-        auto cell = cellAt(key);
-        Original& original = s.originals[key];
+        const auto [column, row] = CellPosition(write.cell);
         if (write.kind == CellWrite::Kind::Alignment) {
-          Reference<css::beans::XPropertySet> properties(cell, UNO_QUERY_THROW);
-          if (!original.justify) original.justify = properties->getPropertyValue("HoriJustify");
-          properties->setPropertyValue("HoriJustify", css::uno::Any(Justify(write.alignment)));
-          s.justifyChanged.insert(key);
-          continue;
-        }
-        if (!original.contentKept) {
-          original.contentKept = true;
-          original.type = cell->getType();
-          original.value = cell->getValue();
-          original.text = original.type == css::table::CellContentType_FORMULA
-                              ? cell->getFormula()
-                              : Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString();
-        }
-        if (write.kind == CellWrite::Kind::Text) {
-          SetText(s.sheets, key, Utf16(write.text));
+          justify[Key{sheet->templateSheet, {column, row}}] = write.alignment;
         } else {
-          cell->setValue(write.number);
+          content[{sheet->templateSheet, row, column}] = &write;
         }
-        s.contentChanged.insert(key);
       }
     }
-
-    // Sheets of this export first shown, so one is always visible while others hide; a
-    // sheet the template hides stays hidden, as in the saved workbook.
-    const sal_Int32 count = s.sheets->getCount();
-    for (int pass = 0; pass < 2; ++pass) {
-      for (sal_Int32 i = 0; i < count; ++i) {
-        const bool show = shown.count(i) > 0 && s.visible.at(i);
-        if (show != (pass == 0)) continue;
-        Reference<css::beans::XPropertySet> sheet(s.sheets->getByIndex(i), UNO_QUERY_THROW);
-        sheet->setPropertyValue("IsVisible", css::uno::Any(show));
+    for (const auto& [key, alignment] : justify) {
+      Reference<css::beans::XPropertySet> properties(cellAt(key), UNO_QUERY_THROW);
+      Original& original = s.originals[key];
+      if (!original.justify) original.justify = properties->getPropertyValue("HoriJustify");
+      properties->setPropertyValue("HoriJustify", css::uno::Any(Justify(alignment)));
+      s.justifyChanged.insert(key);
+    }
+    for (const auto& [place, write] : content) {
+      const Key key{std::get<0>(place), {std::get<2>(place), std::get<1>(place)}};
+      Original& original = s.originals[key];
+      if (original.contentKept) continue;
+      auto cell = cellAt(key);
+      original.contentKept = true;
+      original.type = cell->getType();
+      original.value = cell->getValue();
+      original.text = original.type == css::table::CellContentType_FORMULA
+                          ? cell->getFormula()
+                          : Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString();
+    }
+    // Neighbouring cells of a row go in one call: every call is a round trip.
+    for (auto it = content.begin(); it != content.end();) {
+      const auto [sheetIndex, row, firstColumn] = it->first;
+      auto end = std::next(it);
+      sal_Int32 lastColumn = firstColumn;
+      while (end != content.end() && std::get<0>(end->first) == sheetIndex &&
+             std::get<1>(end->first) == row && std::get<2>(end->first) == lastColumn + 1) {
+        ++lastColumn;
+        ++end;
       }
+      css::uno::Sequence<css::uno::Any> line(lastColumn - firstColumn + 1);
+      sal_Int32 i = 0;
+      for (auto w = it; w != end; ++w, ++i) {
+        const CellWrite& write = *w->second;
+        if (write.kind == CellWrite::Kind::Text) {
+          line.getArray()[i] <<= Utf16(write.text);
+        } else {
+          line.getArray()[i] <<= write.number;
+        }
+        s.contentChanged.insert(Key{sheetIndex, {std::get<2>(w->first), row}});
+      }
+      Reference<css::sheet::XSpreadsheet> sheet(s.sheets->getByIndex(sheetIndex), UNO_QUERY_THROW);
+      Reference<css::sheet::XCellRangeData> range(
+          sheet->getCellRangeByPosition(firstColumn, row, lastColumn, row), UNO_QUERY_THROW);
+      css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(1);
+      data.getArray()[0] = line;
+      range->setDataArray(data);
+      it = end;
     }
 
     Reference<css::sheet::XCalculatable>(s.document, UNO_QUERY_THROW)->calculateAll();

@@ -43,9 +43,9 @@ class WarmOffice {
   void Connect(int seconds);
   // Loads `templateFile` (hidden) and tells what it holds.
   TemplateFacts Load(const std::filesystem::path& templateFile);
-  // Exports `sheets` (in tab order, each its template sheet) as `pdf`: cells written
-  // for an earlier export are first given back their template contents, the writes are
-  // repeated, every other sheet is hidden, and the document is recalculated.
+  // Exports the template as `pdf` with the writes of `sheets` (in tab order, each its
+  // template sheet): cells written for an earlier export and not now first get back
+  // their template contents; the document is recalculated and its charts redrawn.
   void Export(const std::vector<const FilledSheet*>& sheets, const std::filesystem::path& pdf);
   // Ends the process at once; safe from another thread while a call waits on it, which
   // then throws.

@@ -171,7 +171,9 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
 #ifndef _WIN32
           environment.emplace_back("FONTCONFIG_FILE", WriteFontMapping(profile).string());
 #endif
-          setDeadline(options_.timeBase);
+          // A start and the template's load: twice a document's base, as a busy machine
+          // slows a cold start most.
+          setDeadline(options_.timeBase * 2);
           office = std::make_unique<WarmOffice>(options_.program, profile,
                                                 PipeName(index, starts++), log, environment);
           {
@@ -179,7 +181,7 @@ std::vector<WarmOutcome> WarmRenderer::Render(const std::filesystem::path& templ
             slot.office = office.get();
           }
           office->Connect(static_cast<int>(
-              std::chrono::duration_cast<std::chrono::seconds>(options_.timeBase).count()));
+              std::chrono::duration_cast<std::chrono::seconds>(options_.timeBase * 2).count()));
           const auto copy = folder / ("template-" + std::to_string(index) + "-" +
                                       std::to_string(starts) + templateFile.extension().string());
           std::filesystem::copy_file(folder / "template", copy,
