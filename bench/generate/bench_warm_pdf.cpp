@@ -88,7 +88,8 @@ double WarmExportLimit(int exports) {
   WarmOffice office(*program, profile, "rimbalo-bench-" + std::to_string(getpid()), dir / "log",
                     {{"FONTCONFIG_FILE", fonts.string()}});
   office.Connect(60);
-  office.Load(BinaryDir() / "Org.xlsx");
+  std::filesystem::copy_file(BinaryDir() / "Org.xlsx", dir / "Org.xlsx");  // its lock stays here
+  office.Load(dir / "Org.xlsx");
   auto exportOne = [&](int company) {
     const FilledSheet sales = Filled(0, company), profit = Filled(1, company);
     office.Export({&sales, &profit}, dir / ("c" + std::to_string(company) + ".pdf"));
