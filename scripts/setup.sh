@@ -10,7 +10,7 @@ packages=(
   libzip-dev libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  libreoffice-calc-nogui fonts-noto-cjk fonts-ipafont-gothic poppler-utils
+  libreoffice-calc-nogui libreoffice-dev fonts-noto-cjk fonts-ipafont-gothic poppler-utils
   xvfb xauth
 )
 if [ "${1:-}" = --packaging ]; then

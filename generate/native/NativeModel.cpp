@@ -26,7 +26,7 @@ std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& prog
 
 std::unique_ptr<Workbook> NativeWorkbooks::Open(const std::filesystem::path& file) {
   auto book =
-      EngineCall([&] { return std::make_shared<OpenWorkbook>(xlsx::Workbook::Open(file)); });
+      EngineCall([&] { return std::make_shared<OpenWorkbook>(xlsx::Workbook::Open(file), file); });
   return std::make_unique<NativeWorkbook>(std::move(book), exports_);
 }
 
@@ -42,7 +42,8 @@ void NativeWorkbook::SaveAs(const std::filesystem::path& file) {
 }
 
 void NativeWorkbook::ExportAsFixedFormat(const std::filesystem::path& file) {
-  exports_->Stage(book_->Book(), file);
+  exports_->Stage(book_->Book(), file, book_->TemplateFile(), book_->FilledSheets(),
+                  book_->TemplateSheetCount());
 }
 
 std::unique_ptr<Worksheet> NativeSheets::Item(int16_t index) {
@@ -87,6 +88,7 @@ void NativeWorksheet::Copy(Worksheet& after) {
 
 void NativeWorksheet::PutName(const std::string& name) {
   EngineCall([&] { sheet_.book->Book().RenameSheet(sheet_.Index(), name); });
+  sheet_.book->RecordRename(sheet_.id);
 }
 
 std::unique_ptr<Tab> NativeWorksheet::GetTab() {
@@ -96,10 +98,12 @@ std::unique_ptr<Tab> NativeWorksheet::GetTab() {
 
 void NativeRange::PutValue2(const std::string& text) {
   EngineCall([&] { sheet_.book->Book().SetCellText(sheet_.Index(), cell_, text); });
+  sheet_.book->Record(sheet_.id, {cell_, CellWrite::Kind::Text, text, 0, 0});
 }
 
 void NativeRange::PutValue2(double number) {
   EngineCall([&] { sheet_.book->Book().SetCellNumber(sheet_.Index(), cell_, number); });
+  sheet_.book->Record(sheet_.id, {cell_, CellWrite::Kind::Number, {}, number, 0});
 }
 
 void NativeRange::PutHorizontalAlignment(int16_t alignment) {
@@ -118,6 +122,7 @@ void NativeRange::PutHorizontalAlignment(int16_t alignment) {
       throw AutomationError("横位置の値 " + std::to_string(alignment) + " は設定できません");
   }
   EngineCall([&] { sheet_.book->Book().SetCellAlignment(sheet_.Index(), cell_, value); });
+  sheet_.book->Record(sheet_.id, {cell_, CellWrite::Kind::Alignment, {}, 0, alignment});
 }
 
 void NativeTab::PutColor(double bgr) {

@@ -95,7 +95,9 @@ void PdfExportQueue::RemoveStagingFolder() {
   staging_.clear();
 }
 
-void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::path& target) {
+void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::path& target,
+                           const std::filesystem::path& templateFile,
+                           std::vector<FilledSheet> filled, int templateSheets) {
   CheckFileNameLength(target);
   if (!renderer_ || !renderer_->Available()) {
     throw AutomationError("PDFを作成するためのLibreOfficeが見つかりません");
@@ -144,6 +146,13 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
     pending.weights.push_back(weight(sheets));
     EngineCall([&] { book.SaveSnapshot(pending.snapshots.back()); });
   }
+  // The warm path needs the LibreOffice found here, whose runtime this build links; a
+  // program given explicitly is run the cold way.
+  if (!filled.empty() && !templateFile.empty() && renderer_->Options().warm &&
+      !renderer_->Options().executable && WarmRenderer::Supported()) {
+    pending.warm = WarmDocument{std::move(filled), templateSheets};
+    pending.templateFile = templateFile;
+  }
   pending_.push_back(std::move(pending));
   targets_.insert(key);
 }
@@ -160,47 +169,99 @@ std::filesystem::path PdfExportQueue::JoinParts(const std::vector<std::filesyste
   return joined;
 }
 
+std::vector<std::filesystem::path> PdfExportQueue::RenderWarm(Progress& progress) {
+  std::vector<std::filesystem::path> made(pending_.size());
+  std::vector<int> indexes;
+  std::vector<WarmDocument> documents;
+  std::filesystem::path templateFile;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const auto& p = pending_[i];
+    if (!p.warm) continue;
+    // One template per render: a run opens one, and anything else goes the cold way.
+    if (templateFile.empty()) templateFile = p.templateFile;
+    if (p.templateFile != templateFile) continue;
+    indexes.push_back(static_cast<int>(i));
+    documents.push_back(*p.warm);
+  }
+  if (documents.empty()) return made;
+  const auto& options = renderer_->Options();
+  WarmRendererOptions warmOptions;
+  warmOptions.program = *renderer_->Executable();
+  warmOptions.joiner = renderer_->Joiner();
+  warmOptions.processes = options.maxProcesses;
+  warmOptions.timeBase = options.batchTimeBase;
+  warmOptions.timePerCompany = options.batchTimePerFile;
+  std::vector<WarmOutcome> outcomes;
+  try {
+    outcomes = WarmRenderer(warmOptions).Render(templateFile, documents, staging_, [&](int done) {
+      progress.SetPosition(done);
+    });
+  } catch (const std::exception& e) {
+    outcomes.assign(documents.size(), WarmOutcome{{}, true, e.what()});
+  }
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    if (!outcomes[k].coldInstead) {
+      made[indexes[k]] = outcomes[k].pdf;
+    } else {
+      // The log of the run: which documents were rendered from the saved workbook, and why.
+      std::fprintf(stderr, "rimbalo: %s: PDF made from the saved workbook (%s)\n",
+                   PathToUtf8(pending_[indexes[k]].target).c_str(), outcomes[k].why.c_str());
+    }
+  }
+  return made;
+}
+
 std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   std::vector<FailedExport> failures;
   if (pending_.empty()) {
     RemoveStagingFolder();
     return failures;
   }
+  const std::vector<std::filesystem::path> warm = RenderWarm(progress);
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
-  for (const auto& p : pending_) {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (!warm[i].empty()) continue;
+    const auto& p = pending_[i];
     sources.insert(sources.end(), p.snapshots.begin(), p.snapshots.end());
     weights.insert(weights.end(), p.weights.begin(), p.weights.end());
   }
+  const size_t coldDocuments =
+      static_cast<size_t>(std::count(warm.begin(), warm.end(), std::filesystem::path()));
   // Parts make the bar count rendered documents, so it moves during a long render.
-  if (sources.size() > pending_.size()) {
+  if (sources.size() > coldDocuments) {
     progress.SetRange(0, static_cast<int>(sources.size()));
     progress.SetPosition(0);
   }
   std::vector<RenderOutcome> outcomes;
-  try {
-    outcomes = renderer_->Render(
-        sources, staging_, [&](int done) { progress.SetPosition(done); }, weights);
-  } catch (const std::exception& e) {
-    outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
+  if (!sources.empty()) {
+    try {
+      outcomes = renderer_->Render(
+          sources, staging_, [&](int done) { progress.SetPosition(done); }, weights);
+    } catch (const std::exception& e) {
+      outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
+    }
   }
   size_t next = 0;
-  for (const auto& pending : pending_) {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const auto& pending = pending_[i];
     const auto& target = pending.target;
-    const size_t count = pending.snapshots.size();
     std::string error;
-    std::filesystem::path pdf;
-    std::vector<std::filesystem::path> parts;
-    for (size_t i = next; i < next + count; ++i) {
-      // One failure for the whole document: the first part that could not be rendered.
-      if (error.empty()) error = outcomes[i].error;
-      parts.push_back(outcomes[i].pdf);
-    }
-    next += count;
-    if (error.empty()) pdf = count == 1 ? parts.front() : JoinParts(parts, error);
-    if (count > 1) {
-      std::error_code ec;
-      for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
+    std::filesystem::path pdf = warm[i];
+    if (pdf.empty()) {
+      const size_t count = pending.snapshots.size();
+      std::vector<std::filesystem::path> parts;
+      for (size_t k = next; k < next + count; ++k) {
+        // One failure for the whole document: the first part that could not be rendered.
+        if (error.empty()) error = outcomes[k].error;
+        parts.push_back(outcomes[k].pdf);
+      }
+      next += count;
+      if (error.empty()) pdf = count == 1 ? parts.front() : JoinParts(parts, error);
+      if (count > 1) {
+        std::error_code ec;
+        for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
+      }
     }
     if (error.empty()) {
       // The data first, so the name never shows an empty document after a power loss.

@@ -1,12 +1,14 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "generate/SpreadsheetModel.h"
 #include "generate/pdf/PdfRenderer.h"
+#include "generate/pdf/WarmRenderer.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {
@@ -29,7 +31,11 @@ class PdfExportQueue {
 
   // Stages `book` as it is now for the document `target`. Throws AutomationError when no
   // renderer is installed, `target` exists or is already asked for, or staging fails.
-  void Stage(const xlsx::Workbook& book, const std::filesystem::path& target);
+  // `filled` tells the workbook as its template's sheets and the writes made into them,
+  // for the warm renderer; left empty, the snapshot is rendered.
+  void Stage(const xlsx::Workbook& book, const std::filesystem::path& target,
+             const std::filesystem::path& templateFile = {}, std::vector<FilledSheet> filled = {},
+             int templateSheets = 0);
   // Renders what was staged, moving `progress` to the number of documents done (of parts
   // done, when a workbook is rendered in parts), joins the parts, moves the documents
   // into place and empties the staging folder. Returns the failures in the order the
@@ -41,7 +47,12 @@ class PdfExportQueue {
     std::vector<std::filesystem::path> snapshots;  // one, or the parts in order
     std::vector<int> weights;  // rendering work per snapshot, in companies (two sheets each)
     std::filesystem::path target;
+    std::optional<WarmDocument> warm;  // when the warm renderer may render it
+    std::filesystem::path templateFile;
   };
+  // Renders with the warm renderer what it can stand for; the documents it made, by
+  // pending export (empty where the snapshot must be rendered).
+  std::vector<std::filesystem::path> RenderWarm(Progress& progress);
   // The staging folder, made on first use.
   const std::filesystem::path& StagingFolder();
   // Removes the staging folder, if any.

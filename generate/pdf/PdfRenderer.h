@@ -22,6 +22,9 @@ struct PdfRendererOptions {
   // Use this program to join documents instead of searching for pdfunite; none when it
   // is not an executable file.
   std::optional<std::filesystem::path> joiner{};
+  // Render filled workbooks with LibreOffice processes that hold the template loaded,
+  // where this build has them and the pages come out the same (not with `executable`).
+  bool warm = true;
 };
 
 // What became of one file given to PdfRenderer::Render.
@@ -42,6 +45,7 @@ class PdfRenderer {
   const std::optional<std::filesystem::path>& Executable() const { return executable_; }
   // The program that joins documents rendered in parts, when one was found.
   const std::optional<std::filesystem::path>& Joiner() const { return joiner_; }
+  const PdfRendererOptions& Options() const { return options_; }
 
   // Renders `sources` (absolute paths with distinct stems) into `workFolder`/out, keeping
   // profiles and the log in `workFolder`. `weights` (one per source, 1 when left out)

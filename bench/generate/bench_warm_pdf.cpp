@@ -1,0 +1,139 @@
+// Per-company workbook + PDF side by side in one process run: the cold path (each
+// snapshot imported by LibreOffice) and the warm path (the template held loaded), on the
+// same companies; then the warm export alone in one process, the limit per core.
+// Usage: bench_warm_pdf [COMPANIES...]   (20 and 100 unless told)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "generate/native/NativeBackend.h"
+#include "generate/pdf/OfficeInstall.h"
+#include "generate/pdf/OfficeProfile.h"
+#include "generate/pdf/WarmOffice.h"
+#include "tests/e2e/RunHarness.h"
+#include "tests/support/TempFolder.h"
+
+using namespace rimbalo;
+using namespace rimbalo::test;
+
+namespace {
+
+std::vector<Company> MakeCompanies(int count) {
+  std::vector<Company> companies;
+  for (int i = 0; i < count; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%04d", i + 1);
+    companies.push_back({code, "株式会社テスト" + std::to_string(i + 1), true, i + 1});
+  }
+  return companies;
+}
+
+// Seconds one per-company generation with workbook + PDF takes.
+double TimeRun(int companies, bool warm) {
+  TempFolder dir;
+  const auto desktop = dir / "desktop";
+  std::filesystem::create_directories(desktop);
+  GenerationSettings options;
+  options.Houhou = Arrangement::PerCompany;
+  options.FileType = OutputKind::WorkbookAndPdf;
+  options.NowText = "2022年11月現在";
+  PdfRendererOptions pdf;
+  pdf.warm = warm;
+  NativeBackend backend(pdf);
+  const auto start = std::chrono::steady_clock::now();
+  RunOutcome run =
+      Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t files = run.Files().size();
+  if (!run.completed || files != 2 * static_cast<size_t>(companies)) {
+    std::printf("  %s run FAILED (%zu files)\n", warm ? "warm" : "cold", files);
+    for (const auto& e : run.messages.Errors()) std::printf("  error: %s\n", e.c_str());
+  }
+  return seconds;
+}
+
+// The writes of one company's sheet, as the per-company arrangement makes them.
+FilledSheet Filled(int sheet, int company) {
+  FilledSheet filled{sheet, {}, false};
+  filled.writes.push_back({"B1", CellWrite::Kind::Text, "0001_株式会社" + std::to_string(company)});
+  filled.writes.push_back({"B1", CellWrite::Kind::Alignment, {}, 0, -4152});
+  filled.writes.push_back({"N31", CellWrite::Kind::Text, "2022年11月現在"});
+  const char* columns = "CDEFGHIJKLMN";
+  for (int m = 0; m < 12; ++m)
+    filled.writes.push_back({std::string(1, columns[m]) + "32",
+                             CellWrite::Kind::Number,
+                             {},
+                             static_cast<double>((m + 3) % 12 + 1)});
+  for (int row : {33, 34, 42})
+    for (int m = 0; m < 12; ++m)
+      filled.writes.push_back({std::string(1, columns[m]) + std::to_string(row),
+                               CellWrite::Kind::Number,
+                               {},
+                               Figure(company, sheet, row, m)});
+  return filled;
+}
+
+// Seconds per export of one warm office, the template loaded, after a first export.
+double WarmExportLimit(int exports) {
+  const auto program = FindOfficeExecutable();
+  if (!program || !WarmOffice::Supported()) return 0;
+  TempFolder dir;
+  const auto profile = dir / "profile";
+  SeedOfficeProfile(
+      profile, DetectOfficeVersion(*program, dir.Path(), std::chrono::seconds(10)).value_or(""));
+  const auto fonts = WriteFontMapping(profile);
+  WarmOffice office(*program, profile, "rimbalo-bench-" + std::to_string(getpid()), dir / "log",
+                    {{"FONTCONFIG_FILE", fonts.string()}});
+  office.Connect(60);
+  std::filesystem::copy_file(BinaryDir() / "Org.xlsx", dir / "Org.xlsx");  // its lock stays here
+  office.Load(dir / "Org.xlsx");
+  auto exportOne = [&](int company) {
+    const FilledSheet sales = Filled(0, company), profit = Filled(1, company);
+    office.Export({&sales, &profit}, dir / ("c" + std::to_string(company) + ".pdf"));
+  };
+  exportOne(0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int c = 1; c <= exports; ++c) exportOne(c);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / exports;
+}
+
+void PrintLoad() {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {20, 100};
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::printf("per-company workbook + PDF, cold path vs warm path; %u cores; ", cores);
+  PrintLoad();
+  if (!NativeBackend().CanExportPdf() || !WarmOffice::Supported()) {
+    std::printf("LibreOffice or the warm renderer is missing: nothing to compare\n");
+    return 0;
+  }
+  for (int n : counts) {
+    const double cold = TimeRun(n, false);
+    const double warm = TimeRun(n, true);
+    std::printf(
+        "%4d companies: cold %6.2f s (%5.0f ms/company)  warm %6.2f s (%5.0f ms/company)"
+        "  cold/warm %.2fx   ",
+        n, cold, cold * 1000 / n, warm, warm * 1000 / n, cold / warm);
+    PrintLoad();
+    std::fflush(stdout);
+  }
+  const double limit = WarmExportLimit(20);
+  std::printf(
+      "warm single export (one process, template loaded, 20 exports): %.0f ms/company;"
+      " limit on %u cores %.0f ms/company   ",
+      limit * 1000, cores, limit * 1000 / cores);
+  PrintLoad();
+  return 0;
+}

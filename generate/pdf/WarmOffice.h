@@ -1,0 +1,59 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generate/pdf/FilledSheet.h"
+
+namespace rimbalo {
+
+// What a loaded template holds that decides whether a warm export can stand for the
+// saved workbook.
+struct TemplateFacts {
+  int sheets = 0;
+  // Headers or footers print the page number or the page count.
+  bool pageFields = false;
+  // Headers or footers print something else that a saved workbook can change: the
+  // file's name or title, the sheet's name, or a field not known here.
+  bool nameFields = false;
+};
+
+// One LibreOffice process that stays up, driven over its component interface through a
+// private pipe: it holds the template loaded once and exports filled sheets as PDF.
+// Every call may throw std::runtime_error (a dead or killed process included).
+class WarmOffice {
+ public:
+  // Whether this build can drive LibreOffice this way at all.
+  static bool Supported();
+
+  // Starts `program` with the profile `profile` (seeded by the caller), listening on
+  // the pipe `pipeName`, output appended to `log`; `environment` pairs are set over
+  // this process's environment.
+  WarmOffice(const std::filesystem::path& program, const std::filesystem::path& profile,
+             const std::string& pipeName, const std::filesystem::path& log,
+             const std::vector<std::pair<std::string, std::string>>& environment);
+  // Ends the process.
+  ~WarmOffice();
+  WarmOffice(const WarmOffice&) = delete;
+  WarmOffice& operator=(const WarmOffice&) = delete;
+
+  // Connects, trying until `seconds` have passed.
+  void Connect(int seconds);
+  // Loads `templateFile` (hidden) and tells what it holds.
+  TemplateFacts Load(const std::filesystem::path& templateFile);
+  // Exports the template as `pdf` with the writes of `sheets` (in tab order, each its
+  // template sheet): cells written for an earlier export and not now first get back
+  // their template contents; the document is recalculated and its charts redrawn.
+  void Export(const std::vector<const FilledSheet*>& sheets, const std::filesystem::path& pdf);
+  // Ends the process at once; safe from another thread while a call waits on it, which
+  // then throws.
+  void Kill();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace rimbalo
