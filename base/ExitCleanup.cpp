@@ -11,11 +11,14 @@ int TrackPath(const std::filesystem::path&) {
   return -1;
 }
 void ForgetPath(int) {}
+EndingSignalsHeld::EndingSignalsHeld() {}
+EndingSignalsHeld::~EndingSignalsHeld() {}
 void RunExitCleanupForTest() {}
 
 }  // namespace rimbalo
 
 #else
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +26,12 @@ void RunExitCleanupForTest() {}
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace rimbalo {
 namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Fixed slots, so the handler reads them without locks or allocation.
 constexpr int kGroupSlots = 64;
@@ -94,8 +100,8 @@ void InstallExitCleanup() {
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
   // One cleanup at a time: the other ending signals wait while it runs.
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, s);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kEndingSignals) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // started to ignore it (nohup): keep that
@@ -141,6 +147,27 @@ int TrackPath(const std::filesystem::path& path) {
 void ForgetPath(int ticket) {
   if (ticket < 0 || ticket >= kPathSlots) return;
   pathStates[ticket].store(kFree);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int s : kEndingSignals) sigaddset(&ending, s);
+  if (pthread_sigmask(SIG_BLOCK, &ending, &before) != 0) return;
+  // Only what was not blocked already is unblocked again, so these can nest.
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
+    if (!sigismember(&before, kEndingSignals[i])) released_ |= 1u << i;
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  const int saved = errno;
+  sigset_t release;
+  sigemptyset(&release);
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
+    if (released_ & (1u << i)) sigaddset(&release, kEndingSignals[i]);
+  // A signal that came meanwhile is handled here, with the new path already tracked.
+  pthread_sigmask(SIG_UNBLOCK, &release, nullptr);
+  errno = saved;
 }
 
 void RunExitCleanupForTest() {
