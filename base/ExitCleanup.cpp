@@ -19,6 +19,7 @@ void RunExitCleanupForTest() {}
 
 #else
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ constexpr size_t kPathBytes = 4096;
 
 std::atomic<int> groups[kGroupSlots];  // 0 when free
 
-enum PathState : int { kFree = 0, kWriting = 1, kReady = 2 };
+// kRemoving: the cleanup is reading the slot, which must not be freed and refilled meanwhile.
+enum PathState : int { kFree = 0, kWriting = 1, kReady = 2, kRemoving = 3 };
 std::atomic<int> pathStates[kPathSlots];
 char paths[kPathSlots][kPathBytes];
 // Set once the program is ending: a path tracked after the cleanup went is removed by the
@@ -77,7 +79,10 @@ void CleanUp() {
     if (g > 0) kill(-g, SIGKILL);
   }
   for (int i = 0; i < kPathSlots; ++i) {
-    if (pathStates[i].load() == kReady) RemoveTree(paths[i]);
+    int expected = kReady;
+    if (!pathStates[i].compare_exchange_strong(expected, kRemoving)) continue;
+    RemoveTree(paths[i]);
+    pathStates[i].store(kReady);
   }
 }
 
@@ -146,7 +151,13 @@ int TrackPath(const std::filesystem::path& path) {
 
 void ForgetPath(int ticket) {
   if (ticket < 0 || ticket >= kPathSlots) return;
-  pathStates[ticket].store(kFree);
+  // While another thread's cleanup reads the path, wait: the program ends meanwhile.
+  for (;;) {
+    int expected = kReady;
+    if (pathStates[ticket].compare_exchange_strong(expected, kFree) || expected != kRemoving)
+      return;
+    sched_yield();
+  }
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
