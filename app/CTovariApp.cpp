@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 
 #include "app/CTovariDlg.h"
+#include "app/CommandLineFiles.h"
 #include "generate/com/ComInit.h"
 #include "settings/QSettingsProfile.h"
 
@@ -25,6 +26,8 @@ int CTovariApp::InitInstance() {
   EnsureComInitialised();
   QSettingsProfile profile;
   CTovariDlg dialog(profile);
+  // A file handed over by the desktop ("open with", the menu entry) loads as a drop does.
+  dialog.HandleDrop(CommandLineFiles(arguments()));
   dialog.exec();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "app/CompanyTableModel.h"
 #include "base/Utf8Path.h"
 #include "generate/BackendChoice.h"
+#include "generate/DataFileLookup.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "res/Ids.h"
@@ -61,8 +62,9 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   core_ = std::make_unique<MainDialog>(
       static_cast<DialogWindow&>(*this), static_cast<CompanyListControl&>(*this), profile,
       *messages,
-      RunEnvironment{*qtProgress_, shell_, [] { return ChooseBackend(); },
-                     PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())});
+      RunEnvironment{
+          *qtProgress_, shell_, [] { return ChooseBackend(); },
+          DataFileFolders(PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()))});
 
   setWindowIcon(AppIcon());
   setWindowTitle(QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));

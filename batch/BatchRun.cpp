@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/Utf8Path.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
@@ -10,11 +11,10 @@
 #include "data/DataFileReader.h"
 #include "data/StringTable.h"
 #include "generate/BackendChoice.h"
+#include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
-#include "base/Utf8Path.h"
-#include "generate/BackendChoice.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 
@@ -91,7 +91,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
 
   CompanyTable table;
   if (!LoadDataFile(options.dataFile, table, env.messages)) return kExitBadUsage;
-  const RestoredSettings stored = ReadSettings(env.profile, env.executableDir, env.now);
+  const RestoredSettings stored = ReadSettings(env.profile, env.dataFolders, env.now);
 
   if (options.list) {
     if (stored.storedCount > 0 && stored.storedFlags) {
@@ -116,11 +116,19 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
 
   std::error_code error;
-  settings.TemplatePath = std::filesystem::absolute(
-      options.templatePath.value_or(env.executableDir / "Org.xlsx"), error);
-  if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
-    ShowAbout(env.messages, msg::kNoTemplate, PathToUtf8(settings.TemplatePath));
-    return kExitBadUsage;
+  if (options.templatePath) {
+    settings.TemplatePath = std::filesystem::absolute(*options.templatePath, error);
+    if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
+      ShowAbout(env.messages, msg::kNoTemplate, PathToUtf8(settings.TemplatePath));
+      return kExitBadUsage;
+    }
+  } else {
+    const DataFileSearch search = FindDataFile(kTemplateFileName, env.dataFolders);
+    if (!search.found) {
+      ShowMissingDataFile(env.messages, msg::kNoTemplate, search.lookedAt);
+      return kExitBadUsage;
+    }
+    settings.TemplatePath = std::filesystem::absolute(*search.found, error);
   }
 
   const RunOptions merged = MergedOptions(stored.options, options);

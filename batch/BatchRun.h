@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
@@ -25,10 +26,10 @@ struct BatchEnvironment {
   Shell& shell;              // the desktop folder
   StderrMessages& messages;  // every message of the run
   TerminalProgress& progress;
-  std::FILE* log;                       // counts and the elapsed time
-  std::ostream& out;                    // the listing, and the output folder of a run
-  std::filesystem::path executableDir;  // where "Org.xlsx" is looked for
-  std::tm now;                          // the local time the as-of default is made from
+  std::FILE* log;                                  // counts and the elapsed time
+  std::ostream& out;                               // the listing, and the output folder of a run
+  std::vector<std::filesystem::path> dataFolders;  // where "Org.xlsx" is looked for, in order
+  std::tm now;                                     // the local time the as-of default is made from
 };
 
 // The whole command: parses `args` (without the program name), then lists the table or

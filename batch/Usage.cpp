@@ -23,7 +23,9 @@ Options not given take the stored settings of the window.
   --tab-colors RRGGBB,RRGGBB               売上高・経常利益のタブの色 / tab colours
   --out DIR              出力先 (既定: デスクトップの「新規フォルダ」) / output folder;
                          既存のファイルは上書きしません / existing files are never replaced
-  --template PATH        原本ファイル (既定: 実行ファイルと同じ場所の Org.xlsx)
+  --template PATH        原本ファイル / template workbook (既定 default: Org.xlsx を
+                         実行ファイルと同じ場所, ~/.local/share/Rimbalo, /usr/share/rimbalo
+                         の順に探す / looked for beside the program, then in those folders)
   --libreoffice PATH     PDFの作成に使うLibreOffice / LibreOffice program for PDFs
   --save-settings        設定を保存 (画面の作成実行と同じ) / store the settings
   --list                 リストをタブ区切りで表示 (行番号, 74項目, チェック)

@@ -14,6 +14,7 @@
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
+#include "generate/DataFileLookup.h"
 #include "settings/QSettingsProfile.h"
 #include "settings/SettingsStore.h"
 
@@ -35,15 +36,11 @@ int main(int argc, char** argv) {
   rimbalo::DesktopShell shell;
   rimbalo::TerminalProgress progress(stderr, isatty(fileno(stderr)) != 0);
   rimbalo::StderrMessages messages(stderr, progress);
+  // The template is looked for beside the program, then in the user's and the package's folder.
+  const std::filesystem::path exeDir =
+      rimbalo::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
   rimbalo::BatchEnvironment env{
-      profile,
-      shell,
-      messages,
-      progress,
-      stderr,
-      std::cout,
-      rimbalo::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
-      now};
+      profile, shell, messages, progress, stderr, std::cout, rimbalo::DataFileFolders(exeDir), now};
   const int code = rimbalo::RunBatch(args, env);
   profile.Sync();
   return code;

@@ -68,7 +68,7 @@ void MainDialog::OnInitDialog(const Rect& windowRect, const std::tm& now) {
 }
 
 void MainDialog::RestoreSettings(const std::tm& now) {
-  const RestoredSettings r = ReadSettings(profile_, environment_.executableDir, now);
+  const RestoredSettings r = ReadSettings(profile_, environment_.dataFolders, now);
   const RunOptions& o = r.options;
   ShowChoice(window_, kNamePosGroup, o.NamePos);
   window_.SetComboIndex(kFirstMonth, o.FirstMon - 1);
@@ -111,7 +111,7 @@ bool MainDialog::OnOK() {
   // is open is found.
   const std::unique_ptr<SpreadsheetBackend> backend = environment_.chooseBackend();
   RunServices services{messages_, environment_.progress, environment_.shell, *backend,
-                       environment_.executableDir};
+                       environment_.dataFolders};
   return RunGeneration(table_, settings_, *this, services);
 }
 

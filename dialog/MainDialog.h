@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/CompanyTable.h"
 #include "data/Messages.h"
@@ -48,7 +49,7 @@ struct RunEnvironment {
   Progress& progress;
   Shell& shell;
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
-  std::filesystem::path executableDir;  // "Org.xlsx" and "sample.csv" are looked for here
+  std::vector<std::filesystem::path> dataFolders;  // "Org.xlsx" and "sample.csv", in order
 };
 
 // Every decision of the main window (dialog 102), free of any toolkit: restoring and

@@ -1,8 +1,8 @@
 #include "generate/GenerationRun.h"
 
 #include <string>
-#include <system_error>
 
+#include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
@@ -47,11 +47,12 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
 
   window.SaveSettings(settings);
 
-  settings.TemplatePath = services.executableDir / "Org.xlsx";
-  std::error_code error;
-  if (!std::filesystem::exists(settings.TemplatePath, error)) {
-    return RefuseWith(messages, msg::kNoTemplate);
+  const DataFileSearch templateSearch = FindDataFile(kTemplateFileName, services.dataFolders);
+  if (!templateSearch.found) {
+    ShowMissingDataFile(messages, msg::kNoTemplate, templateSearch.lookedAt);
+    return false;
   }
+  settings.TemplatePath = *templateSearch.found;
   // Refused before the question, so a run that cannot make its PDFs makes nothing at all.
   if (WritesPdf(settings.FileType) && !services.backend.CanExportPdf()) {
     return RefuseWith(messages, msg::kNoPdfRenderer);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <vector>
 
 #include "data/CompanyTable.h"
 #include "data/Messages.h"
@@ -28,7 +29,7 @@ struct RunServices {
   Progress& progress;
   Shell& shell;
   SpreadsheetBackend& backend;
-  std::filesystem::path executableDir;  // where "Org.xlsx" is looked for
+  std::vector<std::filesystem::path> dataFolders;  // where "Org.xlsx" is looked for, in order
 };
 
 // The run behind the run button, from the first refusal to closing the window.

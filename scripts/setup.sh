@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, run and test Rimbalo.
+# Installs every Debian package needed to build, run and test Rimbalo; with --packaging
+# also the tools that make and check the Debian package.
 # Idempotent: installs only what is missing, and says nothing when all is there.
 set -euo pipefail
 
@@ -12,6 +13,9 @@ packages=(
   libreoffice-calc-nogui fonts-noto-cjk fonts-ipafont-gothic poppler-utils
   xvfb xauth
 )
+if [ "${1:-}" = --packaging ]; then
+  packages+=(dpkg-dev lintian desktop-file-utils appstream)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

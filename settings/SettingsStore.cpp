@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
+#include "generate/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {
@@ -41,7 +42,8 @@ std::string DefaultNowText(const std::tm& now) {
   return std::string(buffer, n);
 }
 
-RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::path& exeDir,
+RestoredSettings ReadSettings(const Profile& profile,
+                              const std::vector<std::filesystem::path>& dataFolders,
                               const std::tm& now) {
   const RunOptions defaults;
   RestoredSettings r;
@@ -54,12 +56,14 @@ RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::pat
   o.TabCol1 = ReadColour(profile, kTabCol1, defaults.TabCol1);
   o.TabCol2 = ReadColour(profile, kTabCol2, defaults.TabCol2);
 
-  // An empty stored path counts as none: fall back to the sample next to the program.
+  // An empty stored path counts as none: fall back to the sample where the template would be.
   const std::string stored = profile.ReadText(kPath, std::string());
-  const std::filesystem::path candidate =
-      stored.empty() ? exeDir / "sample.csv" : PathFromUtf8(stored);
-  std::error_code ec;
-  if (std::filesystem::exists(candidate, ec)) r.dataFile = candidate;
+  if (stored.empty()) {
+    r.dataFile = FindDataFile(kSampleFileName, dataFolders).found;
+  } else {
+    std::error_code ec;
+    if (std::filesystem::exists(PathFromUtf8(stored), ec)) r.dataFile = PathFromUtf8(stored);
+  }
 
   r.storedCount = profile.ReadInt(kMax, 0);
   if (r.storedCount > 0) r.storedFlags = profile.ReadBytes(kOnOff);

@@ -21,9 +21,10 @@ struct RestoredSettings {
   std::optional<std::vector<uint8_t>> storedFlags;
 };
 
-// Reads every key of the section with its default and range. `exeDir` holds the fallback
-// "sample.csv"; `now` is the local time the as-of default is made from.
-RestoredSettings ReadSettings(const Profile& profile, const std::filesystem::path& exeDir,
+// Reads every key of the section with its default and range. The fallback "sample.csv" is
+// looked for in `dataFolders`, in order; `now` is the local time the as-of default is made from.
+RestoredSettings ReadSettings(const Profile& profile,
+                              const std::vector<std::filesystem::path>& dataFolders,
                               const std::tm& now);
 
 // Stores the check flags of `table`, the data-file path `path` (UTF-8) and the options, in

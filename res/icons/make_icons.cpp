@@ -119,7 +119,8 @@ void Ok(QPainter& p, double w, double h) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-  for (int size : {256, 48, 32, 16}) {
+  // 16, 32, 48 and 256 for the window; the others for the desktop's icon theme.
+  for (int size : {256, 128, 64, 48, 32, 24, 22, 16}) {
     Save(dir, QStringLiteral("app_%1").arg(size), size, size, AppIcon);
   }
   Save(dir, "IDB_FOLDER32", 16, 16, Folder);

@@ -16,6 +16,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo {
 namespace {
@@ -384,6 +385,31 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
     EXPECT_TRUE(fs::is_empty(home_ / "Desktop"));
     EXPECT_FALSE(fs::exists(test::SettingsFile(home_.Path())));
   }
+}
+
+TEST_F(BatchCommandTest, TemplateIsLookedForBesideTheProgramThenInTheUsersDataFolder) {
+  // The program alone in a folder, as installed in /usr/bin.
+  const fs::path bin = home_ / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(RIMBALO_BATCH_EXE, bin / "rimbalo-batch");
+  const std::vector<std::string> args{"--output", "xlsx",  "--method",    "per-company", "--rows",
+                                      "1",        "--out", out_.string(), data_.string()};
+  const fs::path own = home_ / ".local" / "share" / "Rimbalo" / "Org.xlsx";
+
+  const BatchResult missing = test::RunBatchCommand(args, home_.Path(), bin / "rimbalo-batch");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n"
+                             "探した場所：\n" +
+                             (bin / "Org.xlsx").string() + "\n" + own.string() + "\n"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_FALSE(fs::exists(out_));
+
+  fs::create_directories(own.parent_path());
+  fs::copy_file(fs::path(RIMBALO_BINARY_DIR) / "Org.xlsx", own);
+  const BatchResult found = test::RunBatchCommand(args, home_.Path(), bin / "rimbalo-batch");
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"0012_東西商事.xlsx"});
 }
 
 TEST_F(BatchCommandTest, HelpListsEveryOption) {

@@ -24,8 +24,8 @@ std::filesystem::path SettingsFile(const std::filesystem::path& home) {
   return home / "config" / "Orvenhaus" / "Rimbalo.conf";
 }
 
-BatchResult RunBatchCommand(const std::vector<std::string>& args,
-                            const std::filesystem::path& home) {
+BatchResult RunBatchCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
+                            const std::filesystem::path& executable) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_", 4) != 0) env.push_back(*e);
@@ -36,7 +36,7 @@ BatchResult RunBatchCommand(const std::vector<std::string>& args,
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argvText{RIMBALO_BATCH_EXE};
+  std::vector<std::string> argvText{executable.string()};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());

@@ -12,10 +12,10 @@ struct BatchResult {
   std::string err;  // stderr
 };
 
-// Runs rimbalo-batch with `args`, HOME and XDG_CONFIG_HOME pointed at `home`, stdout
-// and stderr caught in files there; no shell is involved.
-BatchResult RunBatchCommand(const std::vector<std::string>& args,
-                            const std::filesystem::path& home);
+// Runs rimbalo-batch (the build's, or `executable`) with `args`, HOME and XDG_CONFIG_HOME
+// pointed at `home`, stdout and stderr caught in files there; no shell is involved.
+BatchResult RunBatchCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
+                            const std::filesystem::path& executable = RIMBALO_BATCH_EXE);
 
 // The settings file the window and the command line share under `home`.
 std::filesystem::path SettingsFile(const std::filesystem::path& home);

@@ -52,12 +52,13 @@ class MainDialogTest : public ::testing::Test {
     profile.writeOrder.clear();
     core = std::make_unique<MainDialog>(
         window, list, profile, messages,
-        RunEnvironment{progress, shell,
+        RunEnvironment{progress,
+                       shell,
                        [this] {
                          return std::make_unique<NativeBackend>(
                              PdfRendererOptions{.executable = dir / "no-office"});
                        },
-                       dir / "exe"});
+                       {dir / "exe"}});
     core->OnInitDialog(Rect{100, 50, 700, 450}, November2022());
     return *core;
   }
@@ -168,7 +169,8 @@ TEST_F(MainDialogTest, ARunStoresTheShownOptionsInOrderBeforeItsLaterRefusals) {
     EXPECT_FALSE(core->OnOK()) << r.what;
     EXPECT_EQ(profile.writeOrder.size(), 11u) << r.what;
     ASSERT_EQ(messages.shown.size(), 1u) << r.what;
-    EXPECT_EQ(messages.shown[0], *LookupString(r.message)) << r.what;
+    // The missing template's message goes on with the places looked at.
+    EXPECT_EQ(messages.shown[0].rfind(*LookupString(r.message), 0), 0u) << r.what;
   }
 }
 
@@ -279,7 +281,7 @@ TEST_F(MainDialogTest, ListMenuOpensOnlyOnARow) {
 
 TEST_F(MainDialogTest, NeverSmallerThanAtOpeningAndTheListTakesTheRest) {
   MainDialog early(window, list, profile, messages,
-                   RunEnvironment{progress, shell, {}, dir / "exe"});
+                   RunEnvironment{progress, shell, {}, {dir / "exe"}});
   EXPECT_FALSE(early.OnGetMinMaxInfo());  // nothing known before initialisation
   Open();
   EXPECT_EQ(core->OnGetMinMaxInfo(), (Size{600, 400}));

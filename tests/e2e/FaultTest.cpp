@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include "base/Utf8Path.h"
 #include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/native/NativeBackend.h"
@@ -125,7 +126,9 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   RunOutcome missing =
       Run(two_, Options(Arrangement::PerCompany, OutputKind::Workbook), backend, exe.Path());
   EXPECT_EQ(missing.messages.Errors(),
-            std::vector<std::string>{std::string(*LookupString(msg::kNoTemplate))});
+            std::vector<std::string>{std::string(*LookupString(msg::kNoTemplate)) + "\n\n" +
+                                     std::string(*LookupString(msg::kPlacesLookedAt)) + "\n" +
+                                     PathToUtf8(exe.Path() / "Org.xlsx")});
   EXPECT_TRUE(missing.folder.empty());
 
   WriteText(exe / "Org.xlsx", "this is not a zip package");

@@ -52,7 +52,7 @@ struct RunFixture {
                                   {"9", "九"},
                                   {"10", "十", false}});
   GenerationSettings settings;
-  RunServices services{messages, progress, shell, backend, exe.Path()};
+  RunServices services{messages, progress, shell, backend, {exe.Path()}};
 };
 
 TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
@@ -73,7 +73,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
        false},
       {"no template",
        [](RunFixture& f) { std::filesystem::remove(f.exe.Path() / "Org.xlsx"); },
-       {"実行ファイルと同じ場所にExcelの原本ファイルがありません"},
+       {"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n{template}"},
        true},
       {"no PDF renderer",
        [](RunFixture& f) {
@@ -96,13 +96,41 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
     RunFixture f;
     c.arrange(f);
     EXPECT_FALSE(f.Run()) << c.what;
-    EXPECT_EQ(f.messages.Texts(), c.texts) << c.what;
+    std::vector<std::string> texts = c.texts;
+    for (std::string& text : texts) {
+      text = std::regex_replace(text, std::regex("\\{template\\}"),
+                                PathToUtf8(f.exe.Path() / "Org.xlsx"));
+    }
+    EXPECT_EQ(f.messages.Texts(), texts) << c.what;
     EXPECT_EQ(f.window.calls, c.savesSettings ? std::vector<std::string>{"SaveSettings"}
                                               : std::vector<std::string>{})
         << c.what;
     EXPECT_TRUE(f.state.log.empty()) << c.what;  // the application was never started
     EXPECT_TRUE(std::filesystem::is_empty(f.desktop.Path())) << c.what;
   }
+}
+
+TEST(RunGeneration, TemplateComesFromTheFirstPlaceThatHoldsIt) {
+  RunFixture f;
+  TempFolder user;
+  TempFolder package;
+  f.services.dataFolders = {f.exe.Path(), user.Path(), package.Path()};
+  std::filesystem::remove(f.exe.Path() / "Org.xlsx");
+  std::filesystem::create_directory(user.Path() / "Org.xlsx");  // a folder is passed over
+  std::ofstream(package.Path() / "Org.xlsx") << "template";
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(f.settings.TemplatePath, package.Path() / "Org.xlsx");
+
+  // With none of them holding it, the message names every place, in the order looked at.
+  RunFixture none;
+  none.services.dataFolders = {none.exe.Path(), user.Path()};
+  std::filesystem::remove(none.exe.Path() / "Org.xlsx");
+  EXPECT_FALSE(none.Run());
+  EXPECT_EQ(none.messages.Texts(),
+            std::vector<std::string>{"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n"
+                                     "探した場所：\n" +
+                                     PathToUtf8(none.exe.Path() / "Org.xlsx") + "\n" +
+                                     PathToUtf8(user.Path() / "Org.xlsx")});
 }
 
 TEST(RunGeneration, PdfRefusalOnlyWhenPdfIsAsked) {

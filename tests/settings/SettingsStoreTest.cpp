@@ -20,7 +20,7 @@ class SettingsStoreTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  RestoredSettings Read() { return ReadSettings(profile_, dir_, November2022()); }
+  RestoredSettings Read() { return ReadSettings(profile_, {dir_}, November2022()); }
 
   std::filesystem::path dir_;
   MemoryProfile profile_;
@@ -52,7 +52,7 @@ TEST_F(SettingsStoreTest, IntegersAreBroughtIntoRange) {
   for (const Case& c : cases) {
     MemoryProfile profile;
     profile.WriteInt(c.key, c.stored);
-    const RunOptions o = ReadSettings(profile, dir_, November2022()).options;
+    const RunOptions o = ReadSettings(profile, {dir_}, November2022()).options;
     const int got = std::string_view(c.key) == "NamePos"    ? ChoiceIndex(o.NamePos)
                     : std::string_view(c.key) == "FirstMon" ? o.FirstMon
                     : std::string_view(c.key) == "FileType" ? ChoiceIndex(o.FileType)
@@ -81,6 +81,21 @@ TEST_F(SettingsStoreTest, DataFileFallsBackToTheSampleNextToTheProgram) {
   EXPECT_EQ(Read().dataFile, dir_ / "データ.csv");
 }
 
+TEST_F(SettingsStoreTest, SampleComesFromTheFirstDataFolderThatHoldsIt) {
+  const std::filesystem::path user = dir_ / "user";
+  const std::filesystem::path package = dir_ / "package";
+  std::filesystem::create_directories(user);
+  std::filesystem::create_directories(package / "sample.csv");  // a folder is passed over
+  EXPECT_FALSE(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile);
+  std::filesystem::remove(package / "sample.csv");
+  std::ofstream(package / "sample.csv") << "1,a\n";
+  EXPECT_EQ(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile,
+            package / "sample.csv");
+  std::ofstream(user / "sample.csv") << "1,a\n";
+  EXPECT_EQ(ReadSettings(profile_, {dir_, user, package}, November2022()).dataFile,
+            user / "sample.csv");
+}
+
 TEST_F(SettingsStoreTest, FlagsAreReadOnlyWithAPositiveCount) {
   profile_.WriteBytes("OnOff", {1, 0, 1});
   EXPECT_FALSE(Read().storedFlags);  // Max absent
@@ -90,7 +105,7 @@ TEST_F(SettingsStoreTest, FlagsAreReadOnlyWithAPositiveCount) {
   EXPECT_EQ(r.storedFlags, (std::vector<uint8_t>{1, 0, 1}));
   MemoryProfile noFlags;
   noFlags.WriteInt("Max", 5);
-  EXPECT_FALSE(ReadSettings(noFlags, dir_, November2022()).storedFlags);
+  EXPECT_FALSE(ReadSettings(noFlags, {dir_}, November2022()).storedFlags);
 }
 
 TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderUnderItsKeyAndNumber) {
@@ -127,7 +142,7 @@ TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderUnderItsKeyAndNumber) {
   EXPECT_EQ(profile_.ReadText("NowText", ""), "2023年4月現在");
 
   // What was written reads back as the same options.
-  EXPECT_EQ(ReadSettings(profile_, dir_, November2022()).options, o);
+  EXPECT_EQ(ReadSettings(profile_, {dir_}, November2022()).options, o);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "generate/DataFileLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/Utf8Path.h"
+#include "res/Ids.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TempFolder.h"
+
+namespace rimbalo::test {
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+
+#ifdef _WIN32
+TEST(DataFileFolders, OnlyBesideTheProgramOnWindows) {
+  EXPECT_EQ(DataFileFolders("C:/Rimbalo"), Paths{"C:/Rimbalo"});
+}
+#else
+TEST(DataFileFolders, ExecutableThenUserThenPackage) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    Paths expected;
+  } cases[] = {
+      {"home only", {{"HOME", "/home/u"}}, {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
+      {"XDG_DATA_HOME wins over HOME",
+       {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}},
+       {"/opt/bin", "/data/Rimbalo", "/pkg"}},
+      {"relative XDG_DATA_HOME is ignored",
+       {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "data"}},
+       {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
+      {"empty XDG_DATA_HOME is ignored",
+       {{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}},
+       {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
+      {"no home at all", {}, {"/opt/bin", "/pkg"}},
+  };
+  for (const auto& c : cases) {
+    const auto lookup = [&](const char* name) -> const char* {
+      const auto it = c.environment.find(name);
+      return it == c.environment.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(DataFileFolders("/opt/bin", lookup, "/pkg"), c.expected) << c.what;
+  }
+  // Neither a home nor a package folder: beside the program only.
+  EXPECT_EQ(DataFileFolders(
+                "/opt/bin", [](const char*) { return nullptr; }, ""),
+            Paths{"/opt/bin"});
+}
+#endif
+
+TEST(FindDataFile, FirstFolderHoldingAFileWinsAndPlacesAreListedUpToIt) {
+  TempFolder exe, user, package;
+  const Paths folders{exe.Path(), user.Path(), package.Path()};
+
+  DataFileSearch none = FindDataFile("Org.xlsx", folders);
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.lookedAt, (Paths{exe.Path() / "Org.xlsx", user.Path() / "Org.xlsx",
+                                  package.Path() / "Org.xlsx"}));
+
+  std::filesystem::create_directory(exe.Path() / "Org.xlsx");  // a folder is not the file
+  std::ofstream(user.Path() / "Org.xlsx") << "x";
+  std::ofstream(package.Path() / "Org.xlsx") << "x";
+  DataFileSearch found = FindDataFile("Org.xlsx", folders);
+  EXPECT_EQ(found.found, user.Path() / "Org.xlsx");
+  EXPECT_EQ(found.lookedAt, (Paths{exe.Path() / "Org.xlsx", user.Path() / "Org.xlsx"}));
+}
+
+TEST(ShowMissingDataFile, KeepsTheMessageAndAppendsThePlaces) {
+  RecordingMessages messages;
+  ShowMissingDataFile(messages, msg::kNoTemplate,
+                      {"/a/Org.xlsx", PathFromUtf8("/b/データ/Org.xlsx")});
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n"
+            "/a/Org.xlsx\n/b/データ/Org.xlsx");
+  EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
+}
+
+}  // namespace
+}  // namespace rimbalo::test
