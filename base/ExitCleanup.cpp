@@ -11,11 +11,15 @@ int TrackPath(const std::filesystem::path&) {
   return -1;
 }
 void ForgetPath(int) {}
+EndingSignalsHeld::EndingSignalsHeld() {}
+EndingSignalsHeld::~EndingSignalsHeld() {}
 void RunExitCleanupForTest() {}
 
 }  // namespace rimbalo
 
 #else
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +27,12 @@ void RunExitCleanupForTest() {}
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace rimbalo {
 namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Fixed slots, so the handler reads them without locks or allocation.
 constexpr int kGroupSlots = 64;
@@ -34,7 +41,8 @@ constexpr size_t kPathBytes = 4096;
 
 std::atomic<int> groups[kGroupSlots];  // 0 when free
 
-enum PathState : int { kFree = 0, kWriting = 1, kReady = 2 };
+// kRemoving: the cleanup is reading the slot, which must not be freed and refilled meanwhile.
+enum PathState : int { kFree = 0, kWriting = 1, kReady = 2, kRemoving = 3 };
 std::atomic<int> pathStates[kPathSlots];
 char paths[kPathSlots][kPathBytes];
 // Set once the program is ending: a path tracked after the cleanup went is removed by the
@@ -71,7 +79,10 @@ void CleanUp() {
     if (g > 0) kill(-g, SIGKILL);
   }
   for (int i = 0; i < kPathSlots; ++i) {
-    if (pathStates[i].load() == kReady) RemoveTree(paths[i]);
+    int expected = kReady;
+    if (!pathStates[i].compare_exchange_strong(expected, kRemoving)) continue;
+    RemoveTree(paths[i]);
+    pathStates[i].store(kReady);
   }
 }
 
@@ -94,8 +105,8 @@ void InstallExitCleanup() {
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
   // One cleanup at a time: the other ending signals wait while it runs.
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, s);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kEndingSignals) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // started to ignore it (nohup): keep that
@@ -140,7 +151,34 @@ int TrackPath(const std::filesystem::path& path) {
 
 void ForgetPath(int ticket) {
   if (ticket < 0 || ticket >= kPathSlots) return;
-  pathStates[ticket].store(kFree);
+  // While another thread's cleanup reads the path, wait: the program ends meanwhile.
+  for (;;) {
+    int expected = kReady;
+    if (pathStates[ticket].compare_exchange_strong(expected, kFree) || expected != kRemoving)
+      return;
+    sched_yield();
+  }
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int s : kEndingSignals) sigaddset(&ending, s);
+  if (pthread_sigmask(SIG_BLOCK, &ending, &before) != 0) return;
+  // Only what was not blocked already is unblocked again, so these can nest.
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
+    if (!sigismember(&before, kEndingSignals[i])) released_ |= 1u << i;
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  const int saved = errno;
+  sigset_t release;
+  sigemptyset(&release);
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
+    if (released_ & (1u << i)) sigaddset(&release, kEndingSignals[i]);
+  // A signal that came meanwhile is handled here, with the new path already tracked.
+  pthread_sigmask(SIG_UNBLOCK, &release, nullptr);
+  errno = saved;
 }
 
 void RunExitCleanupForTest() {

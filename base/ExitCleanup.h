@@ -22,6 +22,20 @@ int TrackPath(const std::filesystem::path& path);
 // Forgets the path of `ticket` (nothing for -1), once it is gone or kept for good.
 void ForgetPath(int ticket);
 
+// Holds the ending signals back in this thread while it lives. Make a file and track it
+// under one: a signal arriving between the two (it lands most often right as the creating
+// call returns) would otherwise find the file made but not yet tracked.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  unsigned released_ = 0;  // the signals this one blocked, one bit each, to unblock again
+};
+
 // Ends every tracked group and removes every tracked path now, as the handler does.
 // Only for tests: the handler calls it before the signal ends the program.
 void RunExitCleanupForTest();

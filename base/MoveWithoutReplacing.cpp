@@ -46,6 +46,8 @@ std::error_code MoveWithoutReplacing(const std::filesystem::path& from,
 #include <cerrno>
 #include <string>
 
+#include "base/ExitCleanup.h"
+
 namespace rimbalo {
 namespace {
 
@@ -103,16 +105,21 @@ std::error_code MoveWithoutReplacing(const std::filesystem::path& from,
   // Another file system: fail early when the name is taken, then copy beside it.
   if (access(to.c_str(), F_OK) == 0) return Errno(EEXIST);
   std::string temp = (to.parent_path() / ".rimbalo-XXXXXX").string();
-  int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return Errno(errno);
+  int out = -1;
+  int ticket = -1;
+  {
+    EndingSignalsHeld held;  // removed too if a signal ends the program during the copy
+    out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) return Errno(errno);
+    ticket = TrackPath(temp);
+  }
   fchmod(out, 0644);  // as a document saved in place would be, not mkostemp's 0600
   r = CopyInto(from.c_str(), out);
   if (close(out) != 0 && r == 0) r = errno;
   if (r == 0) r = RenameNoReplace(temp.c_str(), to.c_str());
-  if (r != 0) {
-    unlink(temp.c_str());
-    return Errno(r);
-  }
+  if (r != 0) unlink(temp.c_str());
+  ForgetPath(ticket);
+  if (r != 0) return Errno(r);
   unlink(from.c_str());
   return {};
 }

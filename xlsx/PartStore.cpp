@@ -356,28 +356,37 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  // Removed too if a signal ends the program half-way through the save.
+  struct Tracked {
+    int ticket = -1;
+    ~Tracked() { ForgetPath(ticket); }
+  } tracked;
 #ifdef _WIN32
   std::filesystem::path temp;
   int fd = CreateTemporaryBeside(folder, target.filename(), temp);
+  int err = errno;
 #else
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
+  int fd = -1;
+  int err = 0;
+  {
+    EndingSignalsHeld held;
+    fd = ::mkstemp(pattern.data());
+    err = errno;
+    if (fd >= 0) tracked.ticket = TrackPath(pattern);
+  }
 #endif
   if (fd < 0) {
-    int err = errno;
     if (err == ENOSPC)
       throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
     throw Error("フォルダ" + Quoted(folder) + "にファイルを作れないため" + Quoted(target) +
                 "を保存できません (" + std::strerror(err) + ")");
   }
-#ifndef _WIN32
+#ifdef _WIN32
+  tracked.ticket = TrackPath(temp);
+#else
   std::filesystem::path temp = pattern;
 #endif
-  // Removed too if a signal ends the program half-way through the save.
-  struct Tracked {
-    int ticket;
-    ~Tracked() { ForgetPath(ticket); }
-  } tracked{TrackPath(temp)};
   // mkstemp makes the file private; a saved workbook gets the usual permissions.
 #ifndef _WIN32
   mode_t mask = ::umask(0);

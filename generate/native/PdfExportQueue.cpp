@@ -77,11 +77,14 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
     std::error_code ec;
     auto base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    staging_ = MakePrivateFolder(base, "rimbalo-pdf-");
+    {
+      EndingSignalsHeld held;  // removed too if a signal ends the program
+      staging_ = MakePrivateFolder(base, "rimbalo-pdf-");
+      if (!staging_.empty()) stagingTicket_ = TrackPath(staging_);
+    }
     if (staging_.empty()) {
       throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
     }
-    stagingTicket_ = TrackPath(staging_);  // removed too if a signal ends the program
   }
   return staging_;
 }
