@@ -4,8 +4,8 @@
 #include <QLibraryInfo>
 
 #include "app/CTovariDlg.h"
-#include "app/QSettingsProfile.h"
 #include "generate/com/ComInit.h"
+#include "settings/QSettingsProfile.h"
 
 namespace rimbalo {
 

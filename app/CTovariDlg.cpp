@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -18,86 +16,67 @@
 #include <QScreen>
 #include <ctime>
 
-#include "app/ColorButton.h"
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
-#include "app/Icons.h"
-#include "app/QtMessages.h"
-#include "app/QtProgress.h"
-#include "app/QtShell.h"
-#include "app/SettingsStore.h"
-#include "data/DataFileReader.h"
 #include "generate/Utf8Path.h"
 #include "generate/com/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
+#include "res/Ids.h"
+#include "widgets/ColorButton.h"
+#include "widgets/Icons.h"
+#include "widgets/QtMessages.h"
+#include "widgets/QtProgress.h"
 
 namespace rimbalo {
 namespace {
 
-// Control ids of dialog 102.
-enum : int {
-  kRun = 1,
-  kClose = 2,
-  kList = 1000,
-  kPathBox = 1001,
-  kBrowse = 1002,
-  kNameLeft = 1003,
-  kNowText = 1006,
-  kExcel = 1007,
-  kPerCompany = 1010,
-  kCheckAllButton = 1013,
-  kUncheckAllButton = 1014,
-  kProgress = 1015,
-  kAbout = 1016,
-  kHelp = 1017,
-  kTabCode = 1018,
-  kSalesColour = 1021,
-  kProfitColour = 1022,
-  kFirstMonth = 1023,
-};
-
-// Commands of menu 336.
-enum : int {
-  kCheckSelected = 343,
-  kUncheckSelected = 344,
-  kCheckAll = 345,
-  kUncheckAll = 346,
-  kInvertChecks = 347,
-};
-
-// How many entries of a drop are looked at, at most.
-constexpr int kMaxDropEntries = 100;
+using namespace main_dialog;
 
 bool HasUrls(const QMimeData* mime) {
   return mime && mime->hasUrls();
 }
 
+std::tm LocalNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&t, &now);
+  return now;
+}
+
 }  // namespace
 
 CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
-    : QDialog(parent), profile_(profile), messages_(messages), builder_(MainDialogTemplate()) {
+    : QDialog(parent), builder_(MainDialogTemplate()) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   builder_.Build(*this,
                  [this](const ControlTemplate& c, QWidget* p) { return MakeCustomControl(c, p); });
   progress_ = static_cast<QProgressBar*>(Control(kProgress));
   qtProgress_ = std::make_unique<QtProgress>(*progress_);
+  if (!messages) {
+    ownMessages_ = std::make_unique<QtMessages>(this);
+    messages = ownMessages_.get();
+  }
+  core_ = std::make_unique<MainDialog>(
+      static_cast<DialogWindow&>(*this), static_cast<CompanyListControl&>(*this), profile,
+      *messages,
+      RunEnvironment{*qtProgress_, shell_, [] { return ChooseBackend(); },
+                     PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())});
 
-  // The size at opening is the smallest the window may become.
-  initialSize_ = size();
-  setMinimumSize(initialSize_);
   setWindowIcon(AppIcon());
   setWindowTitle(QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
-
   setAcceptDrops(true);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
 
-  model_ = new CompanyTableModel(table_, this);
+  model_ = new CompanyTableModel(core_->Table(), this);
   list_->SetTableModel(model_);
   ConnectSignals();
-  RestoreSettings();
+  core_->OnInitDialog(Rect{0, 0, width(), height()}, LocalNow());
+  if (const auto smallest = core_->OnGetMinMaxInfo()) {
+    setMinimumSize(smallest->width, smallest->height);
+  }
   list_->setFocus();
 }
 
@@ -114,9 +93,9 @@ void CTovariDlg::ConnectSignals() {
   connect(button(kRun), &QPushButton::clicked, this, &CTovariDlg::OnOK);
   connect(button(kClose), &QPushButton::clicked, this, &QDialog::reject);
   connect(button(kBrowse), &QPushButton::clicked, this, &CTovariDlg::BrowseDataFile);
-  connect(button(kCheckAllButton), &QPushButton::clicked, this, [this] { RunCommand(kCheckAll); });
-  connect(button(kUncheckAllButton), &QPushButton::clicked, this,
-          [this] { RunCommand(kUncheckAll); });
+  for (int id : {kCheckAllButton, kUncheckAllButton}) {
+    connect(button(id), &QPushButton::clicked, this, [this, id] { RunCommand(id); });
+  }
   connect(button(kAbout), &QPushButton::clicked, this, [this] {
     CAboutDlg about(this);
     about.exec();
@@ -129,62 +108,41 @@ void CTovariDlg::ConnectSignals() {
   connect(list_, &QWidget::customContextMenuRequested, this, &CTovariDlg::ShowListMenu);
 }
 
-Messages& CTovariDlg::Msg() {
-  if (messages_) return *messages_;
-  if (!ownMessages_) ownMessages_ = std::make_unique<QtMessages>(this);
-  return *ownMessages_;
+std::string CTovariDlg::Text(int id) const {
+  return static_cast<QLineEdit*>(Control(id))->text().toStdString();
 }
 
-void CTovariDlg::CheckRadio(int firstId, int index) {
-  static_cast<QRadioButton*>(Control(firstId + index))->setChecked(true);
+void CTovariDlg::SetText(int id, const std::string& text) {
+  static_cast<QLineEdit*>(Control(id))->setText(QString::fromStdString(text));
 }
 
-bool CTovariDlg::IsRadioChecked(int id) const {
+bool CTovariDlg::IsChecked(int id) const {
   return static_cast<QRadioButton*>(Control(id))->isChecked();
 }
 
-void CTovariDlg::RestoreSettings() {
-  const std::time_t t = std::time(nullptr);
-  std::tm now{};
-  localtime_r(&t, &now);
-  const std::filesystem::path exeDir =
-      PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
-  const RestoredSettings r = ReadSettings(profile_, exeDir, now);
-  const DialogOptions& o = r.options;
-
-  CheckRadio(kNameLeft, o.NamePos);
-  static_cast<QComboBox*>(Control(kFirstMonth))->setCurrentIndex(o.FirstMon - 1);
-  CheckRadio(kExcel, o.FileType);
-  CheckRadio(kPerCompany, o.Houhou);
-  CheckRadio(kTabCode, o.TabName);
-  settings_.TabCol1 = o.TabCol1;
-  static_cast<ColorButton*>(Control(kSalesColour))->SetColor(o.TabCol1);
-  settings_.TabCol2 = o.TabCol2;
-  static_cast<ColorButton*>(Control(kProfitColour))->SetColor(o.TabCol2);
-  if (r.dataFile) LoadFile(QString::fromStdString(PathToUtf8(*r.dataFile)));
-  if (r.storedCount > 0 && r.storedFlags) {
-    table_.ApplyStoredChecks(r.storedCount, *r.storedFlags);
-    model_->ChecksChanged();
-  }
-  static_cast<QLineEdit*>(Control(kNowText))->setText(QString::fromStdString(o.NowText));
+void CTovariDlg::CheckRadioButton(int /*firstId*/, int /*lastId*/, int checkedId) {
+  // The group is exclusive: checking one unchecks the others.
+  static_cast<QRadioButton*>(Control(checkedId))->setChecked(true);
 }
 
-void CTovariDlg::SaveSettings(GenerationSettings& settings) {
-  DialogOptions o;
-  o.Path = static_cast<QLineEdit*>(Control(kPathBox))->text().toStdString();
-  o.NamePos = RadioIndex(IsRadioChecked(kNameLeft + 1), IsRadioChecked(kNameLeft + 2));
-  o.FirstMon = static_cast<QComboBox*>(Control(kFirstMonth))->currentIndex() + 1;
-  o.NowText = static_cast<QLineEdit*>(Control(kNowText))->text().toStdString();
-  o.FileType = RadioIndex(IsRadioChecked(kExcel + 1), IsRadioChecked(kExcel + 2));
-  o.Houhou = RadioIndex(IsRadioChecked(kPerCompany + 1), IsRadioChecked(kPerCompany + 2));
-  o.TabName = RadioIndex(IsRadioChecked(kTabCode + 1), IsRadioChecked(kTabCode + 2));
-  o.TabCol1 = static_cast<ColorButton*>(Control(kSalesColour))->Color();
-  o.TabCol2 = static_cast<ColorButton*>(Control(kProfitColour))->Color();
-  WriteSettings(profile_, table_, o, settings);
+int CTovariDlg::ComboIndex(int id) const {
+  return static_cast<QComboBox*>(Control(id))->currentIndex();
 }
 
-void CTovariDlg::SetRunButtonEnabled(bool enabled) {
-  Control(kRun)->setEnabled(enabled);
+void CTovariDlg::SetComboIndex(int id, int index) {
+  static_cast<QComboBox*>(Control(id))->setCurrentIndex(index);
+}
+
+void CTovariDlg::SetEnabled(int id, bool enabled) {
+  Control(id)->setEnabled(enabled);
+}
+
+Colour CTovariDlg::ColourOf(int id) const {
+  return static_cast<ColorButton*>(Control(id))->Color();
+}
+
+void CTovariDlg::SetColour(int id, Colour colour) {
+  static_cast<ColorButton*>(Control(id))->SetColor(colour);
 }
 
 void CTovariDlg::SetWaitCursor(bool waiting) {
@@ -199,58 +157,16 @@ void CTovariDlg::EndDialog() {
   QDialog::accept();
 }
 
-void CTovariDlg::OnOK() {
-  // The backend is chosen per run, so a spreadsheet application or LibreOffice installed
-  // while the window is open is found.
-  std::unique_ptr<SpreadsheetBackend> backend = backend_ ? nullptr : ChooseBackend();
-  QtShell defaultShell;
-  RunServices services{Msg(), *qtProgress_, shell_ ? *shell_ : defaultShell,
-                       backend_ ? *backend_ : *backend,
-                       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())};
-  RunGeneration(table_, settings_, *this, services);
-}
-
-bool CTovariDlg::LoadFile(const QString& path) {
-  const int rowsBefore = table_.RowCount();
-  const bool loaded = LoadDataFile(PathFromUtf8(path.toStdString()), table_, Msg());
-  if (loaded) {
-    model_->Reset();
-    static_cast<QLineEdit*>(Control(kPathBox))->setText(QDir::toNativeSeparators(path));
-    list_->FitColumnWidths(table_);
-  } else if (table_.RowCount() != rowsBefore) {
-    // A read that failed half-way keeps what it read; the widths stay as they were.
-    std::vector<int> widths;
-    for (int c = 0; c < kColumnCount; ++c) widths.push_back(list_->columnWidth(c));
-    model_->Reset();
-    for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, widths[c]);
-  } else {
-    model_->AllChanged();
-  }
-  return loaded;
-}
-
-void CTovariDlg::BrowseDataFile() {
+std::string CTovariDlg::ChooseDataFile() {
   const QString path =
       chooseFile_ ? chooseFile_()
                   : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), QString(),
                                                  QStringLiteral("読込みファイル (*.csv *.txt);;"
                                                                 "全てのファイル (*.*)"));
-  if (path.isEmpty()) return;
-  LoadFile(path);
+  return path.toStdString();
 }
 
-void CTovariDlg::HandleDrop(const QList<QUrl>& urls) {
-  for (int i = 0; i < urls.size() && i < kMaxDropEntries; ++i) {
-    if (!urls[i].isLocalFile()) continue;
-    const QString path = urls[i].toLocalFile();
-    if (QFileInfo(path).isDir()) continue;
-    LoadFile(path);
-    return;
-  }
-}
-
-void CTovariDlg::ShowListMenu(const QPoint& viewportPos) {
-  if (!list_->indexAt(viewportPos).isValid()) return;
+int CTovariDlg::TrackListMenu() {
   QMenu menu(this);
   for (const MenuItemTemplate& item : ListMenuTemplate()) {
     if (item.command == 0) {
@@ -263,43 +179,69 @@ void CTovariDlg::ShowListMenu(const QPoint& viewportPos) {
   const QPoint cursor = QCursor::pos();
   const QPoint at(cursor.x() - menu.sizeHint().width() / 2, cursor.y());
   QAction* chosen = runMenu_ ? runMenu_(menu, at) : menu.exec(at);
-  if (chosen) RunCommand(chosen->data().toInt());
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+void CTovariDlg::Reload() {
+  // Resetting the model must not undo the widths the list has.
+  std::vector<int> widths;
+  for (int c = 0; c < kColumnCount; ++c) widths.push_back(list_->columnWidth(c));
+  model_->Reset();
+  for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, widths[c]);
+}
+
+void CTovariDlg::FitColumnWidths() {
+  list_->FitColumnWidths(core_->Table());
+}
+
+void CTovariDlg::RepaintRows() {
+  model_->AllChanged();
+}
+
+std::vector<int> CTovariDlg::SelectedRows() const {
+  return list_->SelectedRows();
+}
+
+void CTovariDlg::OnOK() {
+  core_->OnOK();
+}
+
+void CTovariDlg::BrowseDataFile() {
+  core_->BrowseDataFile();
+}
+
+bool CTovariDlg::LoadFile(const QString& path) {
+  return core_->LoadFile(PathFromUtf8(path.toStdString()));
+}
+
+void CTovariDlg::HandleDrop(const QList<QUrl>& urls) {
+  std::vector<std::filesystem::path> entries;
+  for (const QUrl& url : urls) {
+    entries.push_back(url.isLocalFile() ? PathFromUtf8(url.toLocalFile().toStdString())
+                                        : std::filesystem::path());
+  }
+  core_->OnDropFiles(entries);
+}
+
+void CTovariDlg::ShowListMenu(const QPoint& viewportPos) {
+  const QModelIndex index = list_->indexAt(viewportPos);
+  core_->ShowListMenu(index.isValid() ? index.row() : -1);
 }
 
 void CTovariDlg::RunCommand(int command) {
-  const std::vector<int> selected = list_->SelectedRows();
-  switch (command) {
-    case kCheckSelected:
-      CheckSelected(table_, selected);
-      break;
-    case kUncheckSelected:
-      UncheckSelected(table_, selected);
-      break;
-    case kCheckAll:
-      CheckAll(table_);
-      break;
-    case kUncheckAll:
-      UncheckAll(table_);
-      break;
-    case kInvertChecks:
-      InvertChecks(table_);
-      break;
-    default:
-      return;
-  }
-  model_->ChecksChanged();
+  core_->OnCommand(command);
 }
 
 void CTovariDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   // The first size is the template's; the controls already stand as it places them.
-  if (!event->oldSize().isValid() || !list_ || !progress_) return;
-  const int cx = event->size().width();
-  const int cy = event->size().height();
-  const int bottom = progress_->geometry().y() + progress_->height();
-  const int width = std::max(0, cx - 18);
-  progress_->resize(width, progress_->height());
-  list_->resize(width, std::max(0, cy - 8 - bottom));
+  if (!event->oldSize().isValid() || !list_ || !progress_ || !core_) return;
+  const QRect bar = progress_->geometry();
+  const ResizedControls sizes =
+      core_->OnSize(event->size().width(), event->size().height(),
+                    Rect{bar.x(), bar.y(), bar.x() + bar.width(), bar.y() + bar.height()});
+  progress_->resize(sizes.progress.width, sizes.progress.height);
+  list_->resize(sizes.list.width, sizes.list.height);
 }
 
 void CTovariDlg::showEvent(QShowEvent* event) {

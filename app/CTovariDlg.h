@@ -5,32 +5,29 @@
 #include <functional>
 #include <memory>
 
-#include "app/DialogBuilder.h"
-#include "data/CompanyTable.h"
 #include "data/Messages.h"
-#include "generate/GenerationRun.h"
-#include "generate/GenerationSettings.h"
+#include "dialog/CompanyListControl.h"
+#include "dialog/DialogWindow.h"
+#include "dialog/MainDialog.h"
+#include "widgets/DialogBuilder.h"
+#include "widgets/QtShell.h"
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QPushButton;
 
 namespace rimbalo {
 
-class ColorButton;
 class CompanyListView;
 class CompanyTableModel;
 class Profile;
 class QtMessages;
 class QtProgress;
 
-// The main window (dialog 102): the options, the company list, the progress bar and the
-// run button. It owns the company table and the options of a run.
-class CTovariDlg : public QDialog, public RunWindow {
+// The main window (dialog 102) in Qt: builds the controls from the template and hands
+// every decision to the dialog core, which sees the window through DialogWindow and the
+// list through CompanyListControl.
+class CTovariDlg : public QDialog, private DialogWindow, private CompanyListControl {
   Q_OBJECT
  public:
   // Builds the window and restores the stored options and data file from `profile`.
@@ -42,18 +39,25 @@ class CTovariDlg : public QDialog, public RunWindow {
   QWidget* Control(int id) const { return builder_.Control(id); }
   // The builder that placed the controls, for their dialog-unit geometry.
   const DialogBuilder& Builder() const { return builder_; }
-  CompanyTable& Table() { return table_; }
+  // The dialog core behind the window.
+  MainDialog& Core() { return *core_; }
+  CompanyTable& Table() { return core_->Table(); }
   CompanyListView& List() const { return *list_; }
-  const GenerationSettings& Settings() const { return settings_; }
+  const GenerationSettings& Settings() const { return core_->Settings(); }
 
   // Loads a data file into the list as the browse button and a drop do: rows unchecked.
   bool LoadFile(const QString& path);
-  // Loads the first dropped entry that is a local file and not a folder.
+  // Hands a drop's entries to the core's drop rule; entries that are not local files
+  // count as entries but are never loaded.
   void HandleDrop(const QList<QUrl>& urls);
-  // The list's context menu for a right-click at `viewportPos`: only on a row.
+  // The list's context menu for a right-click at `viewportPos`.
   void ShowListMenu(const QPoint& viewportPos);
   // Runs the command of a context-menu item or a check button.
   void RunCommand(int command);
+  // The run button.
+  void OnOK();
+  // The browse button.
+  void BrowseDataFile();
 
   // Test seams: the file chooser behind the browse button (an empty text is a cancel) and
   // the way the context menu is shown (returns the chosen action or nullptr).
@@ -61,20 +65,6 @@ class CTovariDlg : public QDialog, public RunWindow {
   void SetMenuRunner(std::function<QAction*(QMenu&, const QPoint&)> runner) {
     runMenu_ = std::move(runner);
   }
-  // Test seams for a run: the backend and the desktop (both not owned).
-  void SetBackend(SpreadsheetBackend* backend) { backend_ = backend; }
-  void SetShell(Shell* shell) { shell_ = shell; }
-
-  // RunWindow.
-  void SaveSettings(GenerationSettings& settings) override;
-  void SetRunButtonEnabled(bool enabled) override;
-  void SetWaitCursor(bool waiting) override;
-  void EndDialog() override;
-
-  // The run button: refusals, then the run.
-  void OnOK();
-  // The browse button: choose a data file and load it.
-  void BrowseDataFile();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -85,27 +75,38 @@ class CTovariDlg : public QDialog, public RunWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // DialogWindow.
+  std::string Text(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  bool IsChecked(int id) const override;
+  void CheckRadioButton(int firstId, int lastId, int checkedId) override;
+  int ComboIndex(int id) const override;
+  void SetComboIndex(int id, int index) override;
+  void SetEnabled(int id, bool enabled) override;
+  Colour ColourOf(int id) const override;
+  void SetColour(int id, Colour colour) override;
+  void SetWaitCursor(bool waiting) override;
+  void EndDialog() override;
+  std::string ChooseDataFile() override;
+  int TrackListMenu() override;
+  // CompanyListControl.
+  void Reload() override;
+  void FitColumnWidths() override;
+  void RepaintRows() override;
+  std::vector<int> SelectedRows() const override;
+
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);
   void ConnectSignals();
-  void RestoreSettings();
-  void CheckRadio(int firstId, int index);
-  bool IsRadioChecked(int id) const;
-  Messages& Msg();
 
-  Profile& profile_;
-  Messages* messages_;
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
-  QSize initialSize_;
   bool centred_ = false;
-  GenerationSettings settings_;
-  CompanyTable table_;
   CompanyTableModel* model_ = nullptr;
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QtProgress> qtProgress_;
-  SpreadsheetBackend* backend_ = nullptr;
-  Shell* shell_ = nullptr;
+  QtShell shell_;
+  std::unique_ptr<MainDialog> core_;
   std::function<QString()> chooseFile_;
   std::function<QAction*(QMenu&, const QPoint&)> runMenu_;
 };

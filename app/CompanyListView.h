@@ -8,7 +8,7 @@ namespace rimbalo {
 
 class CompanyTableModel;
 
-// The company list (control 1000): a grid of whole-row, extended selection over the
+// The company list (main_dialog::kList): a grid of whole-row, extended selection over the
 // company table, unsorted, with the check box in column 0.
 class CompanyListView : public QTableView {
   Q_OBJECT

@@ -4,23 +4,16 @@
 #include <charconv>
 
 #include "data/Utf8.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
 
-constexpr int kUnknownOption = 30400;
-constexpr int kMissingValue = 30401;
-constexpr int kBadValue = 30402;
-constexpr int kBadMonth = 30403;
-constexpr int kBadColours = 30404;
-constexpr int kBadRows = 30406;
-constexpr int kOneDataFile = 30407;
-constexpr int kNotWithList = 30410;
-
-// The index of `value` among `names` (the radio-button index it stands for).
-std::optional<int> Choice(std::string_view value, const std::array<std::string_view, 3>& names) {
+// The choice named `value`, `names` in the order of the choice's indexes.
+template <class Choice>
+std::optional<Choice> Named(std::string_view value, const std::array<std::string_view, 3>& names) {
   for (size_t i = 0; i < names.size(); ++i) {
-    if (value == names[i]) return static_cast<int>(i);
+    if (value == names[i]) return ChoiceFromIndex<Choice>(static_cast<int>(i));
   }
   return std::nullopt;
 }
@@ -65,41 +58,41 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
   const std::string subject = std::string(name) + " " + std::string(value);
   if (name == "--codes") {
     for (std::string_view code : SplitCommas(value)) {
-      if (code.empty()) return Refuse(kBadValue, subject);
+      if (code.empty()) return Refuse(msg::kBatchBadValue, subject);
       options.codes.emplace_back(code);
     }
   } else if (name == "--rows") {
     const auto ranges = ParseRowRanges(value);
-    if (!ranges) return Refuse(kBadRows, subject);
+    if (!ranges) return Refuse(msg::kBatchBadRows, subject);
     options.rows.insert(options.rows.end(), ranges->begin(), ranges->end());
   } else if (name == "--name-pos") {
-    options.namePos = Choice(value, {"left", "center", "right"});
-    if (!options.namePos) return Refuse(kBadValue, subject);
+    options.namePos = Named<NamePosition>(value, {"left", "center", "right"});
+    if (!options.namePos) return Refuse(msg::kBatchBadValue, subject);
   } else if (name == "--first-month") {
     const auto month = WholeNumber(value);
-    if (!month || *month < 1 || *month > 12) return Refuse(kBadMonth, subject);
+    if (!month || *month < 1 || *month > 12) return Refuse(msg::kBatchBadMonth, subject);
     options.firstMonth = month;
   } else if (name == "--as-of") {
     // The text goes into the workbook's XML, which takes well-formed UTF-8 only.
-    if (!IsValidUtf8(value)) return Refuse(kBadValue, std::string(name));
+    if (!IsValidUtf8(value)) return Refuse(msg::kBatchBadValue, std::string(name));
     options.nowText = std::string(value);
   } else if (name == "--output") {
-    options.fileType = Choice(value, {"xlsx", "pdf", "both"});
-    if (!options.fileType) return Refuse(kBadValue, subject);
+    options.fileType = Named<OutputKind>(value, {"xlsx", "pdf", "both"});
+    if (!options.fileType) return Refuse(msg::kBatchBadValue, subject);
   } else if (name == "--method") {
-    options.houhou = Choice(value, {"per-company", "by-company", "by-kind"});
-    if (!options.houhou) return Refuse(kBadValue, subject);
+    options.houhou = Named<Arrangement>(value, {"per-company", "by-company", "by-kind"});
+    if (!options.houhou) return Refuse(msg::kBatchBadValue, subject);
   } else if (name == "--tab-name") {
-    options.tabName = Choice(value, {"code", "name", "both"});
-    if (!options.tabName) return Refuse(kBadValue, subject);
+    options.tabName = Named<TabNaming>(value, {"code", "name", "both"});
+    if (!options.tabName) return Refuse(msg::kBatchBadValue, subject);
   } else if (name == "--tab-colors") {
     const auto parts = SplitCommas(value);
-    if (parts.size() != 2) return Refuse(kBadColours, subject);
+    if (parts.size() != 2) return Refuse(msg::kBatchBadColours, subject);
     options.tabCol1 = ParseHexColour(parts[0]);
     options.tabCol2 = ParseHexColour(parts[1]);
-    if (!options.tabCol1 || !options.tabCol2) return Refuse(kBadColours, subject);
+    if (!options.tabCol1 || !options.tabCol2) return Refuse(msg::kBatchBadColours, subject);
   } else if (name == "--out" || name == "--template" || name == "--libreoffice") {
-    if (value.empty()) return Refuse(kBadValue, std::string(name));
+    if (value.empty()) return Refuse(msg::kBatchBadValue, std::string(name));
     const std::filesystem::path path{std::string(value)};
     if (name == "--out") options.outDir = path;
     if (name == "--template") options.templatePath = path;
@@ -134,17 +127,14 @@ std::optional<std::vector<RowRange>> ParseRowRanges(std::string_view text) {
   return ranges;
 }
 
-std::optional<uint32_t> ParseHexColour(std::string_view text) {
+std::optional<Colour> ParseHexColour(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 6) return std::nullopt;
   uint32_t rgb = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rgb, 16);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  // People write red first; the stored value keeps red in the lowest byte.
-  const uint32_t red = (rgb >> 16) & 0xFF;
-  const uint32_t green = (rgb >> 8) & 0xFF;
-  const uint32_t blue = rgb & 0xFF;
-  return red | (green << 8) | (blue << 16);
+  return Colour::FromRgb(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                         static_cast<uint8_t>(rgb));
 }
 
 std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
@@ -177,19 +167,20 @@ std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (!TakesValue(name)) return Refuse(kUnknownOption, name);
+    if (!TakesValue(name)) return Refuse(msg::kBatchUnknownOption, name);
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return Refuse(kMissingValue, name);
+      return Refuse(msg::kBatchMissingValue, name);
     }
     if (auto error = TakeValue(name, value, options)) return error;
   }
-  if (options.list && !firstRunOption.empty()) return Refuse(kNotWithList, firstRunOption);
-  if (files.size() != 1) return Refuse(kOneDataFile, files.empty() ? "" : files[1]);
+  if (options.list && !firstRunOption.empty())
+    return Refuse(msg::kBatchNotWithList, firstRunOption);
+  if (files.size() != 1) return Refuse(msg::kBatchOneDataFile, files.empty() ? "" : files[1]);
   options.dataFile = std::filesystem::path(files.front());
   return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "generate/RunOptions.h"
+
 namespace rimbalo {
 
 // Rows first..last, counted from 1, both included.
@@ -23,14 +25,14 @@ struct BatchOptions {
   std::filesystem::path dataFile;
   std::vector<std::string> codes;  // from every --codes, in order
   std::vector<RowRange> rows;      // from every --rows, in order
-  std::optional<int> namePos;
+  std::optional<NamePosition> namePos;
   std::optional<int> firstMonth;
   std::optional<std::string> nowText;
-  std::optional<int> fileType;
-  std::optional<int> houhou;
-  std::optional<int> tabName;
-  std::optional<uint32_t> tabCol1;  // 0x00BBGGRR
-  std::optional<uint32_t> tabCol2;
+  std::optional<OutputKind> fileType;
+  std::optional<Arrangement> houhou;
+  std::optional<TabNaming> tabName;
+  std::optional<Colour> tabCol1;
+  std::optional<Colour> tabCol2;
   std::optional<std::filesystem::path> outDir;
   std::optional<std::filesystem::path> templatePath;
   std::optional<std::filesystem::path> libreOffice;
@@ -50,7 +52,7 @@ std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
 // "1-5,8" as ranges; nothing when any part is not N or N-M with 1 <= N <= M.
 std::optional<std::vector<RowRange>> ParseRowRanges(std::string_view text);
 
-// "RRGGBB" (an optional leading '#') as the stored 0x00BBGGRR value.
-std::optional<uint32_t> ParseHexColour(std::string_view text);
+// "RRGGBB" (an optional leading '#') as a colour.
+std::optional<Colour> ParseHexColour(std::string_view text);
 
 }  // namespace rimbalo

@@ -3,7 +3,6 @@
 #include <memory>
 #include <system_error>
 
-#include "app/SettingsStore.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
@@ -15,19 +14,11 @@
 #include "generate/SpreadsheetJob.h"
 #include "generate/Utf8Path.h"
 #include "generate/com/BackendChoice.h"
+#include "res/Ids.h"
+#include "settings/SettingsStore.h"
 
 namespace rimbalo {
 namespace {
-
-constexpr int kMessageNoRows = 30004;
-constexpr int kMessageNoneChecked = 30005;
-constexpr int kMessageNoTemplate = 30006;
-constexpr int kMessageNoFolder = 30102;
-constexpr int kMessageNoPdf = 30301;
-constexpr int kMessageOutNotFolder = 30408;
-constexpr int kMessageOutNotMade = 30409;
-constexpr int kMessageHelpHint = 30411;
-constexpr int kMessageOutHint = 30412;
 
 // Shows message `id` after `subject` and a line feed (none when the subject is empty).
 void ShowAbout(Messages& messages, int id, const std::string& subject) {
@@ -43,12 +34,12 @@ void PrintLine(std::FILE* log, int id) {
 
 int RefuseUsage(BatchEnvironment& env, const UsageError& error) {
   ShowAbout(env.messages, error.messageId, error.subject);
-  PrintLine(env.log, kMessageHelpHint);
+  PrintLine(env.log, msg::kBatchHelpHint);
   return kExitBadUsage;
 }
 
 // The stored options with the ones the command line gave put over them.
-DialogOptions MergedOptions(DialogOptions options, const BatchOptions& given) {
+RunOptions MergedOptions(RunOptions options, const BatchOptions& given) {
   options.NamePos = given.namePos.value_or(options.NamePos);
   options.FirstMon = given.firstMonth.value_or(options.FirstMon);
   options.NowText = given.nowText.value_or(options.NowText);
@@ -66,8 +57,8 @@ std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnviron
   if (!options.outDir) {
     std::filesystem::path folder = CreateOutputFolder(env.shell);
     if (folder.empty()) {
-      ShowAbout(env.messages, kMessageNoFolder, "");
-      PrintLine(env.log, kMessageOutHint);
+      ShowAbout(env.messages, msg::kNoOutputFolder, "");
+      PrintLine(env.log, msg::kBatchOutHint);
     }
     return folder;
   }
@@ -75,7 +66,7 @@ std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnviron
   const std::filesystem::path folder = std::filesystem::absolute(*options.outDir, error);
   if (!error) std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
-    ShowAbout(env.messages, kMessageOutNotMade, PathToUtf8(*options.outDir));
+    ShowAbout(env.messages, msg::kBatchOutNotMade, PathToUtf8(*options.outDir));
     return {};
   }
   return folder.lexically_normal();
@@ -110,7 +101,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
 
   if (table.RowCount() == 0) {
-    ShowAbout(env.messages, kMessageNoRows, "");
+    ShowAbout(env.messages, msg::kNoRows, "");
     return kExitBadUsage;
   }
   if (const auto error = SelectRows(table, options.codes, options.rows)) {
@@ -119,7 +110,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   GenerationSettings settings;
   settings.CheckedCount = table.CheckedCount();
   if (settings.CheckedCount == 0) {
-    ShowAbout(env.messages, kMessageNoneChecked, "");
+    ShowAbout(env.messages, msg::kNoneChecked, "");
     return kExitBadUsage;
   }
 
@@ -127,34 +118,34 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   settings.TemplatePath = std::filesystem::absolute(
       options.templatePath.value_or(env.executableDir / "Org.xlsx"), error);
   if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
-    ShowAbout(env.messages, kMessageNoTemplate, PathToUtf8(settings.TemplatePath));
+    ShowAbout(env.messages, msg::kNoTemplate, PathToUtf8(settings.TemplatePath));
     return kExitBadUsage;
   }
 
-  DialogOptions merged = MergedOptions(stored.options, options);
-  merged.Path = PathToUtf8(std::filesystem::absolute(options.dataFile, error).lexically_normal());
+  const RunOptions merged = MergedOptions(stored.options, options);
 
   PdfRendererOptions pdf;
   if (options.libreOffice) pdf.executable = std::filesystem::absolute(*options.libreOffice, error);
   const std::unique_ptr<SpreadsheetBackend> backendChoice = ChooseBackend(pdf);
   SpreadsheetBackend& backend = *backendChoice;
-  if (merged.FileType != 0 && !backend.CanExportPdf()) {
-    ShowAbout(env.messages, kMessageNoPdf, "");
+  if (WritesPdf(merged.FileType) && !backend.CanExportPdf()) {
+    ShowAbout(env.messages, msg::kNoPdfRenderer, "");
     return kExitBadUsage;
   }
   if (options.outDir && std::filesystem::exists(*options.outDir, error) &&
       !std::filesystem::is_directory(*options.outDir, error)) {
-    ShowAbout(env.messages, kMessageOutNotFolder, PathToUtf8(*options.outDir));
+    ShowAbout(env.messages, msg::kBatchOutNotFolder, PathToUtf8(*options.outDir));
     return kExitBadUsage;
   }
 
   // Stored as a run of the window stores them: the checks of the chosen rows, the path
   // and the options. Only on request, so scripted runs leave the window's settings alone.
   if (options.saveSettings) {
-    WriteSettings(env.profile, table, merged, settings);
-  } else {
-    TakeOptionFields(merged, settings);
+    const std::filesystem::path dataFile =
+        std::filesystem::absolute(options.dataFile, error).lexically_normal();
+    WriteSettings(env.profile, table, PathToUtf8(dataFile), merged);
   }
+  static_cast<RunOptions&>(settings) = merged;
 
   settings.OutputFolder = MakeOutputFolder(options, env);
   if (settings.OutputFolder.empty()) return kExitRunFailed;

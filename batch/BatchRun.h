@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 
-#include "app/Profile.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
 #include "generate/Shell.h"
+#include "settings/Profile.h"
 
 namespace rimbalo {
 

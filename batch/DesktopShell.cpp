@@ -3,7 +3,6 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include "app/SettingsStore.h"
 #include "generate/Utf8Path.h"
 
 namespace rimbalo {

@@ -3,13 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "res/Ids.h"
+
 namespace rimbalo {
-namespace {
-
-constexpr int kUnknownCode = 30405;
-constexpr int kBadRows = 30406;
-
-}  // namespace
 
 std::optional<UsageError> SelectRows(CompanyTable& table, std::span<const std::string> codes,
                                      std::span<const RowRange> rows) {
@@ -22,13 +18,14 @@ std::optional<UsageError> SelectRows(CompanyTable& table, std::span<const std::s
     for (int row = 0; row < count; ++row) byCode[table.CellText(row, kCodeColumn)].push_back(row);
     for (const std::string& code : codes) {
       const auto found = byCode.find(code);
-      if (found == byCode.end()) return UsageError{kUnknownCode, code};
+      if (found == byCode.end()) return UsageError{msg::kBatchUnknownCode, code};
       for (int row : found->second) chosen[static_cast<size_t>(row)] = true;
     }
   }
   for (const RowRange& range : rows) {
     if (range.first < 1 || range.last > count || range.first > range.last) {
-      return UsageError{kBadRows, std::to_string(range.first) + "-" + std::to_string(range.last)};
+      return UsageError{msg::kBatchBadRows,
+                        std::to_string(range.first) + "-" + std::to_string(range.last)};
     }
     for (int row = range.first; row <= range.last; ++row)
       chosen[static_cast<size_t>(row - 1)] = true;

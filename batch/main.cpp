@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/QSettingsProfile.h"
-#include "app/SettingsStore.h"
 #include "batch/BatchRun.h"
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
 #include "generate/Utf8Path.h"
+#include "settings/QSettingsProfile.h"
+#include "settings/SettingsStore.h"
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {

@@ -7,18 +7,18 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 
-#include "win32/ControlIds.h"
-#include "win32/MainDialog.h"
-#include "win32/RegistryProfile.h"
+#include "res/Ids.h"
+#include "settings/RegistryProfile.h"
+#include "win32/MainWindow.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
   }
 
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvenhaus\\RimbaloListBench");
-  rimbalo::win32::RegistryProfile profile(L"RimbaloListBench");
-  rimbalo::win32::MainDialogServices services(profile);
+  rimbalo::RegistryProfile profile(L"RimbaloListBench");
+  rimbalo::win32::MainWindowServices services(profile);
   services.executableDir = dir;
-  rimbalo::win32::MainDialog dialog(std::move(services));
+  rimbalo::win32::MainWindow dialog(std::move(services));
   HWND hwnd = dialog.Create(GetModuleHandleW(nullptr));
   ShowWindow(hwnd, SW_SHOW);
   Pump();
-  HWND list = GetDlgItem(hwnd, rimbalo::win32::kList);
+  HWND list = GetDlgItem(hwnd, rimbalo::main_dialog::kList);
 
   // The drop, as the shell hands it over.
   const std::wstring name = data.wstring();
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
   }
   const double pagesMs = Ms(start);
   const int perPage = ListView_GetCountPerPage(list);
-  std::printf("scroll %d pages of %d rows, painted: %.0f ms (%.2f ms a page; all %d rows: %.1f s)\n",
-              pages, perPage, pagesMs, pagesMs / pages, rows,
-              pagesMs / pages * rows / std::max(1, perPage) / 1000.0);
+  std::printf(
+      "scroll %d pages of %d rows, painted: %.0f ms (%.2f ms a page; all %d rows: %.1f s)\n", pages,
+      perPage, pagesMs, pagesMs / pages, rows,
+      pagesMs / pages * rows / std::max(1, perPage) / 1000.0);
   start = Clock::now();
   SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
   UpdateWindow(list);
@@ -99,11 +100,11 @@ int main(int argc, char** argv) {
   std::printf("jump to the last row and back, painted: %.1f ms\n", Ms(start));
 
   start = Clock::now();
-  SendMessageW(GetDlgItem(hwnd, rimbalo::win32::kCheckAllButton), BM_CLICK, 0, 0);
+  SendMessageW(GetDlgItem(hwnd, rimbalo::main_dialog::kCheckAllButton), BM_CLICK, 0, 0);
   UpdateWindow(list);
   std::printf("check all %d rows (button), painted: %.1f ms\n", rows, Ms(start));
   start = Clock::now();
-  SendMessageW(hwnd, WM_COMMAND, rimbalo::win32::kInvertChecks, 0);
+  SendMessageW(hwnd, WM_COMMAND, rimbalo::list_menu::kInvertChecks, 0);
   UpdateWindow(list);
   std::printf("invert all checks (menu command), painted: %.1f ms\n", Ms(start));
 

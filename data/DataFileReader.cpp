@@ -13,13 +13,11 @@
 
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
 
-constexpr int kMsgObjectFailed = 30007;
-constexpr int kMsgOpenFailed = 30003;
-constexpr int kMsgReadFailed = 30300;
 constexpr size_t kChunkSize = size_t{1} << 20;
 
 // The path as UTF-8 text for a message, whatever the platform's path encoding.
@@ -70,12 +68,12 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
   Cp932Decoder decoder;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
   if (!decoder.Valid() || !buffer) {
-    ShowMessageById(messages, kMsgObjectFailed, "", MessageStyle::Error);
+    ShowMessageById(messages, msg::kFileObjectNotMade, "", MessageStyle::Error);
     return false;
   }
   const FileCloser file{OpenExistingFile(path)};
   if (file.fd < 0) {
-    ShowMessageById(messages, kMsgOpenFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kFileNotOpened, PathText(path) + "\n", MessageStyle::Error);
     return false;
   }
 
@@ -90,7 +88,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+        ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
         return false;
       }
       if (n == 0) break;
@@ -103,10 +101,10 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
     }
     parser.Finish();
   } catch (const std::bad_alloc&) {
-    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
     return false;
   } catch (const std::length_error&) {
-    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, msg::kReadFailedPartly, PathText(path) + "\n", MessageStyle::Error);
     return false;
   }
   return true;

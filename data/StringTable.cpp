@@ -13,7 +13,7 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-#define RIMBALO_STRING(id, text) {id, text},
+#define RIMBALO_STRING(id, name, text) {id, text},
 #include "res/string_table.inc"
 #undef RIMBALO_STRING
 };

@@ -51,7 +51,8 @@ void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationCo
   auto sheet = sheets.Item(static_cast<int16_t>(index));
   sheet->PutName(SheetTabName(context.table, row, settings.TabName, sales));
   FillCompanySheet(*sheet, row, kind, context);
-  sheet->GetTab()->PutColor(static_cast<double>(sales ? settings.TabCol1 : settings.TabCol2));
+  sheet->GetTab()->PutColor(
+      static_cast<double>((sales ? settings.TabCol1 : settings.TabCol2).Bgr()));
 }
 
 }  // namespace
@@ -65,11 +66,11 @@ std::string LeftChars(std::string_view text, int count) {
   return std::string(text.substr(0, end));
 }
 
-std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales) {
+std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, bool sales) {
   std::string base;
-  if (tabNameKind == 0) {
+  if (naming == TabNaming::Code) {
     base = table.CellText(row, kCodeColumn);
-  } else if (tabNameKind == 1) {
+  } else if (naming == TabNaming::Name) {
     base = table.CellText(row, kNameColumn);
   } else {
     base = CompanyLabel(table, row);
@@ -77,19 +78,19 @@ std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bo
   return LeftChars(base + (sales ? "(売)" : "(経)"), kMaxSheetNameChars);
 }
 
-std::string AllInOneStem(std::string_view firstName, int companies, int houhou) {
+std::string AllInOneStem(std::string_view firstName, int companies, Arrangement houhou) {
   std::string stem(firstName);
   if (companies > 1) {
     char others[32];
     std::snprintf(others, sizeof others, "_他%d社", companies - 1);
     stem += others;
   }
-  stem += houhou == 1 ? "(会社ごと)" : "(種別ごと)";
+  stem += houhou == Arrangement::AllByCompany ? "(会社ごと)" : "(種別ごと)";
   return stem;
 }
 
 bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
-  const bool byCompany = context.settings.Houhou == 1;
+  const bool byCompany = context.settings.Houhou == Arrangement::AllByCompany;
   // The sheets follow the rows actually checked, so the count cannot disagree with them.
   const std::vector<int> rows = CheckedRows(context.table);
   const int n = static_cast<int>(rows.size());

@@ -12,11 +12,11 @@ std::string LeftChars(std::string_view text, int count);
 
 // The tab name of `row`'s sheet of one kind: the base by the tab-name kind plus
 // "(売)" or "(経)", cut to the 31 characters a sheet name may have.
-std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales);
+std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, bool sales);
 
 // The file name stem of the all-in-one output: the first company's name, "_他%d社" when
 // there are more, and "(会社ごと)" or "(種別ごと)" by the creation method.
-std::string AllInOneStem(std::string_view firstName, int companies, int houhou);
+std::string AllInOneStem(std::string_view firstName, int companies, Arrangement houhou);
 
 // All checked companies in one workbook, two sheets each, ordered by company (Houhou 1)
 // or by kind (any other). True when the last save or export succeeded; false, with

@@ -6,17 +6,10 @@
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
-
-constexpr int kMessageNoRows = 30004;
-constexpr int kMessageNoneChecked = 30005;
-constexpr int kMessageNoTemplate = 30006;
-constexpr int kMessageConfirm = 30010;
-constexpr int kMessageNoFolder = 30102;
-constexpr int kMessageCompleted = 30116;
-constexpr int kMessageNoPdf = 30301;
 
 int CountChecked(const CompanyTable& table) {
   int count = 0;
@@ -48,30 +41,30 @@ class WaitCursor {
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices& services) {
   Messages& messages = services.messages;
-  if (table.RowCount() == 0) return RefuseWith(messages, kMessageNoRows);
+  if (table.RowCount() == 0) return RefuseWith(messages, msg::kNoRows);
   settings.CheckedCount = CountChecked(table);
-  if (settings.CheckedCount == 0) return RefuseWith(messages, kMessageNoneChecked);
+  if (settings.CheckedCount == 0) return RefuseWith(messages, msg::kNoneChecked);
 
   window.SaveSettings(settings);
 
   settings.TemplatePath = services.executableDir / "Org.xlsx";
   std::error_code error;
   if (!std::filesystem::exists(settings.TemplatePath, error)) {
-    return RefuseWith(messages, kMessageNoTemplate);
+    return RefuseWith(messages, msg::kNoTemplate);
   }
   // Refused before the question, so a run that cannot make its PDFs makes nothing at all.
-  if (settings.FileType != 0 && !services.backend.CanExportPdf()) {
-    return RefuseWith(messages, kMessageNoPdf);
+  if (WritesPdf(settings.FileType) && !services.backend.CanExportPdf()) {
+    return RefuseWith(messages, msg::kNoPdfRenderer);
   }
 
   const std::string count = "作成対象：" + std::to_string(settings.CheckedCount) + "件\n";
-  if (ShowMessageById(messages, kMessageConfirm, count, MessageStyle::Question) !=
+  if (ShowMessageById(messages, msg::kConfirmRun, count, MessageStyle::Question) !=
       MessageAnswer::Yes) {
     return false;
   }
 
   settings.OutputFolder = CreateOutputFolder(services.shell);
-  if (settings.OutputFolder.empty()) return RefuseWith(messages, kMessageNoFolder);
+  if (settings.OutputFolder.empty()) return RefuseWith(messages, msg::kNoOutputFolder);
 
   window.SetRunButtonEnabled(false);
   const long long started = SteadySeconds();
@@ -86,7 +79,7 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
   }
 
   const std::string elapsed = ElapsedTimeText(SteadySeconds() - started);
-  if (ShowMessageById(messages, kMessageCompleted, elapsed, MessageStyle::Question) ==
+  if (ShowMessageById(messages, msg::kCompleted, elapsed, MessageStyle::Question) ==
       MessageAnswer::Yes) {
     OpenFolderInExplorer(services.shell, messages, settings.OutputFolder);
   }

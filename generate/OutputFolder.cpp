@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "generate/Utf8Path.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -35,7 +36,7 @@ std::filesystem::path CreateOutputFolder(Shell& shell) {
 
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder) {
   if (shell.OpenFolder(folder)) return true;
-  ShowMessageById(messages, 30048, "", MessageStyle::Error);
+  ShowMessageById(messages, msg::kExplorerNotStarted, "", MessageStyle::Error);
   return false;
 }
 

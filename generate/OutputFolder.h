@@ -11,7 +11,7 @@ namespace rimbalo {
 // taken, or creating fails (later names are then not tried). Shows nothing.
 std::filesystem::path CreateOutputFolder(Shell& shell);
 
-// Opens `folder` in the file manager; shows 30048 and returns false when it cannot.
+// Opens `folder` in the file manager; shows msg::kExplorerNotStarted and returns false when it cannot.
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder);
 
 }  // namespace rimbalo

@@ -8,11 +8,11 @@ namespace {
 
 // Fills sheet `index` with `kind` of `row` and colours its tab; the fill's label, empty
 // when the fill failed. Throws for the sheet and tab calls themselves.
-std::string FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, uint32_t colour,
+std::string FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, Colour colour,
                           GenerationContext& context) {
   auto sheet = sheets.Item(index);
   const std::string label = FillCompanySheet(*sheet, row, kind, context);
-  sheet->GetTab()->PutColor(static_cast<double>(colour));
+  sheet->GetTab()->PutColor(static_cast<double>(colour.Bgr()));
   return label;
 }
 
@@ -40,14 +40,15 @@ bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbo
 
 bool SaveByFileType(Workbook& workbook, const std::string& stem, GenerationContext& context) {
   switch (context.settings.FileType) {
-    case 0:
+    case OutputKind::Workbook:
       return SaveOrExport(workbook, stem + ".xlsx", true, context);
-    case 1:
+    case OutputKind::Pdf:
       return SaveOrExport(workbook, stem + ".pdf", false, context);
-    default:
-      SaveOrExport(workbook, stem + ".xlsx", true, context);
-      return SaveOrExport(workbook, stem + ".pdf", false, context);
+    case OutputKind::WorkbookAndPdf:
+      break;
   }
+  SaveOrExport(workbook, stem + ".xlsx", true, context);
+  return SaveOrExport(workbook, stem + ".pdf", false, context);
 }
 
 bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& context) {

@@ -28,9 +28,15 @@ std::size_t SkipDigits(std::string_view text, std::size_t i) {
   return i;
 }
 
-int16_t AlignmentFor(int namePos) {
-  if (namePos == 0) return kAlignLeft;
-  if (namePos == 1) return kAlignCenter;
+int16_t AlignmentFor(NamePosition namePos) {
+  switch (namePos) {
+    case NamePosition::Left:
+      return kAlignLeft;
+    case NamePosition::Centre:
+      return kAlignCenter;
+    case NamePosition::Right:
+      break;
+  }
   return kAlignRight;
 }
 
@@ -103,7 +109,7 @@ std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
     b1->PutValue2(label);
     b1->PutHorizontalAlignment(AlignmentFor(context.settings.NamePos));
     b1.reset();
-    if (context.settings.Houhou == 0) WriteSheetHeader(sheet, context);
+    if (context.settings.Houhou == Arrangement::PerCompany) WriteSheetHeader(sheet, context);
     for (int period = 0; period < 3; ++period) {
       const std::string rowText = std::to_string(kPeriodRows[period]);
       for (int month = 0; month < 12; ++month) {

@@ -9,6 +9,7 @@
 #include "generate/PerCompany.h"
 #include "generate/SheetFilling.h"
 #include "generate/Utf8Path.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -89,7 +90,7 @@ int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
     application.reset();
   }
   if (!application) {
-    ShowMessageById(messages, 30002, "", MessageStyle::Error);
+    ShowMessageById(messages, msg::kExcelNotStarted, "", MessageStyle::Error);
     return 0;
   }
 
@@ -101,7 +102,7 @@ int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   }
   if (version < kFirstSupportedVersion) {
     application.reset();  // an old application is let go without being told to quit
-    ShowMessageById(messages, 30008, "", MessageStyle::Error);
+    ShowMessageById(messages, msg::kExcelTooOld, "", MessageStyle::Error);
     return 0;
   }
 
@@ -114,8 +115,9 @@ int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
     workbooks = application->GetWorkbooks();
     workbook = workbooks->Open(settings.TemplatePath);
     sheets = workbook->GetSheets();
-    result = settings.Houhou == 0 ? GeneratePerCompany(*workbook, *sheets, context)
-                                  : GenerateAllInOne(*workbook, *sheets, context);
+    result = settings.Houhou == Arrangement::PerCompany
+                 ? GeneratePerCompany(*workbook, *sheets, context)
+                 : GenerateAllInOne(*workbook, *sheets, context);
   });
   // Exports staged before a failure are still finished: their files are the user's.
   Guarded(faults, [&] {

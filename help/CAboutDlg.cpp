@@ -3,10 +3,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/DialogBuilder.h"
-#include "app/DialogTemplate.h"
-#include "app/Icons.h"
 #include "data/StringTable.h"
+#include "dialog/DialogTemplate.h"
+#include "res/Ids.h"
+#include "widgets/DialogBuilder.h"
+#include "widgets/Icons.h"
 
 namespace rimbalo {
 
@@ -18,16 +19,16 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setFixedSize(size());
   setModal(true);
   setWindowIcon(AppIcon());
-  connect(static_cast<QPushButton*>(builder.Control(1)), &QPushButton::clicked, this,
-          &QDialog::accept);
-  history_ = static_cast<QPlainTextEdit*>(builder.Control(1006));
+  connect(static_cast<QPushButton*>(builder.Control(about_dialog::kOk)), &QPushButton::clicked,
+          this, &QDialog::accept);
+  history_ = static_cast<QPlainTextEdit*>(builder.Control(about_dialog::kVersionText));
   history_->setPlainText(
       QString::fromStdString(HistoryText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 std::string CAboutDlg::HistoryText() {
   std::string text;
-  for (int id : {30201, 30200}) {
+  for (int id : {msg::kVersionHistory2, msg::kVersionHistory1}) {
     if (const auto line = LookupString(id)) text += std::string(*line) + "\r\n";
   }
   return text;

@@ -12,9 +12,9 @@ class CAboutDlg : public QDialog {
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
 
-  // The history box (control 1006).
+  // The history box (about_dialog::kVersionText).
   QPlainTextEdit& HistoryBox() const { return *history_; }
-  // The history text: strings 30201 and 30200, newest first, each ending in CR LF.
+  // The history text: the two version-history strings, newest first, each ending in CR LF.
   static std::string HistoryText();
 
  private:

@@ -4,11 +4,12 @@
 #include <QResizeEvent>
 #include <QTextCursor>
 
-#include "app/DialogBuilder.h"
-#include "app/DialogTemplate.h"
-#include "app/Icons.h"
+#include "dialog/DialogTemplate.h"
 #include "help/HelpText.h"
 #include "help/HelpTextBox.h"
+#include "res/Ids.h"
+#include "widgets/DialogBuilder.h"
+#include "widgets/Icons.h"
 
 namespace rimbalo {
 
@@ -18,7 +19,7 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   DialogBuilder builder(HelpDialogTemplate());
   HelpTextBox* box = nullptr;
   builder.Build(*this, [&box](const ControlTemplate& c, QWidget* parent) -> QWidget* {
-    if (c.id != 1001) return nullptr;
+    if (c.id != help_dialog::kText) return nullptr;
     box = new HelpTextBox(parent);
     box->setFrameShape(QFrame::NoFrame);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

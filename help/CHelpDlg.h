@@ -12,7 +12,7 @@ class CHelpDlg : public QDialog {
  public:
   explicit CHelpDlg(QWidget* parent = nullptr);
 
-  // The text box (control 1001).
+  // The text box (help_dialog::kText).
   QPlainTextEdit& TextBox() const { return *text_; }
 
  protected:

@@ -13,11 +13,11 @@ constexpr int kSwatch = 18;
 
 // The palette: 20 colours as 0x00BBGGRR, shown in columns top to bottom.
 constexpr std::array<COLORREF, 20> kPalette = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(255, 0, 0),     RGB(255, 153, 204),
-    RGB(153, 51, 0),    RGB(255, 102, 0), RGB(255, 204, 153), RGB(255, 255, 0),
-    RGB(0, 128, 0),     RGB(51, 153, 102), RGB(0, 255, 0),     RGB(204, 255, 204),
-    RGB(0, 0, 128),     RGB(0, 0, 255),   RGB(51, 204, 204),  RGB(153, 204, 255),
-    RGB(128, 0, 128),   RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
+    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(255, 0, 0),     RGB(255, 153, 204),
+    RGB(153, 51, 0),  RGB(255, 102, 0),   RGB(255, 204, 153), RGB(255, 255, 0),
+    RGB(0, 128, 0),   RGB(51, 153, 102),  RGB(0, 255, 0),     RGB(204, 255, 204),
+    RGB(0, 0, 128),   RGB(0, 0, 255),     RGB(51, 204, 204),  RGB(153, 204, 255),
+    RGB(128, 0, 128), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
 
 // The user's further colours, kept for the life of the program as the colour dialog does.
 COLORREF g_customColors[16] = {};
@@ -42,9 +42,9 @@ bool ColorButton::Choose() {
   AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, L"Other");
   RECT r{};
   GetWindowRect(button_, &r);
-  const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN |
-                                               TPM_LEFTBUTTON | TPM_RIGHTBUTTON,
-                                     r.left, r.bottom, 0, GetParent(button_), nullptr);
+  const UINT chosen = TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, r.left,
+      r.bottom, 0, GetParent(button_), nullptr);
   DestroyMenu(menu);
   if (chosen >= kFirstColorCommand && chosen < kFirstColorCommand + kPalette.size()) {
     SetColor(kPalette[chosen - kFirstColorCommand]);

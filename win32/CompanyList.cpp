@@ -30,9 +30,9 @@ std::string ColumnHeader(int column) {
 CompanyList::CompanyList(HWND list, const CompanyTable& table) : list_(list), table_(table) {}
 
 void CompanyList::CreateColumns() {
-  ListView_SetExtendedListViewStyle(
-      list_, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB |
-                 LVS_EX_DOUBLEBUFFER);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES |
+                                               LVS_EX_FULLROWSELECT | LVS_EX_FLATSB |
+                                               LVS_EX_DOUBLEBUFFER);
   // The check boxes of a virtual list come from the table, asked row by row.
   ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
   for (int c = 0; c < kColumnCount; ++c) {
@@ -76,7 +76,8 @@ void CompanyList::FitColumnWidths() {
   for (int c = 0; c < kColumnCount; ++c) {
     int widest = measure(ColumnHeader(c));
     // Each distinct text is measured once: figure columns repeat few texts.
-    for (std::string_view text : table_.DistinctCellTexts(c)) widest = std::max(widest, measure(text));
+    for (std::string_view text : table_.DistinctCellTexts(c))
+      widest = std::max(widest, measure(text));
     ListView_SetColumnWidth(list_, c, widest + (c == 0 ? kCheckColumnMargin : kMargin));
   }
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
@@ -106,7 +107,8 @@ void CompanyList::FillDisplayInfo(NMLVDISPINFOW& info) {
     lstrcpynW(item.pszText, cellBuffer_.c_str(), item.cchTextMax);
   }
   if (item.mask & LVIF_STATE) {
-    item.state = (item.state & ~LVIS_STATEIMAGEMASK) | CheckStateImage(table_.IsChecked(item.iItem));
+    item.state =
+        (item.state & ~LVIS_STATEIMAGEMASK) | CheckStateImage(table_.IsChecked(item.iItem));
     item.stateMask |= LVIS_STATEIMAGEMASK;
   }
 }

@@ -23,9 +23,7 @@ class Writer {
   void Dword(DWORD d) { Raw(&d, sizeof d); }
   void Short(short s) { Raw(&s, sizeof s); }
   void Byte(BYTE b) { Raw(&b, 1); }
-  void Text(const std::wstring& text) {
-    Raw(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  }
+  void Text(const std::wstring& text) { Raw(text.c_str(), (text.size() + 1) * sizeof(wchar_t)); }
   void Ordinal(WORD value) {
     Word(0xFFFF);
     Word(value);
@@ -44,14 +42,14 @@ class Writer {
 
 DialogFrame MainDialogFrame() {
   return {DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-              WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+              WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
           WS_EX_APPWINDOW | WS_EX_ACCEPTFILES};
 }
 
 DialogFrame HelpDialogFrame() {
-  return {DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-              WS_MAXIMIZEBOX,
-          0};
+  return {
+      DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+      0};
 }
 
 DialogFrame AboutDialogFrame() {
@@ -73,12 +71,11 @@ ControlClass ClassOfControl(const ControlTemplate& c) {
       return {nullptr, kStaticAtom, style | align, 0};
     }
     case ControlKind::ListView:
-      return {WC_LISTVIEWW, 0,
-              style | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER | LVS_OWNERDATA, 0};
+      return {WC_LISTVIEWW, 0, style | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER | LVS_OWNERDATA,
+              0};
     case ControlKind::Edit:
       return {nullptr, kEditAtom,
-              style | WS_TABSTOP | ES_AUTOHSCROLL | ((c.style & kReadOnly) ? ES_READONLY : 0),
-              0};
+              style | WS_TABSTOP | ES_AUTOHSCROLL | ((c.style & kReadOnly) ? ES_READONLY : 0), 0};
     case ControlKind::MultiLineEdit:
       return {nullptr, kEditAtom,
               style | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 
 namespace rimbalo::win32 {
 

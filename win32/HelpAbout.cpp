@@ -5,11 +5,10 @@
 #include <string>
 #include <tuple>
 
-#include "app/DialogTemplate.h"
 #include "data/StringTable.h"
+#include "dialog/DialogTemplate.h"
 #include "generate/com/WideText.h"
 #include "help/HelpText.h"
-#include "win32/ControlIds.h"
 #include "win32/DialogTemplateEx.h"
 
 namespace rimbalo::win32 {
@@ -18,15 +17,16 @@ namespace {
 constexpr int kHelpText = 1001;
 constexpr int kHistory = 1006;
 constexpr int kHelpMargin = 15;
+constexpr int kAppIcon = 128;
 
 // Sets the application icon as the window's big and small icon.
 void SetAppIcon(HWND hwnd) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  for (auto [which, metricX, metricY] :
-       {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+  for (auto [which, metricX, metricY] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
+                                         std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
     HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIcon), IMAGE_ICON,
-                                               GetSystemMetrics(metricX),
-                                               GetSystemMetrics(metricY), LR_SHARED));
+                                               GetSystemMetrics(metricX), GetSystemMetrics(metricY),
+                                               LR_SHARED));
     if (icon) SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
   }
 }
@@ -78,17 +78,16 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
       }
       SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(text).c_str());
       HINSTANCE instance = GetModuleHandleW(nullptr);
-      HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                     WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
-                                     nullptr);
+      HWND tooltip = CreateWindowExW(
+          WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance, nullptr);
       const UINT dpi = GetDpiForWindow(hwnd);
       for (const ImageButtonInit& b : AboutDialogTemplate().imageButtons) {
         HWND button = GetDlgItem(hwnd, b.id);
         const std::wstring name = com::WideFromUtf8(b.image);
-        if (HICON icon = static_cast<HICON>(LoadImageW(
-                instance, name.c_str(), IMAGE_ICON, MulDiv(b.imageWidth, dpi, 96),
-                MulDiv(b.imageHeight, dpi, 96), LR_SHARED)))
+        if (HICON icon = static_cast<HICON>(LoadImageW(instance, name.c_str(), IMAGE_ICON,
+                                                       MulDiv(b.imageWidth, dpi, 96),
+                                                       MulDiv(b.imageHeight, dpi, 96), LR_SHARED)))
           SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
         std::wstring tip = com::WideFromUtf8(b.tooltip);
         TTTOOLINFOW info{};

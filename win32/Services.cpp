@@ -9,10 +9,9 @@
 namespace rimbalo::win32 {
 
 MessageAnswer BoxMessages::Show(const std::string& text, MessageStyle style) {
-  const UINT type = style == MessageStyle::Question ? (MB_ICONQUESTION | MB_YESNO)
-                                                    : (MB_ICONSTOP | MB_OK);
-  const int answer =
-      MessageBoxW(owner_, com::WideFromUtf8(text).c_str(), caption_.c_str(), type);
+  const UINT type =
+      style == MessageStyle::Question ? (MB_ICONQUESTION | MB_YESNO) : (MB_ICONSTOP | MB_OK);
+  const int answer = MessageBoxW(owner_, com::WideFromUtf8(text).c_str(), caption_.c_str(), type);
   switch (answer) {
     case IDOK:
       return MessageAnswer::Ok;
@@ -37,8 +36,8 @@ void BarProgress::SetPosition(int position) {
 
 std::optional<std::filesystem::path> ExplorerShell::DesktopPath() {
   wchar_t buffer[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT,
-                              buffer)) ||
+  if (FAILED(
+          SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buffer)) ||
       buffer[0] == L'\0')
     return std::nullopt;
   return std::filesystem::path(buffer);
@@ -52,17 +51,31 @@ bool ExplorerShell::OpenFolder(const std::filesystem::path& folder) {
   return result > 32;
 }
 
-std::filesystem::path ExecutableDir() {
+namespace {
+
+// The running executable's full path, however long.
+std::filesystem::path ExecutablePath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     if (n < buffer.size()) {
       buffer.resize(n);
-      return std::filesystem::path(buffer).parent_path();
+      return std::filesystem::path(buffer);
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+}  // namespace
+
+std::filesystem::path ExecutableDir() {
+  return ExecutablePath().parent_path();
+}
+
+std::wstring ExecutableBaseName() {
+  const std::wstring name = ExecutablePath().stem().wstring();
+  return name.empty() ? L"Rimbalo" : name;
 }
 
 }  // namespace rimbalo::win32

@@ -41,4 +41,8 @@ class ExplorerShell : public Shell {
 // The folder of the running executable.
 std::filesystem::path ExecutableDir();
 
+// The executable's file name without its extension: the application's name, which
+// captions message boxes and names the registry key of the settings.
+std::wstring ExecutableBaseName();
+
 }  // namespace rimbalo::win32

@@ -13,7 +13,7 @@
 #include "batch/TerminalProgress.h"
 #include "generate/com/ComInit.h"
 #include "generate/com/WideText.h"
-#include "win32/RegistryProfile.h"
+#include "settings/RegistryProfile.h"
 #include "win32/Services.h"
 
 namespace {
@@ -43,12 +43,11 @@ int wmain(int argc, wchar_t** argv) {
   localtime_s(&now, &t);
 
   // The window's name, so both read and write one store of settings.
-  rimbalo::win32::RegistryProfile profile(L"Rimbalo");
+  rimbalo::RegistryProfile profile(L"Rimbalo");
   DesktopOnlyShell shell;
   rimbalo::TerminalProgress progress(stderr, _isatty(_fileno(stderr)) != 0);
   rimbalo::StderrMessages messages(stderr, progress);
-  rimbalo::BatchEnvironment env{profile,  shell,     messages,
-                                progress, stderr,    std::cout,
-                                rimbalo::win32::ExecutableDir(), now};
+  rimbalo::BatchEnvironment env{
+      profile, shell, messages, progress, stderr, std::cout, rimbalo::win32::ExecutableDir(), now};
   return rimbalo::RunBatch(args, env);
 }

@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "generate/com/ComInit.h"
 #include <utility>
+#include "generate/com/ComInit.h"
 
-#include "win32/MainDialog.h"
-#include "win32/RegistryProfile.h"
+#include "settings/RegistryProfile.h"
+#include "win32/MainWindow.h"
 #include "win32/Services.h"
 
 // Starts the program: common controls, the registry section, the main dialog, modally.
@@ -14,10 +14,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   rimbalo::EnsureComInitialised();
-  rimbalo::win32::RegistryProfile profile(rimbalo::win32::ExecutableBaseName());
-  rimbalo::win32::MainDialogServices services{profile};
+  rimbalo::RegistryProfile profile(rimbalo::win32::ExecutableBaseName());
+  rimbalo::win32::MainWindowServices services(profile);
   services.executableDir = rimbalo::win32::ExecutableDir();
-  rimbalo::win32::MainDialog dialog(std::move(services));
-  dialog.RunModal(instance);
+  rimbalo::win32::MainWindow window(std::move(services));
+  window.RunModal(instance);
   return 0;
 }

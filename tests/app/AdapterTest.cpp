@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/QtMessages.h"
-#include "app/QtProgress.h"
+#include "res/Ids.h"
+#include "widgets/QtMessages.h"
+#include "widgets/QtProgress.h"
 
 namespace rimbalo {
 namespace {
@@ -50,7 +51,7 @@ TEST(QtMessagesTest, ErrorAndQuestionBoxesOwnedByTheWindow) {
 
   BoxAnswerer question(QMessageBox::Yes);
   question.Arm();
-  EXPECT_EQ(ShowMessageById(messages, 30010, "作成対象：3件\n", MessageStyle::Question),
+  EXPECT_EQ(ShowMessageById(messages, msg::kConfirmRun, "作成対象：3件\n", MessageStyle::Question),
             MessageAnswer::Yes);
   EXPECT_EQ(question.text, QStringLiteral("作成対象：3件\n処理を開始してもよろしいですか"));
   EXPECT_EQ(question.icon, QMessageBox::Question);

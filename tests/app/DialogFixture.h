@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/CTovariDlg.h"
-#include "tests/app/MemoryProfile.h"
-#include "tests/app/RecordingMessages.h"
+#include "tests/settings/MemoryProfile.h"
+#include "tests/dialog/RecordingMessages.h"
 #include "tests/app/TestData.h"
 
 namespace rimbalo {

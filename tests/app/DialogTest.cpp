@@ -10,16 +10,18 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "app/ColorButton.h"
-#include "app/ColorPopup.h"
 #include "app/CompanyListView.h"
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
+#include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
+#include "widgets/ColorButton.h"
+#include "widgets/ColorPopup.h"
 
 namespace rimbalo {
 namespace {
 
 using DialogTest = DialogFixture;
+using namespace main_dialog;
 
 TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
   CTovariDlg& d = Open();
@@ -46,16 +48,18 @@ TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
     while (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != &d);
     EXPECT_EQ(w, tabStops[i]) << "tab stop " << i;
   }
-  EXPECT_EQ(static_cast<QComboBox*>(d.Control(1023))->count(), 12);
-  EXPECT_EQ(d.Control(1002)->toolTip(),
+  EXPECT_EQ(static_cast<QComboBox*>(d.Control(kFirstMonth))->count(), 12);
+  EXPECT_EQ(d.Control(kBrowse)->toolTip(),
             QStringLiteral("作成元となる数値などの入ったファイルを指定します　※ "
                            "下のリストに直接ドラッグ＆ドロップしてもセットできます"));
 }
 
 TEST_F(DialogTest, RadioGroupsAreExclusiveEachOnItsOwn) {
   CTovariDlg& d = Open();
-  const int groups[][3] = {
-      {1003, 1004, 1005}, {1007, 1008, 1009}, {1010, 1011, 1012}, {1018, 1019, 1020}};
+  const int groups[][3] = {{kNameLeft, kNameCentre, kNameRight},
+                           {kOutputWorkbook, kOutputPdf, kOutputBoth},
+                           {kPerCompany, kAllByCompany, kAllByKind},
+                           {kTabCode, kTabCompanyName, kTabCodeAndName}};
   for (const auto& g : groups) static_cast<QAbstractButton*>(d.Control(g[0]))->click();
   for (const auto& g : groups) {
     EXPECT_TRUE(static_cast<QAbstractButton*>(d.Control(g[0]))->isChecked()) << g[0];
@@ -68,9 +72,9 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   d.show();
   const QSize initial = d.size();
   EXPECT_EQ(d.minimumSize(), initial);
-  QWidget* list = d.Control(1000);
-  QWidget* bar = d.Control(1015);
-  const QRect pathBox = d.Control(1001)->geometry();
+  QWidget* list = d.Control(kList);
+  QWidget* bar = d.Control(kProgress);
+  const QRect pathBox = d.Control(kPathBox)->geometry();
   const QPoint listAt = list->pos();
   const int barHeight = bar->height();
 
@@ -81,7 +85,7 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   EXPECT_EQ(list->width(), d.width() - 18);
   EXPECT_EQ(list->height(), d.height() - 8 - bottom);
   EXPECT_EQ(list->pos(), listAt);
-  EXPECT_EQ(d.Control(1001)->geometry(), pathBox);
+  EXPECT_EQ(d.Control(kPathBox)->geometry(), pathBox);
 
   d.resize(initial.width() - 50, initial.height() - 50);  // refused by the minimum
   EXPECT_EQ(d.size(), initial);
@@ -93,23 +97,18 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   EXPECT_EQ(bar->width(), 0);
 }
 
-TEST_F(DialogTest, RunIsRefusedWithoutRowsOrChecksAndStoresNothing) {
+TEST_F(DialogTest, RunButtonRunsTheCoresRun) {
   CTovariDlg& d = Open();
-  d.OnOK();
+  static_cast<QPushButton*>(d.Control(kRun))->click();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("リストにファイル内容がセットされていません\n", 0), 0u);
 
-  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "a.csv", 3)));
-  d.OnOK();
-  ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1], "チェックの付いた「使用データ」がありません");
-  EXPECT_TRUE(profile.writeOrder.empty());
-
   // With a checked row the run stores the options and asks; a No makes nothing.
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "a.csv", 3)));
   d.Table().SetChecked(1, true);
   d.OnOK();
-  ASSERT_EQ(messages.shown.size(), 3u);
-  EXPECT_EQ(messages.shown[2], "作成対象：1件\n処理を開始してもよろしいですか");
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1], "作成対象：1件\n処理を開始してもよろしいですか");
   EXPECT_EQ(profile.writeOrder.size(), 11u);
   EXPECT_EQ(d.Settings().CheckedCount, 1);
 }
@@ -124,24 +123,16 @@ TEST_F(DialogTest, EscapeClosesWithoutStoring) {
   EXPECT_TRUE(profile.writeOrder.empty());
 }
 
-TEST_F(DialogTest, DropLoadsTheFirstFileAndSkipsFolders) {
+TEST_F(DialogTest, DropsOnAnyControlReachTheCoresDropRule) {
   CTovariDlg& d = Open();
   const QString first = WriteDataFile(dir, "first.csv", 2);
-  const QString second = WriteDataFile(dir, "second.csv", 5);
   const QUrl folder = QUrl::fromLocalFile(dir.path());
-  auto box = [&] { return static_cast<QLineEdit*>(d.Control(1001))->text(); };
+  auto box = [&] { return static_cast<QLineEdit*>(d.Control(kPathBox))->text(); };
 
-  d.HandleDrop({folder, folder});
-  EXPECT_EQ(d.Table().RowCount(), 0);
-  EXPECT_TRUE(messages.shown.empty());
-
-  d.HandleDrop({folder, QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
-  EXPECT_EQ(box(), second);
-  EXPECT_EQ(d.Table().RowCount(), 5);
-
-  // Dropped on the list itself, through the real drop event.
+  // Dropped on the list itself, through the real drop event; the folder is skipped.
   QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(first), folder});
+  mime.setUrls(
+      {folder, QUrl(QStringLiteral("https://example.com/a.csv")), QUrl::fromLocalFile(first)});
   QWidget* viewport = d.List().viewport();
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &enter);
@@ -150,13 +141,7 @@ TEST_F(DialogTest, DropLoadsTheFirstFileAndSkipsFolders) {
   QApplication::sendEvent(viewport, &drop);
   EXPECT_EQ(box(), first);
   EXPECT_EQ(d.Table().RowCount(), 2);
-  for (int i = 0; i < 2; ++i) EXPECT_FALSE(d.Table().IsChecked(i));
-
-  // A missing file is handed to the reader, which says so; the list keeps its rows.
-  d.HandleDrop({QUrl::fromLocalFile(dir.path() + "/gone.csv")});
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_NE(messages.shown[0].find("ファイルのオープンに失敗しました"), std::string::npos);
-  EXPECT_EQ(d.Table().RowCount(), 2);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(DialogTest, DroppedPathsLongerThan254CharactersLoadWhole) {
@@ -178,9 +163,9 @@ TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   d.BrowseDataFile();
   EXPECT_EQ(d.Table().RowCount(), 0);
   d.SetFileChooser([&] { return file; });
-  static_cast<QPushButton*>(d.Control(1002))->click();
+  static_cast<QPushButton*>(d.Control(kBrowse))->click();
   EXPECT_EQ(d.Table().RowCount(), 4);
-  EXPECT_EQ(static_cast<QLineEdit*>(d.Control(1001))->text(), file);
+  EXPECT_EQ(static_cast<QLineEdit*>(d.Control(kPathBox))->text(), file);
   EXPECT_EQ(d.Table().CheckedCount(), 0);
 }
 
@@ -191,15 +176,17 @@ namespace rimbalo {
 namespace {
 
 TEST(ColorButtonTest, KeepsRedInTheLowByteAndPicksFromAFiveColumnPalette) {
-  EXPECT_EQ(ColorButton::ToQColor(0x0000FF), QColor(255, 0, 0));
-  EXPECT_EQ(ColorButton::FromQColor(QColor(0, 0, 255)), 0xFF0000u);
-  EXPECT_EQ(ColorButton::FromQColor(ColorButton::ToQColor(0x123456)), 0x123456u);
+  EXPECT_EQ(ColorButton::ToQColor(Colour::FromBgr(0x0000FF)), QColor(255, 0, 0));
+  EXPECT_EQ(ColorButton::FromQColor(QColor(0, 0, 255)).Bgr(), 0xFF0000u);
+  EXPECT_EQ(ColorButton::FromQColor(ColorButton::ToQColor(Colour::FromBgr(0x123456))).Bgr(),
+            0x123456u);
 
   QWidget owner;
   ColorButton button(5, QStringLiteral("Other"), &owner);
-  button.SetColor(255);
+  button.SetColor(Colour::FromRgb(255, 0, 0));
   uint32_t signalled = 0;
-  QObject::connect(&button, &ColorButton::colorChanged, [&](uint32_t bgr) { signalled = bgr; });
+  QObject::connect(&button, &ColorButton::colorChanged,
+                   [&](Colour colour) { signalled = colour.Bgr(); });
   button.OpenPalette();
   auto* popup = owner.findChild<ColorPopup*>();
   ASSERT_NE(popup, nullptr);
@@ -210,7 +197,7 @@ TEST(ColorButtonTest, KeepsRedInTheLowByteAndPicksFromAFiveColumnPalette) {
   EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
   // The swatch in row 2, column 2 is blue.
   static_cast<QToolButton*>(grid->itemAtPosition(2, 2)->widget())->click();
-  EXPECT_EQ(button.Color(), 0xFF0000u);
+  EXPECT_EQ(button.Color(), Colour::FromRgb(0, 0, 255));
   EXPECT_EQ(signalled, 0xFF0000u);
 }
 

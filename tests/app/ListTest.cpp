@@ -8,6 +8,7 @@
 
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
+#include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
 
 namespace rimbalo {
@@ -90,28 +91,21 @@ TEST_F(ListTest, CheckBoxesAndCheckCommands) {
   EXPECT_TRUE(model->setData(model->index(3, 0), Qt::Checked, Qt::CheckStateRole));
   EXPECT_TRUE(t.IsChecked(3));
 
-  static_cast<QPushButton*>(d.Control(1013))->click();
+  static_cast<QPushButton*>(d.Control(main_dialog::kCheckAllButton))->click();
   EXPECT_EQ(t.CheckedCount(), 7);
-  static_cast<QPushButton*>(d.Control(1014))->click();
+  static_cast<QPushButton*>(d.Control(main_dialog::kUncheckAllButton))->click();
   EXPECT_EQ(t.CheckedCount(), 0);
   EXPECT_EQ(model->data(model->index(0, 0), Qt::CheckStateRole).value<Qt::CheckState>(),
             Qt::Unchecked);
 
-  d.RunCommand(343);  // nothing selected: nothing changes
-  EXPECT_EQ(t.CheckedCount(), 0);
+  // The list's own selection is what the core's selected-row commands act on.
   auto* selection = d.List().selectionModel();
   selection->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   selection->select(model->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  d.RunCommand(343);
-  EXPECT_EQ(t.CheckedCount(), 2);
-  EXPECT_TRUE(t.IsChecked(2) && t.IsChecked(5));
-  d.RunCommand(347);
-  EXPECT_EQ(t.CheckedCount(), 5);
-  EXPECT_FALSE(t.IsChecked(2));
-  d.RunCommand(347);
+  d.RunCommand(list_menu::kCheckSelected);
   EXPECT_TRUE(t.IsChecked(2) && t.IsChecked(5) && t.CheckedCount() == 2);
-  d.RunCommand(344);
-  EXPECT_EQ(t.CheckedCount(), 0);
+  EXPECT_EQ(model->data(model->index(5, 0), Qt::CheckStateRole).value<Qt::CheckState>(),
+            Qt::Checked);
 }
 
 TEST_F(ListTest, MenuOpensOnlyOnARowCentredOnTheCursor) {

@@ -6,11 +6,12 @@
 #include <QTimer>
 
 #include "app/CTovariDlg.h"
-#include "app/ColorButton.h"
-#include "app/ColorPopup.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
-#include "tests/app/MemoryProfile.h"
+#include "res/Ids.h"
+#include "tests/settings/MemoryProfile.h"
+#include "widgets/ColorButton.h"
+#include "widgets/ColorPopup.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   dialog.grab().save(out.filePath(QStringLiteral("main-window.png")));
 
-  auto* colour = static_cast<rimbalo::ColorButton*>(dialog.Control(1021));
+  auto* colour =
+      static_cast<rimbalo::ColorButton*>(dialog.Control(rimbalo::main_dialog::kSalesColour));
   colour->OpenPalette();
   QApplication::processEvents();
   if (auto* popup = dialog.findChild<rimbalo::ColorPopup*>()) {

@@ -8,14 +8,17 @@
 #include <QStandardPaths>
 
 #include "app/CTovariDlg.h"
-#include "app/ColorButton.h"
-#include "app/QSettingsProfile.h"
-#include "app/SettingsStore.h"
-#include "tests/app/RecordingMessages.h"
+#include "res/Ids.h"
+#include "settings/QSettingsProfile.h"
+#include "settings/SettingsStore.h"
 #include "tests/app/TestData.h"
+#include "tests/dialog/RecordingMessages.h"
+#include "widgets/ColorButton.h"
 
 namespace rimbalo {
 namespace {
+
+using namespace main_dialog;
 
 bool Checked(const CTovariDlg& d, int id) {
   return static_cast<QRadioButton*>(d.Control(id))->isChecked();
@@ -24,10 +27,10 @@ QString Text(const CTovariDlg& d, int id) {
   return static_cast<QLineEdit*>(d.Control(id))->text();
 }
 int Month(const CTovariDlg& d) {
-  return static_cast<QComboBox*>(d.Control(1023))->currentIndex() + 1;
+  return static_cast<QComboBox*>(d.Control(kFirstMonth))->currentIndex() + 1;
 }
-uint32_t Colour(const CTovariDlg& d, int id) {
-  return static_cast<ColorButton*>(d.Control(id))->Color();
+uint32_t Bgr(const CTovariDlg& d, int id) {
+  return static_cast<ColorButton*>(d.Control(id))->Color().Bgr();
 }
 
 class SettingsRoundTripTest : public ::testing::Test {
@@ -40,41 +43,22 @@ class SettingsRoundTripTest : public ::testing::Test {
   RecordingMessages messages;
 };
 
-TEST_F(SettingsRoundTripTest, LivesUnderTheConfigFolderInSectionLast) {
-  {
-    QSettingsProfile profile;
-    profile.WriteInt("NamePos", 1);
-    profile.WriteText("NowText", "");
-    profile.WriteBytes("OnOff", {1, 0, 2});
-  }
-  const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                       "/Orvenhaus/Rimbalo.conf";
-  EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << file.toStdString();
-  ASSERT_TRUE(QFile::exists(file));
-  QSettingsProfile profile;
-  EXPECT_EQ(profile.ReadInt("NamePos"), 1);
-  EXPECT_EQ(profile.ReadText("NowText"), std::string());  // stored empty, not absent
-  EXPECT_FALSE(profile.ReadText("Path"));
-  EXPECT_EQ(profile.ReadBytes("OnOff"), (std::vector<uint8_t>{1, 0, 2}));
-  EXPECT_FALSE(profile.ReadInt("Max"));
-}
-
 TEST_F(SettingsRoundTripTest, FirstStartShowsTheDefaultsAndTheSample) {
   QSettingsProfile profile;
   CTovariDlg d(profile, &messages);
-  EXPECT_TRUE(Checked(d, 1005) && !Checked(d, 1003) && !Checked(d, 1004));
+  EXPECT_TRUE(Checked(d, kNameRight) && !Checked(d, kNameLeft) && !Checked(d, kNameCentre));
   EXPECT_EQ(Month(d), 4);
-  EXPECT_TRUE(Checked(d, 1009));
-  EXPECT_TRUE(Checked(d, 1012));
-  EXPECT_TRUE(Checked(d, 1020));
-  EXPECT_EQ(Colour(d, 1021), 255u);
-  EXPECT_EQ(Colour(d, 1022), 0xFF0000u);
+  EXPECT_TRUE(Checked(d, kOutputBoth));
+  EXPECT_TRUE(Checked(d, kAllByKind));
+  EXPECT_TRUE(Checked(d, kTabCodeAndName));
+  EXPECT_EQ(Bgr(d, kSalesColour), 255u);
+  EXPECT_EQ(Bgr(d, kProfitColour), 0xFF0000u);
   const std::time_t t = std::time(nullptr);
   std::tm now{};
   localtime_r(&t, &now);
-  EXPECT_EQ(Text(d, 1006).toStdString(), DefaultNowText(now));
+  EXPECT_EQ(Text(d, kNowText).toStdString(), DefaultNowText(now));
   // sample.csv lies next to the program.
-  EXPECT_TRUE(Text(d, 1001).endsWith("sample.csv"));
+  EXPECT_TRUE(Text(d, kPathBox).endsWith("sample.csv"));
   EXPECT_GT(d.Table().RowCount(), 0);
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -93,42 +77,45 @@ TEST_F(SettingsRoundTripTest, ARunStoresWhatTheNextStartShows) {
   {
     QSettingsProfile profile;
     CTovariDlg d(profile, &messages);
-    EXPECT_TRUE(Checked(d, 1005));  // 7 brought to 2
-    EXPECT_EQ(Month(d), 1);         // 0 brought to 1
-    EXPECT_EQ(Text(d, 1006), QString());
+    EXPECT_TRUE(Checked(d, kNameRight));  // 7 brought to 2
+    EXPECT_EQ(Month(d), 1);               // 0 brought to 1
+    EXPECT_EQ(Text(d, kNowText), QString());
     ASSERT_EQ(d.Table().RowCount(), 8);
     const bool expected[] = {true, false, true, true, false, false, false, false};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(d.Table().IsChecked(i), expected[i]) << "row " << i;
 
-    static_cast<QRadioButton*>(d.Control(1003))->click();
-    static_cast<QComboBox*>(d.Control(1023))->setCurrentIndex(11);
-    static_cast<QRadioButton*>(d.Control(1008))->click();
-    static_cast<QRadioButton*>(d.Control(1010))->click();
-    static_cast<QRadioButton*>(d.Control(1019))->click();
-    static_cast<ColorButton*>(d.Control(1022))->SetColor(0x00FF00);
-    static_cast<QLineEdit*>(d.Control(1006))->setText("2024年1月現在");
+    static_cast<QRadioButton*>(d.Control(kNameLeft))->click();
+    static_cast<QComboBox*>(d.Control(kFirstMonth))->setCurrentIndex(11);
+    static_cast<QRadioButton*>(d.Control(kOutputPdf))->click();
+    static_cast<QRadioButton*>(d.Control(kPerCompany))->click();
+    static_cast<QRadioButton*>(d.Control(kTabCompanyName))->click();
+    static_cast<ColorButton*>(d.Control(kProfitColour))->SetColor(Colour::FromRgb(0, 255, 0));
+    static_cast<QLineEdit*>(d.Control(kNowText))->setText("2024年1月現在");
     d.Table().SetChecked(7, true);
     d.OnOK();  // declined at the question: the options are stored all the same
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].rfind("作成対象：", 0), 0u);
-    EXPECT_EQ(d.Settings().NamePos, 0);
-    EXPECT_EQ(d.Settings().FirstMon, 12);
-    EXPECT_EQ(d.Settings().FileType, 1);
-    EXPECT_EQ(d.Settings().Houhou, 0);
-    EXPECT_EQ(d.Settings().TabName, 1);
-    EXPECT_EQ(d.Settings().TabCol2, 0x00FF00u);
+    RunOptions shown;
+    shown.NamePos = NamePosition::Left;
+    shown.FirstMon = 12;
+    shown.NowText = "2024年1月現在";
+    shown.FileType = OutputKind::Pdf;
+    shown.Houhou = Arrangement::PerCompany;
+    shown.TabName = TabNaming::Name;
+    shown.TabCol2 = Colour::FromRgb(0, 255, 0);
+    EXPECT_EQ(static_cast<const RunOptions&>(d.Settings()), shown);
   }
   QSettingsProfile profile;
   CTovariDlg d(profile, &messages);
-  EXPECT_TRUE(Checked(d, 1003));
+  EXPECT_TRUE(Checked(d, kNameLeft));
   EXPECT_EQ(Month(d), 12);
-  EXPECT_TRUE(Checked(d, 1008));
-  EXPECT_TRUE(Checked(d, 1010));
-  EXPECT_TRUE(Checked(d, 1019));
-  EXPECT_EQ(Colour(d, 1021), 255u);
-  EXPECT_EQ(Colour(d, 1022), 0x00FF00u);
-  EXPECT_EQ(Text(d, 1006), QStringLiteral("2024年1月現在"));
-  EXPECT_EQ(Text(d, 1001), data);
+  EXPECT_TRUE(Checked(d, kOutputPdf));
+  EXPECT_TRUE(Checked(d, kPerCompany));
+  EXPECT_TRUE(Checked(d, kTabCompanyName));
+  EXPECT_EQ(Bgr(d, kSalesColour), 255u);
+  EXPECT_EQ(Bgr(d, kProfitColour), 0x00FF00u);
+  EXPECT_EQ(Text(d, kNowText), QStringLiteral("2024年1月現在"));
+  EXPECT_EQ(Text(d, kPathBox), data);
   EXPECT_TRUE(d.Table().IsChecked(7));
   EXPECT_FALSE(d.Table().IsChecked(1));
 }
@@ -142,7 +129,7 @@ TEST_F(SettingsRoundTripTest, ClosingWithoutARunStoresNothing) {
   {
     QSettingsProfile profile;
     CTovariDlg d(profile, &messages);
-    static_cast<QRadioButton*>(d.Control(1003))->click();
+    static_cast<QRadioButton*>(d.Control(kNameLeft))->click();
     d.show();
     d.reject();  // Esc, the close box and 終了 all end here
   }

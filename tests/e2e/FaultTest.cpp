@@ -8,6 +8,7 @@
 #include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/native/NativeBackend.h"
+#include "res/Ids.h"
 #include "tests/e2e/OutputReader.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/e2e/TempFolder.h"
@@ -27,7 +28,7 @@ for a in "$@"; do
 done
 )sh";
 
-GenerationSettings Options(int houhou, int fileType) {
+GenerationSettings Options(Arrangement houhou, OutputKind fileType) {
   GenerationSettings o;
   o.Houhou = houhou;
   o.FileType = fileType;
@@ -63,14 +64,15 @@ class Faults : public ::testing::Test {
 
 TEST_F(Faults, WithoutLibreOfficeOnlyPdfRunsAreRefused) {
   NativeBackend backend({.executable = tools_ / "not-installed"});
-  for (int fileType : {1, 2}) {
-    RunOutcome run = Run(two_, Options(0, fileType), backend);
+  for (OutputKind fileType : {OutputKind::Pdf, OutputKind::WorkbookAndPdf}) {
+    RunOutcome run = Run(two_, Options(Arrangement::PerCompany, fileType), backend);
     EXPECT_FALSE(run.completed);
-    EXPECT_EQ(run.messages.errors, std::vector<std::string>{std::string(*LookupString(30301))});
+    EXPECT_EQ(run.messages.errors,
+              std::vector<std::string>{std::string(*LookupString(msg::kNoPdfRenderer))});
     EXPECT_TRUE(run.messages.questions.empty()) << "refused before asking";
     EXPECT_TRUE(run.folder.empty());
   }
-  RunOutcome run = Run(two_, Options(1, 0), backend);
+  RunOutcome run = Run(two_, Options(Arrangement::AllByCompany, OutputKind::Workbook), backend);
   EXPECT_TRUE(run.completed);
   EXPECT_EQ(run.Files(), std::vector<std::string>{"東西商事_他1社(会社ごと).xlsx"});
 }
@@ -90,7 +92,8 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
     NativeBackend backend({.executable = WriteScript(tools_ / c.name, c.script),
                            .batchTimeBase = std::chrono::milliseconds(300),
                            .batchTimePerFile = std::chrono::milliseconds(0)});
-    RunOutcome run = Run(two_, Options(0, 2), backend);
+    RunOutcome run =
+        Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
     EXPECT_FALSE(run.completed) << "the last PDF failed";
     EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
     ASSERT_EQ(run.messages.errors.size(), 2u);
@@ -107,19 +110,19 @@ TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
   std::filesystem::create_directory(out);
   UnwritableFolder lock(out);
   if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder unwritable here";
-  for (int houhou : {0, 1}) {
-    SCOPED_TRACE(houhou);
+  for (Arrangement houhou : {Arrangement::PerCompany, Arrangement::AllByCompany}) {
+    SCOPED_TRACE(ChoiceIndex(houhou));
     FakeMessages messages;
     CompanyTable table;
     LoadCompanies(two_, dir_ / "work", table, messages);
-    GenerationSettings settings = Options(houhou, 2);
+    GenerationSettings settings = Options(houhou, OutputKind::WorkbookAndPdf);
     settings.CheckedCount = 2;
     settings.TemplatePath = BinaryDir() / "Org.xlsx";
     settings.OutputFolder = out;
     RecordingProgress progress;
     EXPECT_EQ(RunSpreadsheetJob(backend, table, settings, messages, progress), 0);
     // One workbook and one PDF per company, or one of each for the whole run.
-    EXPECT_EQ(messages.errors.size(), houhou == 0 ? 4u : 2u);
+    EXPECT_EQ(messages.errors.size(), houhou == Arrangement::PerCompany ? 4u : 2u);
     EXPECT_TRUE(std::filesystem::is_empty(out));
   }
   EXPECT_FALSE(tmp_.StagingLeft());
@@ -129,12 +132,15 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   TempFolder exe;
   NativeBackend backend({.executable = convert_});
   // Missing: refused before anything is made.
-  RunOutcome missing = Run(two_, Options(0, 0), backend, exe.Path());
-  EXPECT_EQ(missing.messages.errors, std::vector<std::string>{std::string(*LookupString(30006))});
+  RunOutcome missing =
+      Run(two_, Options(Arrangement::PerCompany, OutputKind::Workbook), backend, exe.Path());
+  EXPECT_EQ(missing.messages.errors,
+            std::vector<std::string>{std::string(*LookupString(msg::kNoTemplate))});
   EXPECT_TRUE(missing.folder.empty());
 
   WriteText(exe / "Org.xlsx", "this is not a zip package");
-  RunOutcome notZip = Run(two_, Options(1, 2), backend, exe.Path());
+  RunOutcome notZip = Run(two_, Options(Arrangement::AllByCompany, OutputKind::WorkbookAndPdf),
+                          backend, exe.Path());
   EXPECT_FALSE(notZip.completed);
   ASSERT_EQ(notZip.messages.errors.size(), 1u);
   EXPECT_NE(notZip.messages.errors[0].find("Org.xlsx"), std::string::npos);
@@ -144,9 +150,11 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   lxw_workbook* book = workbook_new((exe / "Org.xlsx").c_str());
   workbook_add_worksheet(book, "売上高");
   workbook_close(book);
-  for (int houhou : {0, 1, 2}) {
-    SCOPED_TRACE(houhou);
-    RunOutcome oneSheet = Run(two_, Options(houhou, 2), backend, exe.Path());
+  for (Arrangement houhou :
+       {Arrangement::PerCompany, Arrangement::AllByCompany, Arrangement::AllByKind}) {
+    SCOPED_TRACE(ChoiceIndex(houhou));
+    RunOutcome oneSheet =
+        Run(two_, Options(houhou, OutputKind::WorkbookAndPdf), backend, exe.Path());
     EXPECT_FALSE(oneSheet.completed);
     EXPECT_EQ(oneSheet.messages.errors.size(), 1u);
     EXPECT_TRUE(oneSheet.Files().empty());
@@ -162,7 +170,8 @@ TEST_F(Faults, ARepeatedLabelKeepsTheFirstFileAndTheRunGoesOn) {
                                           {"0001", "同名商事", true, 2},
                                           {"0001", "同名商事", true, 3},
                                           {"0002", "別会社", true, 4}};
-  RunOutcome run = Run(companies, Options(0, 2), backend);
+  RunOutcome run =
+      Run(companies, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
   EXPECT_TRUE(run.completed) << "the last company was saved";
   const auto files = run.Files();
   ASSERT_EQ(files.size(), 6u);
@@ -188,7 +197,8 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
   for (int i = 0; i < 90; ++i) longName += "東";  // 270 bytes
   const std::vector<Company> companies = {{"0001", longName, true, 1},
                                           {"0002", "南北物産", true, 2}};
-  RunOutcome perCompany = Run(companies, Options(0, 2), backend);
+  RunOutcome perCompany =
+      Run(companies, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
   EXPECT_TRUE(perCompany.completed);
   EXPECT_EQ(perCompany.Files(),
             (std::vector<std::string>{"0002_南北物産.pdf", "0002_南北物産.xlsx"}));
@@ -197,8 +207,8 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
     EXPECT_NE(e.find("長すぎる"), std::string::npos) << e;
 
   // In one workbook, with tabs named by code, only the file name is in the way.
-  GenerationSettings byCode = Options(1, 0);
-  byCode.TabName = 0;
+  GenerationSettings byCode = Options(Arrangement::AllByCompany, OutputKind::Workbook);
+  byCode.TabName = TabNaming::Code;
   RunOutcome allInOne = Run(companies, byCode, backend);
   EXPECT_FALSE(allInOne.completed);
   ASSERT_EQ(allInOne.messages.errors.size(), 1u);
@@ -212,7 +222,7 @@ TEST_F(Faults, AThousandCompaniesFitInOneWorkbook) {
   std::vector<Company> companies;
   for (int i = 1; i <= 1000; ++i)
     companies.push_back({std::to_string(10000 + i), "社" + std::to_string(i), true, i});
-  RunOutcome run = Run(companies, Options(2, 0), backend);
+  RunOutcome run = Run(companies, Options(Arrangement::AllByKind, OutputKind::Workbook), backend);
   EXPECT_TRUE(run.completed);
   EXPECT_TRUE(run.messages.errors.empty());
   ASSERT_EQ(run.Files(), std::vector<std::string>{"社1_他999社(種別ごと).xlsx"});

@@ -28,8 +28,9 @@ std::string Label(const Company& c) {
   return c.code + "_" + c.name;
 }
 
-GenerationSettings Options(int houhou, int fileType, int tabName, int namePos, int firstMon,
-                           const std::string& nowText, uint32_t col1, uint32_t col2) {
+GenerationSettings Options(Arrangement houhou, OutputKind fileType, TabNaming tabName,
+                           NamePosition namePos, int firstMon, const std::string& nowText,
+                           uint32_t col1, uint32_t col2) {
   GenerationSettings o;
   o.Houhou = houhou;
   o.FileType = fileType;
@@ -37,15 +38,23 @@ GenerationSettings Options(int houhou, int fileType, int tabName, int namePos, i
   o.NamePos = namePos;
   o.FirstMon = firstMon;
   o.NowText = nowText;
-  o.TabCol1 = col1;
-  o.TabCol2 = col2;
+  o.TabCol1 = Colour::FromBgr(col1);
+  o.TabCol2 = Colour::FromBgr(col2);
   return o;
 }
 
-const GenerationSettings kPerCompany = Options(0, 2, 2, 0, 4, "2022年11月現在", 255, 0xFF0000);
-const GenerationSettings kByCompany = Options(1, 0, 0, 1, 1, "2023年3月現在", 0x00FF00, 0x00FFFF);
-const GenerationSettings kByKind = Options(2, 2, 1, 2, 12, "2024年1月現在", 0x808080, 0x0080FF);
-const GenerationSettings kSingle = Options(2, 1, 2, 1, 4, "2022年11月現在", 255, 0xFF0000);
+const GenerationSettings kPerCompany =
+    Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf, TabNaming::CodeAndName,
+            NamePosition::Left, 4, "2022年11月現在", 255, 0xFF0000);
+const GenerationSettings kByCompany =
+    Options(Arrangement::AllByCompany, OutputKind::Workbook, TabNaming::Code, NamePosition::Centre,
+            1, "2023年3月現在", 0x00FF00, 0x00FFFF);
+const GenerationSettings kByKind =
+    Options(Arrangement::AllByKind, OutputKind::WorkbookAndPdf, TabNaming::Name,
+            NamePosition::Right, 12, "2024年1月現在", 0x808080, 0x0080FF);
+const GenerationSettings kSingle =
+    Options(Arrangement::AllByKind, OutputKind::Pdf, TabNaming::CodeAndName, NamePosition::Centre,
+            4, "2022年11月現在", 255, 0xFF0000);
 
 class Generations : public ::testing::Test {
  protected:
@@ -155,8 +164,8 @@ TEST_F(Generations, PerCompanyWorkbooksKeepTheTemplateTabsAndHoldOneCompany) {
     ASSERT_GE(package.size(), 2u);
     EXPECT_EQ(package[0].name, "売上高");
     EXPECT_EQ(package[1].name, "経常利益");
-    EXPECT_EQ(package[0].tabColor, Argb(kPerCompany.TabCol1));
-    EXPECT_EQ(package[1].tabColor, Argb(kPerCompany.TabCol2));
+    EXPECT_EQ(package[0].tabColor, Argb(kPerCompany.TabCol1.Bgr()));
+    EXPECT_EQ(package[1].tabColor, Argb(kPerCompany.TabCol2.Bgr()));
     EXPECT_EQ(package[0].b1Alignment, "left");
     ExpectFilled(Sheet(0, file, "売上高"), *c, 0, kPerCompany);
     ExpectFilled(Sheet(0, file, "経常利益"), *c, 1, kPerCompany);
@@ -169,7 +178,8 @@ TEST_F(Generations, ByCompanyOrdersSalesAndProfitPerCompany) {
   EXPECT_EQ(Names(package), (std::vector<std::string>{"0012(売)", "0012(経)", "0031(売)",
                                                       "0031(経)", "0045(売)", "0045(経)"}));
   for (size_t i = 0; i < package.size(); ++i) {
-    EXPECT_EQ(package[i].tabColor, Argb(i % 2 == 0 ? kByCompany.TabCol1 : kByCompany.TabCol2));
+    EXPECT_EQ(package[i].tabColor,
+              Argb((i % 2 == 0 ? kByCompany.TabCol1 : kByCompany.TabCol2).Bgr()));
     EXPECT_EQ(package[i].b1Alignment, "center");
   }
   for (const Company* c : kChecked) {
@@ -185,7 +195,7 @@ TEST_F(Generations, ByKindPutsAllSalesFirstAndNamesTabsByName) {
             (std::vector<std::string>{"東西商事(売)", "山川工業(売)", "海空運輸(売)",
                                       "東西商事(経)", "山川工業(経)", "海空運輸(経)"}));
   for (size_t i = 0; i < package.size(); ++i) {
-    EXPECT_EQ(package[i].tabColor, Argb(i < 3 ? kByKind.TabCol1 : kByKind.TabCol2));
+    EXPECT_EQ(package[i].tabColor, Argb((i < 3 ? kByKind.TabCol1 : kByKind.TabCol2).Bgr()));
     EXPECT_EQ(package[i].b1Alignment, "right");
   }
   for (const Company* c : kChecked) {

@@ -45,14 +45,7 @@ bool FakeShell::OpenFolder(const std::filesystem::path& folder) {
 }
 
 void FakeWindow::SaveSettings(GenerationSettings& settings) {
-  settings.NamePos = options_.NamePos;
-  settings.FirstMon = options_.FirstMon;
-  settings.NowText = options_.NowText;
-  settings.FileType = options_.FileType;
-  settings.Houhou = options_.Houhou;
-  settings.TabName = options_.TabName;
-  settings.TabCol1 = options_.TabCol1;
-  settings.TabCol2 = options_.TabCol2;
+  static_cast<RunOptions&>(settings) = options_;
 }
 
 std::vector<std::string> RunOutcome::Files() const {

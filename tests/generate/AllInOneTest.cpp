@@ -14,7 +14,8 @@ namespace rimbalo::test {
 namespace {
 
 struct AllInOneFixture {
-  AllInOneFixture(std::vector<TestCompany> companies, int houhou, int tabName = 0, int fileType = 0)
+  AllInOneFixture(std::vector<TestCompany> companies, Arrangement houhou,
+                  TabNaming tabName = TabNaming::Code, OutputKind fileType = OutputKind::Workbook)
       : table(MakeTable(companies)) {
     settings.Houhou = houhou;
     settings.TabName = tabName;
@@ -39,26 +40,35 @@ const std::vector<TestCompany> kCompanies = {
 
 TEST(GenerateAllInOne, SheetOrderAndTabNamesByMethodAndTabNameKind) {
   const struct {
-    int houhou;
-    int tabName;
+    Arrangement houhou;
+    TabNaming tabName;
     std::vector<std::string> sheets;
   } cases[] = {
-      {1, 0, {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)", "メモ"}},
-      {2, 0, {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)", "メモ"}},
-      {1, 1, {"甲(売)", "甲(経)", "乙(売)", "乙(経)", "丙(売)", "丙(経)", "メモ"}},
-      {2, 2, {"A_甲(売)", "B_乙(売)", "C_丙(売)", "A_甲(経)", "B_乙(経)", "C_丙(経)", "メモ"}},
+      {Arrangement::AllByCompany,
+       TabNaming::Code,
+       {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)", "メモ"}},
+      {Arrangement::AllByKind,
+       TabNaming::Code,
+       {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)", "メモ"}},
+      {Arrangement::AllByCompany,
+       TabNaming::Name,
+       {"甲(売)", "甲(経)", "乙(売)", "乙(経)", "丙(売)", "丙(経)", "メモ"}},
+      {Arrangement::AllByKind,
+       TabNaming::CodeAndName,
+       {"A_甲(売)", "B_乙(売)", "C_丙(売)", "A_甲(経)", "B_乙(経)", "C_丙(経)", "メモ"}},
   };
   for (const auto& c : cases) {
     AllInOneFixture f(kCompanies, c.houhou, c.tabName);
     f.opened.state.sheets.push_back(std::make_shared<FakeSheet>(FakeSheet{"メモ", {}, {}, -1}));
     EXPECT_TRUE(f.Run());
-    EXPECT_EQ(f.opened.state.SheetNames(), c.sheets) << c.houhou << "/" << c.tabName;
+    EXPECT_EQ(f.opened.state.SheetNames(), c.sheets)
+        << ChoiceIndex(c.houhou) << "/" << ChoiceIndex(c.tabName);
     EXPECT_TRUE(f.messages.shown.empty());
     // Every company sheet carries its own company, kind and colour; the header was copied.
     for (int i = 0; i < 6; ++i) {
       const FakeSheet& sheet = f.opened.state.Sheet(i);
       const bool sales = sheet.name.find("(売)") != std::string::npos;
-      const int company = c.houhou == 1 ? i / 2 : i % 3;
+      const int company = c.houhou == Arrangement::AllByCompany ? i / 2 : i % 3;
       const std::string labels[] = {"\"A_甲\"", "\"B_乙\"", "\"C_丙\""};
       EXPECT_EQ(sheet.cells.at("B1"), labels[company]);
       EXPECT_EQ(sheet.cells.at("C33"), sales ? "2" : "38");
@@ -72,23 +82,29 @@ TEST(GenerateAllInOne, SheetOrderAndTabNamesByMethodAndTabNameKind) {
 TEST(GenerateAllInOne, FileNameTakesTheFirstCheckedName) {
   const struct {
     std::vector<TestCompany> companies;
-    int houhou;
-    int fileType;
+    Arrangement houhou;
+    OutputKind fileType;
     std::vector<std::string> files;
   } cases[] = {
-      {kCompanies, 1, 2, {"/out/甲_他2社(会社ごと).xlsx", "/out/甲_他2社(会社ごと).pdf"}},
-      {kCompanies, 2, 1, {"/out/甲_他2社(種別ごと).pdf"}},
-      {{{"X", "除外", false}, {"0012", "東西商事"}}, 2, 0, {"/out/東西商事(種別ごと).xlsx"}},
+      {kCompanies,
+       Arrangement::AllByCompany,
+       OutputKind::WorkbookAndPdf,
+       {"/out/甲_他2社(会社ごと).xlsx", "/out/甲_他2社(会社ごと).pdf"}},
+      {kCompanies, Arrangement::AllByKind, OutputKind::Pdf, {"/out/甲_他2社(種別ごと).pdf"}},
+      {{{"X", "除外", false}, {"0012", "東西商事"}},
+       Arrangement::AllByKind,
+       OutputKind::Workbook,
+       {"/out/東西商事(種別ごと).xlsx"}},
   };
   for (const auto& c : cases) {
-    AllInOneFixture f(c.companies, c.houhou, 0, c.fileType);
+    AllInOneFixture f(c.companies, c.houhou, TabNaming::Code, c.fileType);
     EXPECT_TRUE(f.Run());
     EXPECT_EQ(f.Files(), c.files);
   }
 }
 
 TEST(GenerateAllInOne, OneCompanyUsesTheTemplateSheetsWithoutCopying) {
-  AllInOneFixture f({{"0012", "東西商事"}}, 1, 2);
+  AllInOneFixture f({{"0012", "東西商事"}}, Arrangement::AllByCompany, TabNaming::CodeAndName);
   EXPECT_TRUE(f.Run());
   EXPECT_TRUE(f.opened.state.Calls("Worksheet.Copy").empty());
   EXPECT_EQ(f.opened.state.SheetNames(),
@@ -99,26 +115,27 @@ TEST(GenerateAllInOne, OneCompanyUsesTheTemplateSheetsWithoutCopying) {
 
 TEST(GenerateAllInOne, ProgressRunsOnceForCopyingAndOnceForFilling) {
   const struct {
-    int houhou;
+    Arrangement houhou;
     std::vector<std::string> steps;
   } cases[] = {
-      {1,
+      {Arrangement::AllByCompany,
        {"range 0 4", "pos 0", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0", "range 0 6", "pos 0",
         "pos 2", "pos 3", "pos 4", "pos 5", "pos 6", "pos 7", "pos 0"}},
-      {2,
+      {Arrangement::AllByKind,
        {"range 0 4", "pos 0", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0", "range 0 6", "pos 0",
         "pos 2", "pos 3", "pos 4", "pos 5", "pos 6", "pos 7", "pos 0"}},
   };
   for (const auto& c : cases) {
     AllInOneFixture f(kCompanies, c.houhou);
     f.Run();
-    EXPECT_EQ(f.progress.steps, c.steps) << c.houhou;
+    EXPECT_EQ(f.progress.steps, c.steps) << ChoiceIndex(c.houhou);
   }
 }
 
 TEST(GenerateAllInOne, RefusedTabNameStopsWithoutSaving) {
   // Two companies with the same code ask for the same tab name.
-  AllInOneFixture f({{"A", "甲"}, {"A", "乙"}}, 1, 0, 2);
+  AllInOneFixture f({{"A", "甲"}, {"A", "乙"}}, Arrangement::AllByCompany, TabNaming::Code,
+                    OutputKind::WorkbookAndPdf);
   EXPECT_FALSE(f.Run());
   EXPECT_TRUE(f.Files().empty());
   EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{"このシート名は使用できません: A(売)"}));
@@ -126,7 +143,7 @@ TEST(GenerateAllInOne, RefusedTabNameStopsWithoutSaving) {
 }
 
 TEST(GenerateAllInOne, FailedCopyStopsWithoutSaving) {
-  AllInOneFixture f(kCompanies, 2);
+  AllInOneFixture f(kCompanies, Arrangement::AllByKind);
   f.opened.state.FailAt("Worksheet.Copy", 3);
   EXPECT_FALSE(f.Run());
   EXPECT_TRUE(f.Files().empty());
@@ -134,7 +151,7 @@ TEST(GenerateAllInOne, FailedCopyStopsWithoutSaving) {
 }
 
 TEST(GenerateAllInOne, FailedFillingStillSavesThePartlyWrittenSheet) {
-  AllInOneFixture f(kCompanies, 1);
+  AllInOneFixture f(kCompanies, Arrangement::AllByCompany);
   // Value2 calls: 26 for the two headers, then 37 per sheet; fail the third sheet's D33.
   f.opened.state.FailAt("Range.Value2", 26 + 37 * 2 + 3);
   EXPECT_TRUE(f.Run());
@@ -178,17 +195,17 @@ TEST(SheetTabName, CutsToThirtyOneCharacters) {
   };
   for (const auto& c : cases) {
     const CompanyTable table = MakeTable({{"1", c.name}});
-    EXPECT_EQ(SheetTabName(table, 0, 1, c.sales), c.tab);
+    EXPECT_EQ(SheetTabName(table, 0, TabNaming::Name, c.sales), c.tab);
   }
   const CompanyTable table = MakeTable({{"0012", "東西商事"}});
-  EXPECT_EQ(SheetTabName(table, 0, 2, false), "0012_東西商事(経)");
-  EXPECT_EQ(SheetTabName(table, 0, 0, true), "0012(売)");
+  EXPECT_EQ(SheetTabName(table, 0, TabNaming::CodeAndName, false), "0012_東西商事(経)");
+  EXPECT_EQ(SheetTabName(table, 0, TabNaming::Code, true), "0012(売)");
 }
 
 TEST(AllInOneStem, AddsTheOthersOnlyForMoreThanOneCompany) {
-  EXPECT_EQ(AllInOneStem("東西商事", 1, 2), "東西商事(種別ごと)");
-  EXPECT_EQ(AllInOneStem("東西商事", 3, 1), "東西商事_他2社(会社ごと)");
-  EXPECT_EQ(AllInOneStem("東西商事", 1000, 2), "東西商事_他999社(種別ごと)");
+  EXPECT_EQ(AllInOneStem("東西商事", 1, Arrangement::AllByKind), "東西商事(種別ごと)");
+  EXPECT_EQ(AllInOneStem("東西商事", 3, Arrangement::AllByCompany), "東西商事_他2社(会社ごと)");
+  EXPECT_EQ(AllInOneStem("東西商事", 1000, Arrangement::AllByKind), "東西商事_他999社(種別ごと)");
 }
 
 }  // namespace

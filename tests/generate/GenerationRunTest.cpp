@@ -26,8 +26,8 @@ struct RunFixture {
   RunFixture() {
     std::ofstream(exe.path() / "Org.xlsx") << "template";
     shell.desktop = desktop.path();
-    window.options.FileType = 0;
-    window.options.Houhou = 0;
+    window.options.FileType = OutputKind::Workbook;
+    window.options.Houhou = Arrangement::PerCompany;
   }
   bool Run() { return RunGeneration(table, settings, window, services); }
   std::filesystem::path Folder() const { return desktop.path() / PathFromUtf8("新規フォルダ"); }
@@ -77,7 +77,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
        true},
       {"no PDF renderer",
        [](RunFixture& f) {
-         f.window.options.FileType = 2;
+         f.window.options.FileType = OutputKind::WorkbookAndPdf;
          f.state.canExportPdf = false;
        },
        {"PDFの作成に必要なLibreOfficeが見つかりません\nLibreOfficeをインストールするか、作成種別を"

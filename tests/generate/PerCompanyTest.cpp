@@ -16,9 +16,10 @@ namespace rimbalo::test {
 namespace {
 
 struct PerCompanyFixture {
-  explicit PerCompanyFixture(std::vector<TestCompany> companies, int fileType = 0)
+  explicit PerCompanyFixture(std::vector<TestCompany> companies,
+                             OutputKind fileType = OutputKind::Workbook)
       : table(MakeTable(companies)) {
-    settings.Houhou = 0;
+    settings.Houhou = Arrangement::PerCompany;
     settings.FileType = fileType;
     settings.CheckedCount = table.CheckedCount();
     settings.OutputFolder = PathFromUtf8("/out/新規フォルダ");
@@ -39,24 +40,24 @@ const std::vector<TestCompany> kThreeOfFour = {
 
 TEST(GeneratePerCompany, NamesFilesByLabelAndOutputKind) {
   const struct {
-    int fileType;
+    OutputKind fileType;
     std::vector<std::string> files;
   } cases[] = {
-      {0,
+      {OutputKind::Workbook,
        {"/out/新規フォルダ/0012_東西商事.xlsx", "/out/新規フォルダ/0013_南北物産.xlsx",
         "/out/新規フォルダ/0014_中央.xlsx"}},
-      {1,
+      {OutputKind::Pdf,
        {"/out/新規フォルダ/0012_東西商事.pdf", "/out/新規フォルダ/0013_南北物産.pdf",
         "/out/新規フォルダ/0014_中央.pdf"}},
-      {2,
+      {OutputKind::WorkbookAndPdf,
        {"/out/新規フォルダ/0012_東西商事.xlsx", "/out/新規フォルダ/0012_東西商事.pdf",
         "/out/新規フォルダ/0013_南北物産.xlsx", "/out/新規フォルダ/0013_南北物産.pdf",
         "/out/新規フォルダ/0014_中央.xlsx", "/out/新規フォルダ/0014_中央.pdf"}},
   };
   for (const auto& c : cases) {
     PerCompanyFixture f(kThreeOfFour, c.fileType);
-    EXPECT_TRUE(f.Run()) << c.fileType;
-    EXPECT_EQ(f.Files(), c.files) << c.fileType;
+    EXPECT_TRUE(f.Run()) << ChoiceIndex(c.fileType);
+    EXPECT_EQ(f.Files(), c.files) << ChoiceIndex(c.fileType);
     // Each file holds its own company, both sheets filled and coloured, template tab names.
     const FakeFile& last = f.opened.state.files.back();
     EXPECT_EQ(last.sheets[0].cells.at("B1"), "\"0014_中央\"");
@@ -66,7 +67,7 @@ TEST(GeneratePerCompany, NamesFilesByLabelAndOutputKind) {
     EXPECT_EQ(last.sheets[0].name, "売上高");
     EXPECT_EQ(f.opened.state.files.front().sheets[0].cells.at("B1"), "\"0012_東西商事\"");
     EXPECT_TRUE(f.messages.shown.empty());
-    EXPECT_EQ(f.context.exports.count, c.fileType == 0 ? 0 : 3);
+    EXPECT_EQ(f.context.exports.count, c.fileType == OutputKind::Workbook ? 0 : 3);
   }
 }
 
@@ -98,7 +99,8 @@ TEST(GeneratePerCompany, FailedFillSkipsTheCompanyAndGoesOn) {
 }
 
 TEST(GeneratePerCompany, SameLabelTwiceKeepsTheFirstFileAndGoesOn) {
-  PerCompanyFixture f({{"A", "同名"}, {"A", "同名", true, {{2, "999"}}}, {"B", "別"}}, 2);
+  PerCompanyFixture f({{"A", "同名"}, {"A", "同名", true, {{2, "999"}}}, {"B", "別"}},
+                      OutputKind::WorkbookAndPdf);
   EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.Files(), (std::vector<std::string>{
                            "/out/新規フォルダ/A_同名.xlsx", "/out/新規フォルダ/A_同名.pdf",
@@ -119,7 +121,7 @@ TEST(GeneratePerCompany, ResultFollowsTheLastSave) {
   }
   {
     // With both kinds a refused workbook save still lets the PDF go, and the PDF decides.
-    PerCompanyFixture f({{"A", "一"}, {"B", "二"}}, 2);
+    PerCompanyFixture f({{"A", "一"}, {"B", "二"}}, OutputKind::WorkbookAndPdf);
     f.opened.state.FailAt("Workbook.SaveAs", 2);
     EXPECT_TRUE(f.Run());
     EXPECT_EQ(f.Files(),

@@ -30,7 +30,7 @@ struct FillingFixture {
 
 TEST(FillCompanySheet, WritesLabelHeaderAndFiguresCellByCellInOrder) {
   FillingFixture f;
-  f.settings.Houhou = 0;
+  f.settings.Houhou = Arrangement::PerCompany;
   f.settings.NowText = "2022年11月現在";
   f.settings.FirstMon = 4;
   auto sheet = f.Sheet(2);
@@ -66,7 +66,7 @@ TEST(FillCompanySheet, WritesLabelHeaderAndFiguresCellByCellInOrder) {
 
 TEST(FillCompanySheet, SalesFiguresComeFromTheFirstThirtySixColumns) {
   FillingFixture f;
-  f.settings.Houhou = 1;
+  f.settings.Houhou = Arrangement::AllByCompany;
   FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context);
   const FakeSheet& cells = f.Cells(1);
   EXPECT_EQ(cells.cells.at("C33"), "2");
@@ -78,27 +78,34 @@ TEST(FillCompanySheet, SalesFiguresComeFromTheFirstThirtySixColumns) {
 }
 
 TEST(FillCompanySheet, HeaderOnlyWhenEachCompanyHasItsOwnWorkbook) {
-  for (int houhou : {0, 1, 2}) {
+  for (Arrangement houhou :
+       {Arrangement::PerCompany, Arrangement::AllByCompany, Arrangement::AllByKind}) {
+    SCOPED_TRACE(ChoiceIndex(houhou));
     FillingFixture f;
     f.settings.Houhou = houhou;
     FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context);
     const FakeSheet& cells = f.Cells(1);
-    EXPECT_EQ(cells.cells.count("N31"), houhou == 0 ? 1u : 0u) << houhou;
-    EXPECT_EQ(cells.cells.count("C32"), houhou == 0 ? 1u : 0u) << houhou;
-    EXPECT_EQ(cells.cells.size(), houhou == 0 ? 1u + 13u + 36u : 1u + 36u) << houhou;
+    const bool ownWorkbook = houhou == Arrangement::PerCompany;
+    EXPECT_EQ(cells.cells.count("N31"), ownWorkbook ? 1u : 0u);
+    EXPECT_EQ(cells.cells.count("C32"), ownWorkbook ? 1u : 0u);
+    EXPECT_EQ(cells.cells.size(), ownWorkbook ? 1u + 13u + 36u : 1u + 36u);
   }
 }
 
 TEST(FillCompanySheet, AlignsTheLabelByNamePosition) {
   const struct {
-    int namePos;
+    NamePosition namePos;
     int alignment;
-  } cases[] = {{0, -4131}, {1, -4108}, {2, -4152}, {7, -4152}, {-1, -4152}};
+  } cases[] = {{NamePosition::Left, -4131},
+               {NamePosition::Centre, -4108},
+               {NamePosition::Right, -4152},
+               {static_cast<NamePosition>(7), -4152},
+               {static_cast<NamePosition>(-1), -4152}};
   for (const auto& c : cases) {
     FillingFixture f;
     f.settings.NamePos = c.namePos;
     FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context);
-    EXPECT_EQ(f.Cells(1).alignments.at("B1"), c.alignment) << c.namePos;
+    EXPECT_EQ(f.Cells(1).alignments.at("B1"), c.alignment) << ChoiceIndex(c.namePos);
   }
 }
 
@@ -124,7 +131,7 @@ TEST(WriteSheetHeader, MonthRowStartsAtTheFirstMonth) {
 
 TEST(FillCompanySheet, FailureHalfwayKeepsWrittenCellsAndReportsOnce) {
   FillingFixture f;
-  f.settings.Houhou = 1;
+  f.settings.Houhou = Arrangement::AllByCompany;
   // Value2 call 1 is B1; calls 2..6 are C33..G33; call 7 (H33) fails.
   f.opened.state.FailAt("Range.Value2", 7);
   EXPECT_EQ(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context), "");
@@ -139,7 +146,7 @@ TEST(FillCompanySheet, FailureHalfwayKeepsWrittenCellsAndReportsOnce) {
 
 TEST(FillCompanySheet, FailedHeaderDoesNotStopTheFigures) {
   FillingFixture f;
-  f.settings.Houhou = 0;
+  f.settings.Houhou = Arrangement::PerCompany;
   f.opened.state.FailAt("Range.Value2", 2);  // N31
   EXPECT_EQ(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context), "0012_東西商事");
   EXPECT_EQ(f.messages.shown.size(), 1u);

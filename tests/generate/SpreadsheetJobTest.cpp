@@ -17,7 +17,8 @@ namespace {
 const char* const kTooOld = "Excel2007以降のバージョンでないと処理できません";
 
 struct JobFixture {
-  explicit JobFixture(int houhou = 0, int fileType = 0) {
+  explicit JobFixture(Arrangement houhou = Arrangement::PerCompany,
+                      OutputKind fileType = OutputKind::Workbook) {
     settings.Houhou = houhou;
     settings.FileType = fileType;
     settings.CheckedCount = table.CheckedCount();
@@ -82,12 +83,12 @@ TEST(RunSpreadsheetJob, ApplicationThatCannotStartIsReported) {
 
 TEST(RunSpreadsheetJob, MethodChoosesTheArrangementAndTheJobTidiesUp) {
   const struct {
-    int houhou;
+    Arrangement houhou;
     std::vector<std::string> files;
   } cases[] = {
-      {0, {"/out/A_甲.xlsx", "/out/B_乙.xlsx"}},
-      {1, {"/out/甲_他1社(会社ごと).xlsx"}},
-      {2, {"/out/甲_他1社(種別ごと).xlsx"}},
+      {Arrangement::PerCompany, {"/out/A_甲.xlsx", "/out/B_乙.xlsx"}},
+      {Arrangement::AllByCompany, {"/out/甲_他1社(会社ごと).xlsx"}},
+      {Arrangement::AllByKind, {"/out/甲_他1社(種別ごと).xlsx"}},
   };
   for (const auto& c : cases) {
     JobFixture f(c.houhou);
@@ -99,8 +100,8 @@ TEST(RunSpreadsheetJob, MethodChoosesTheArrangementAndTheJobTidiesUp) {
 }
 
 TEST(RunSpreadsheetJob, QuitsAfterAFailedArrangement) {
-  JobFixture f(1);
-  f.settings.TabName = 0;
+  JobFixture f(Arrangement::AllByCompany);
+  f.settings.TabName = TabNaming::Code;
   f.table = MakeTable({{"A", "甲"}, {"A", "乙"}});  // the second tab name is refused
   EXPECT_EQ(f.Run(), 0);
   EXPECT_TRUE(f.Files().empty());
@@ -135,7 +136,7 @@ TEST(RunSpreadsheetJob, StagedExportFailuresAreReportedAndTheLastOneDecides) {
     int result;
   } cases[] = {{"/out/A_甲.pdf", 1}, {"/out/B_乙.pdf", 0}};
   for (const auto& c : cases) {
-    JobFixture f(0, 1);
+    JobFixture f(Arrangement::PerCompany, OutputKind::Pdf);
     f.state.exportFailures = {{PathFromUtf8(c.failedFile), "PDFが作成されませんでした"}};
     EXPECT_EQ(f.Run(), c.result) << c.failedFile;
     EXPECT_EQ(f.messages.Texts(),

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rimbalo";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rimbalo";
 constexpr wchar_t kTitle[] = L"Rimbalo(売上高・経常利益グラフ作成ソフト)";
 
 // A shell folder of the current user.
@@ -64,8 +65,8 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   HANDLE setup = Start(RIMBALO_SETUP, L"/S");
   ASSERT_NE(setup, nullptr);
   ASSERT_EQ(Finish(setup, 120s), 0u);
-  for (const char* name : {"Rimbalo.exe", "rimbalo-batch.exe", "Org.xlsx", "sample.csv",
-                           "uninstall.exe"})
+  for (const char* name :
+       {"Rimbalo.exe", "rimbalo-batch.exe", "Org.xlsx", "sample.csv", "uninstall.exe"})
     EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
   EXPECT_TRUE(fs::is_regular_file(shortcut));
   wchar_t name[64] = {};

@@ -4,10 +4,10 @@
 #include <ctime>
 #include <vector>
 
-#include "app/SettingsStore.h"
-#include "win32/RegistryProfile.h"
+#include "settings/RegistryProfile.h"
+#include "settings/SettingsStore.h"
 
-namespace rimbalo::win32 {
+namespace rimbalo {
 namespace {
 
 constexpr wchar_t kApp[] = L"RimbaloRegistryTest";
@@ -29,8 +29,8 @@ class RegistryProfileTest : public testing::Test {
   static RawValue Read(const wchar_t* name) {
     RawValue v;
     DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, Path().c_str(), name, RRF_RT_ANY | RRF_NOEXPAND,
-                     &v.type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, Path().c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &v.type,
+                     nullptr, &size) != ERROR_SUCCESS)
       return {};
     v.bytes.resize(size);
     RegGetValueW(HKEY_CURRENT_USER, Path().c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &v.type,
@@ -118,14 +118,14 @@ TEST_F(RegistryProfileTest, ValuesOfAnotherTypeOrLengthReadAsAbsent) {
   now.tm_mon = 2;
   now.tm_mday = 1;
   const RestoredSettings r = ReadSettings(profile, std::filesystem::path(L"C:\\nowhere"), now);
-  EXPECT_EQ(r.options.NamePos, 2);
+  EXPECT_EQ(r.options.NamePos, NamePosition::Right);
   EXPECT_EQ(r.options.FirstMon, 4);
-  EXPECT_EQ(r.options.FileType, 2);
-  EXPECT_EQ(r.options.Houhou, 2);
+  EXPECT_EQ(r.options.FileType, OutputKind::WorkbookAndPdf);
+  EXPECT_EQ(r.options.Houhou, Arrangement::AllByKind);
   EXPECT_EQ(r.options.NowText, "2024年03月現在");
   EXPECT_EQ(r.storedCount, 1);
   EXPECT_FALSE(r.storedFlags.has_value());
 }
 
 }  // namespace
-}  // namespace rimbalo::win32
+}  // namespace rimbalo

@@ -58,8 +58,8 @@ class ComJob : public ::testing::Test {
     settings.OutputFolder = out.path();
     settings.NowText = "2022年11月現在";
     settings.FirstMon = 4;
-    settings.NamePos = 2;
-    settings.TabName = 0;
+    settings.NamePos = NamePosition::Right;
+    settings.TabName = TabNaming::Code;
   }
 
   int Run(const CompanyTable& table) {
@@ -118,8 +118,8 @@ Lines Join(std::initializer_list<Lines> parts) {
 }
 
 TEST_F(ComJob, PerCompanyRunCallsEachMemberWithItsArguments) {
-  settings.Houhou = 0;
-  settings.FileType = 2;
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::WorkbookAndPdf;
   const CompanyTable table = MakeTable({{"0012", "東西商事", true, {{2, "1250"}}},
                                         {"0013", "南北物産", false},
                                         {"0014", "北海", true, {{2, "-35.5"}}}});
@@ -162,17 +162,23 @@ TEST_F(ComJob, AllInOneRunsCopyNameAndColourSheetsInOrder) {
                                         {"B", "乙", true, {{2, "200"}}},
                                         {"C", "丙", true, {{2, "300"}}}});
   struct Case {
-    int houhou;
-    int fileType;
+    Arrangement houhou;
+    OutputKind fileType;
     Lines names;
     std::string save;
   };
   const Case cases[] = {
-      {1, 0, {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)"}, "甲_他2社(会社ごと).xlsx"},
-      {2, 1, {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)"}, "甲_他2社(種別ごと).pdf"},
+      {Arrangement::AllByCompany,
+       OutputKind::Workbook,
+       {"A(売)", "A(経)", "B(売)", "B(経)", "C(売)", "C(経)"},
+       "甲_他2社(会社ごと).xlsx"},
+      {Arrangement::AllByKind,
+       OutputKind::Pdf,
+       {"A(売)", "B(売)", "C(売)", "A(経)", "B(経)", "C(経)"},
+       "甲_他2社(種別ごと).pdf"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.houhou);
+    SCOPED_TRACE(ChoiceIndex(c.houhou));
     excel.Reset();
     settings.Houhou = c.houhou;
     settings.FileType = c.fileType;
@@ -191,7 +197,7 @@ TEST_F(ComJob, AllInOneRunsCopyNameAndColourSheetsInOrder) {
     const Lines structure = excel.Structure();
     ASSERT_GE(structure.size(), 4u);
     EXPECT_EQ(structure[structure.size() - 4],
-              c.fileType == 0 ? SaveAsLine(c.save) : ExportLine(c.save));
+              c.fileType == OutputKind::Workbook ? SaveAsLine(c.save) : ExportLine(c.save));
     EXPECT_EQ(Lines(structure.end() - 3, structure.end()), Ending());
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(excel.liveObjects, 0);
@@ -217,8 +223,8 @@ TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
     excel.Reset();
     messages.shown.clear();
     excel.version = c.version;
-    settings.Houhou = 0;
-    settings.FileType = 0;
+    settings.Houhou = Arrangement::PerCompany;
+    settings.FileType = OutputKind::Workbook;
     std::filesystem::remove(out.path() / "A_甲.xlsx");
     EXPECT_EQ(Run(table), c.proceeds ? 1 : 0);
     if (!c.proceeds) {
@@ -252,8 +258,8 @@ TEST(BackendChoice, NativeEngineWhereTheApplicationIsNotRegistered) {
 }
 
 TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) {
-  settings.Houhou = 0;
-  settings.FileType = 0;
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
   const CompanyTable table = MakeTable({{"A", "甲"}});
   struct Case {
     FakeExcel::Failure failure;
@@ -291,8 +297,8 @@ TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) 
 }
 
 TEST_F(ComJob, TextsThatLookLikeFormulasStayText) {
-  settings.Houhou = 0;
-  settings.FileType = 0;
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
   settings.NowText = "=NOW()";
   ASSERT_EQ(Run(MakeTable({{"-12", "@社"}})), 1);
   EXPECT_EQ(excel.SheetById(1).cells.at("N31"), "''=NOW()'");
@@ -306,8 +312,8 @@ TEST_F(ComJob, TextsThatLookLikeFormulasStayText) {
 }
 
 TEST_F(ComJob, ExistingFileIsRefusedBeforeTheApplicationIsAsked) {
-  settings.Houhou = 0;
-  settings.FileType = 2;
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::WorkbookAndPdf;
   std::ofstream(out.path() / com::WideFromUtf8("A_甲.xlsx")) << "earlier";
   ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);  // the PDF, the last save, succeeded
   EXPECT_TRUE(excel.LinesStartingWith("Workbook.SaveAs").empty());
@@ -321,8 +327,8 @@ TEST_F(ComJob, ExistingFileIsRefusedBeforeTheApplicationIsAsked) {
 }
 
 TEST_F(ComJob, MemberNotAnsweredByItsIdIsBoundByName) {
-  settings.Houhou = 0;
-  settings.FileType = 0;
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
   excel.renumbered["Range.Value2"] = 0x7001;
   ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);
   const Lines b1 = excel.LinesStartingWith("Sheet1!B1.");

@@ -1,4 +1,4 @@
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 
 namespace rimbalo {
 namespace {
@@ -7,7 +7,8 @@ using enum ControlKind;
 using enum ButtonFace;
 
 #define RIMBALO_DIALOG(id, w, h, font, pt, caption)
-#define RIMBALO_CONTROL(id, kind, text, x, y, w, h, style) {id, kind, text, x, y, w, h, style},
+#define RIMBALO_CONTROL(id, name, kind, text, x, y, w, h, style) \
+  {id, kind, text, x, y, w, h, style},
 #define RIMBALO_IMAGE_BUTTON(id, face, image, w, h, tip) {id, face, image, w, h, tip},
 #define RIMBALO_COMBO_ITEM(id, text)
 #define RIMBALO_COLOR_BUTTON(id, columns, other)
@@ -47,7 +48,7 @@ constexpr ColorButtonInit kMainColorButtons[] = {
 
 #undef RIMBALO_DIALOG
 #undef RIMBALO_CONTROL
-#define RIMBALO_CONTROL(id, kind, text, x, y, w, h, style)
+#define RIMBALO_CONTROL(id, name, kind, text, x, y, w, h, style)
 #define RIMBALO_DIALOG(id, w, h, font, pt, caption) \
   DialogTemplate {                                  \
     id, w, h, font, pt, caption
@@ -73,7 +74,7 @@ const DialogTemplate kHelp =
 #undef RIMBALO_COMBO_ITEM
 #undef RIMBALO_COLOR_BUTTON
 
-#define RIMBALO_MENU_ITEM(command, text) {command, text},
+#define RIMBALO_MENU_ITEM(command, name, text) {command, text},
 constexpr MenuItemTemplate kListMenu[] = {
 #include "res/dialogs/list_menu.inc"
 };

@@ -1,4 +1,4 @@
-#include "app/DialogBuilder.h"
+#include "widgets/DialogBuilder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -16,8 +16,8 @@
 #include <QTableView>
 #include <cmath>
 
-#include "app/ColorButton.h"
-#include "app/Icons.h"
+#include "widgets/ColorButton.h"
+#include "widgets/Icons.h"
 
 namespace rimbalo {
 namespace {

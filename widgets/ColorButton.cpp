@@ -1,10 +1,10 @@
-#include "app/ColorButton.h"
+#include "widgets/ColorButton.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
 
-#include "app/ColorPopup.h"
+#include "widgets/ColorPopup.h"
 
 namespace rimbalo {
 
@@ -16,27 +16,26 @@ ColorButton::ColorButton(int columns, const QString& otherText, QWidget* parent)
   UpdateSwatch();
 }
 
-QColor ColorButton::ToQColor(uint32_t bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
+QColor ColorButton::ToQColor(Colour colour) {
+  return QColor(colour.Red(), colour.Green(), colour.Blue());
 }
 
-uint32_t ColorButton::FromQColor(const QColor& color) {
-  return static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
-         (static_cast<uint32_t>(color.blue()) << 16);
+Colour ColorButton::FromQColor(const QColor& color) {
+  return Colour::FromRgb(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+                         static_cast<uint8_t>(color.blue()));
 }
 
-void ColorButton::SetColor(uint32_t bgr) {
-  color_ = bgr;
+void ColorButton::SetColor(Colour colour) {
+  color_ = colour;
   UpdateSwatch();
 }
 
 void ColorButton::OpenPalette() {
-  auto* popup = new ColorPopup(columns_, otherText_, color_, this);
+  auto* popup = new ColorPopup(columns_, otherText_, color_.Bgr(), this);
   popup->setAttribute(Qt::WA_DeleteOnClose);
   connect(popup, &ColorPopup::colorPicked, this, [this](uint32_t bgr) {
-    SetColor(bgr);
-    emit colorChanged(bgr);
+    SetColor(Colour::FromBgr(bgr));
+    emit colorChanged(color_);
   });
   popup->move(mapToGlobal(QPoint(0, height())));
   popup->show();

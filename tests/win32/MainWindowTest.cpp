@@ -9,20 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogTemplate.h"
 #include "data/StringTable.h"
+#include "dialog/DialogTemplate.h"
 #include "generate/com/WideText.h"
 #include "generate/native/NativeBackend.h"
-#include "tests/app/MemoryProfile.h"
-#include "tests/app/RecordingMessages.h"
-#include "win32/ControlIds.h"
-#include "win32/MainDialog.h"
+#include "res/Ids.h"
+#include "tests/dialog/RecordingMessages.h"
+#include "tests/settings/MemoryProfile.h"
+#include "win32/MainWindow.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::win32 {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace main_dialog;
+using namespace list_menu;
 
 // Desktop in a temporary folder; records the folders it was asked to open.
 class FakeShell : public Shell {
@@ -64,7 +66,7 @@ HDROP MakeDrop(const std::vector<fs::path>& paths) {
   return static_cast<HDROP>(memory);
 }
 
-class MainDialogTest : public testing::Test {
+class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -96,11 +98,11 @@ class MainDialogTest : public testing::Test {
   }
 
   void Open() {
-    MainDialogServices services(profile_);
+    MainWindowServices services(profile_);
     services.messages = &messages_;
     services.shell = shell_.get();
     services.executableDir = exeDir_;
-    services.makeBackend = [] { return std::make_unique<NativeBackend>(); };
+    services.chooseBackend = [] { return std::make_unique<NativeBackend>(); };
     services.now = [] {
       std::tm t{};
       t.tm_year = 124;
@@ -108,7 +110,7 @@ class MainDialogTest : public testing::Test {
       t.tm_mday = 5;
       return t;
     };
-    dialog_ = std::make_unique<MainDialog>(std::move(services));
+    dialog_ = std::make_unique<MainWindow>(std::move(services));
     hwnd_ = dialog_->Create(GetModuleHandleW(nullptr));
     ASSERT_NE(hwnd_, nullptr);
     ShowWindow(hwnd_, SW_SHOW);
@@ -162,11 +164,11 @@ class MainDialogTest : public testing::Test {
   MemoryProfile profile_;
   RecordingMessages messages_;
   std::unique_ptr<FakeShell> shell_;
-  std::unique_ptr<MainDialog> dialog_;
+  std::unique_ptr<MainWindow> dialog_;
   HWND hwnd_ = nullptr;
 };
 
-TEST_F(MainDialogTest, WindowsPlacesEveryControlFromTheDialogUnits) {
+TEST_F(MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
   Open();
   wchar_t title[128] = {};
   GetWindowTextW(hwnd_, title, 128);
@@ -192,36 +194,42 @@ TEST_F(MainDialogTest, WindowsPlacesEveryControlFromTheDialogUnits) {
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
 }
 
-TEST_F(MainDialogTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
+TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   WriteData(exeDir_ / "sample.csv", 3);
   Open();
-  EXPECT_TRUE(Checked(1005));
+  EXPECT_TRUE(Checked(kNameRight));
   EXPECT_EQ(SendDlgItemMessageW(hwnd_, kFirstMonth, CB_GETCURSEL, 0, 0), 3);
-  EXPECT_TRUE(Checked(1009));
-  EXPECT_TRUE(Checked(1012));
-  EXPECT_TRUE(Checked(1020));
-  EXPECT_EQ(dialog_->SalesColour().Color(), 255u);
-  EXPECT_EQ(dialog_->ProfitColour().Color(), 0xFF0000u);
+  EXPECT_TRUE(Checked(kOutputBoth));
+  EXPECT_TRUE(Checked(kAllByKind));
+  EXPECT_TRUE(Checked(kTabCodeAndName));
+  EXPECT_EQ(dialog_->ShownColour(kSalesColour).Bgr(), 255u);
+  EXPECT_EQ(dialog_->ShownColour(kProfitColour).Bgr(), 0xFF0000u);
   EXPECT_EQ(Text(kNowText), L"2024年03月現在");
   EXPECT_EQ(Text(kPathBox), (exeDir_ / "sample.csv").wstring());
   EXPECT_EQ(ListView_GetItemCount(Item(kList)), 3);
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(MainDialogTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
+TEST_F(MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
   const fs::path data = WriteData(root_ / "data.csv", 5);
-  profile_.values = {{"NamePos", 7},         {"FirstMon", 0},  {"FileType", 1},
-                     {"Houhou", 0},          {"TabName", -3},  {"TabCol1", 0x00FF00},
-                     {"Path", data.string()}, {"Max", 8},       {"NowText", std::string()},
+  profile_.values = {{"NamePos", 7},
+                     {"FirstMon", 0},
+                     {"FileType", 1},
+                     {"Houhou", 0},
+                     {"TabName", -3},
+                     {"TabCol1", 0x00FF00},
+                     {"Path", data.string()},
+                     {"Max", 8},
+                     {"NowText", std::string()},
                      {"OnOff", std::vector<uint8_t>{1, 0, 1}}};
   Open();
-  EXPECT_TRUE(Checked(1005));
-  EXPECT_FALSE(Checked(1003));
+  EXPECT_TRUE(Checked(kNameRight));
+  EXPECT_FALSE(Checked(kNameLeft));
   EXPECT_EQ(SendDlgItemMessageW(hwnd_, kFirstMonth, CB_GETCURSEL, 0, 0), 0);
-  EXPECT_TRUE(Checked(1008));
-  EXPECT_TRUE(Checked(1010));
-  EXPECT_TRUE(Checked(1018));
-  EXPECT_EQ(dialog_->SalesColour().Color(), 0x00FF00u);
+  EXPECT_TRUE(Checked(kOutputPdf));
+  EXPECT_TRUE(Checked(kPerCompany));
+  EXPECT_TRUE(Checked(kTabCode));
+  EXPECT_EQ(dialog_->ShownColour(kSalesColour).Bgr(), 0x00FF00u);
   EXPECT_EQ(Text(kNowText), L"");
   EXPECT_EQ(CheckedRows(), (std::vector<int>{0, 2}));
   // The check box the list shows is the table's flag.
@@ -229,14 +237,14 @@ TEST_F(MainDialogTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition)
   EXPECT_EQ(ListView_GetCheckState(Item(kList), 1), FALSE);
 }
 
-TEST_F(MainDialogTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
+TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   Open();
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0], Message(30004));
 
   const fs::path data = WriteData(root_ / "data.csv", 3);
-  dialog_->chooseFile = [&] { return data; };
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 2u);
@@ -251,14 +259,14 @@ TEST_F(MainDialogTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   EXPECT_FALSE(dialog_->Ended());
 }
 
-TEST_F(MainDialogTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
+TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 4);
   Open();
-  dialog_->chooseFile = [&] { return data; };
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   PressSpaceOn(2);
-  Click(1004);
+  Click(kNameCentre);
   SendDlgItemMessageW(hwnd_, kFirstMonth, CB_SETCURSEL, 6, 0);
   SetDlgItemTextW(hwnd_, kNowText, L"令和6年3月現在");
   messages_.answer = MessageAnswer::No;
@@ -277,14 +285,14 @@ TEST_F(MainDialogTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   EXPECT_FALSE(dialog_->Ended());
 }
 
-TEST_F(MainDialogTest, CheckCommandsFromButtonsMenuAndKeyboard) {
+TEST_F(MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   const fs::path data = WriteData(root_ / "data.csv", 8);
   Open();
   // With no rows every command does nothing.
   Command(kCheckAll);
   EXPECT_TRUE(CheckedRows().empty());
 
-  dialog_->chooseFile = [&] { return data; };
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Command(kCheckSelected);
   EXPECT_TRUE(CheckedRows().empty());
@@ -308,7 +316,7 @@ TEST_F(MainDialogTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   EXPECT_TRUE(CheckedRows().empty());
 }
 
-TEST_F(MainDialogTest, DropLoadsTheFirstEntryThatIsAFile) {
+TEST_F(MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
   const fs::path first = WriteData(root_ / "first.csv", 2);
   // A name outside code page 932 goes through untouched.
   const fs::path second = WriteData(root_ / L"두번째 😀.csv", 5);
@@ -334,7 +342,7 @@ TEST_F(MainDialogTest, DropLoadsTheFirstEntryThatIsAFile) {
   EXPECT_EQ(ListView_GetItemCount(Item(kList)), 2);
 }
 
-TEST_F(MainDialogTest, ResizingMovesOnlyTheListAndTheProgressBar) {
+TEST_F(MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   Open();
   RECT window{};
   GetWindowRect(hwnd_, &window);
@@ -365,7 +373,7 @@ TEST_F(MainDialogTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   EXPECT_EQ(newBrowse.top, browse.top);
 }
 
-TEST_F(MainDialogTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) {
+TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 3);
   profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};

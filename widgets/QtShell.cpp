@@ -1,10 +1,9 @@
-#include "app/QtShell.h"
+#include "widgets/QtShell.h"
 
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "app/SettingsStore.h"
 #include "generate/Utf8Path.h"
 
 namespace rimbalo {

@@ -1,4 +1,4 @@
-#include "app/QSettingsProfile.h"
+#include "settings/QSettingsProfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 
 class QButtonGroup;
 class QDialog;

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <cstdint>
 
+#include "generate/RunOptions.h"
+
 namespace rimbalo {
 
 // A button that shows a colour and lets the user pick another from a palette. Colours
@@ -13,20 +15,20 @@ class ColorButton : public QToolButton {
   // `columns` and `otherText` configure the palette the button opens.
   ColorButton(int columns, const QString& otherText, QWidget* parent = nullptr);
 
-  // The colour shown, 0x00BBGGRR.
-  uint32_t Color() const { return color_; }
-  // Shows `bgr` (0x00BBGGRR).
-  void SetColor(uint32_t bgr);
+  // The colour shown.
+  Colour Color() const { return color_; }
+  // Shows `colour`.
+  void SetColor(Colour colour);
   // Opens the palette below the button.
   void OpenPalette();
 
-  // A 0x00BBGGRR value as a QColor, and back.
-  static QColor ToQColor(uint32_t bgr);
-  static uint32_t FromQColor(const QColor& color);
+  // A colour as a QColor, and back.
+  static QColor ToQColor(Colour colour);
+  static Colour FromQColor(const QColor& color);
 
  signals:
   // The user picked a colour.
-  void colorChanged(uint32_t bgr);
+  void colorChanged(Colour colour);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -35,7 +37,7 @@ class ColorButton : public QToolButton {
   void UpdateSwatch();
   int columns_;
   QString otherText_;
-  uint32_t color_ = 0;
+  Colour color_;
 };
 
 }  // namespace rimbalo

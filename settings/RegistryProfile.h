@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/Profile.h"
+#include "settings/Profile.h"
 
-namespace rimbalo::win32 {
+namespace rimbalo {
 
 // The section "Last" in the registry, HKEY_CURRENT_USER\Software\Orvenhaus\<application>\Last:
 // integers as REG_DWORD, texts as REG_SZ, bytes as raw REG_BINARY. A value of another type
@@ -40,7 +40,4 @@ class RegistryProfile : public Profile {
   HKEY writeKey_ = nullptr;
 };
 
-// The executable's file name without its extension: the application name.
-std::wstring ExecutableBaseName();
-
-}  // namespace rimbalo::win32
+}  // namespace rimbalo

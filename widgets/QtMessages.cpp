@@ -1,4 +1,4 @@
-#include "app/QtMessages.h"
+#include "widgets/QtMessages.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,22 +1,15 @@
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "generate/Utf8Path.h"
-#include "tests/app/MemoryProfile.h"
+#include "tests/settings/MemoryProfile.h"
+#include "tests/settings/November2022.h"
 
 namespace rimbalo {
 namespace {
-
-std::tm November2022() {
-  std::tm t{};
-  t.tm_year = 122;
-  t.tm_mon = 10;
-  t.tm_mday = 14;
-  return t;
-}
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
@@ -35,13 +28,13 @@ class SettingsStoreTest : public ::testing::Test {
 
 TEST_F(SettingsStoreTest, FirstStartGivesTheDefaults) {
   const RestoredSettings r = Read();
-  EXPECT_EQ(r.options.NamePos, 2);
+  EXPECT_EQ(r.options.NamePos, NamePosition::Right);
   EXPECT_EQ(r.options.FirstMon, 4);
-  EXPECT_EQ(r.options.FileType, 2);
-  EXPECT_EQ(r.options.Houhou, 2);
-  EXPECT_EQ(r.options.TabName, 2);
-  EXPECT_EQ(r.options.TabCol1, 255u);
-  EXPECT_EQ(r.options.TabCol2, 0xFF0000u);
+  EXPECT_EQ(r.options.FileType, OutputKind::WorkbookAndPdf);
+  EXPECT_EQ(r.options.Houhou, Arrangement::AllByKind);
+  EXPECT_EQ(r.options.TabName, TabNaming::CodeAndName);
+  EXPECT_EQ(r.options.TabCol1, Colour::FromRgb(255, 0, 0));
+  EXPECT_EQ(r.options.TabCol2, Colour::FromRgb(0, 0, 255));
   EXPECT_EQ(r.options.NowText, "2022年11月現在");
   EXPECT_FALSE(r.dataFile);  // no sample.csv in the folder
   EXPECT_FALSE(r.storedFlags);
@@ -59,12 +52,12 @@ TEST_F(SettingsStoreTest, IntegersAreBroughtIntoRange) {
   for (const Case& c : cases) {
     MemoryProfile profile;
     profile.WriteInt(c.key, c.stored);
-    const DialogOptions o = ReadSettings(profile, dir_, November2022()).options;
-    const int got = std::string_view(c.key) == "NamePos"    ? o.NamePos
+    const RunOptions o = ReadSettings(profile, dir_, November2022()).options;
+    const int got = std::string_view(c.key) == "NamePos"    ? ChoiceIndex(o.NamePos)
                     : std::string_view(c.key) == "FirstMon" ? o.FirstMon
-                    : std::string_view(c.key) == "FileType" ? o.FileType
-                    : std::string_view(c.key) == "Houhou"   ? o.Houhou
-                                                            : o.TabName;
+                    : std::string_view(c.key) == "FileType" ? ChoiceIndex(o.FileType)
+                    : std::string_view(c.key) == "Houhou"   ? ChoiceIndex(o.Houhou)
+                                                            : ChoiceIndex(o.TabName);
     EXPECT_EQ(got, c.expected) << c.key << " stored as " << c.stored;
   }
 }
@@ -100,7 +93,7 @@ TEST_F(SettingsStoreTest, FlagsAreReadOnlyWithAPositiveCount) {
   EXPECT_FALSE(ReadSettings(noFlags, dir_, November2022()).storedFlags);
 }
 
-TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderAndFillsTheRunSettings) {
+TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderUnderItsKeyAndNumber) {
   CompanyTable table;
   CompanyRow row;
   for (int i = 0; i < 3; ++i) {
@@ -109,18 +102,16 @@ TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderAndFillsTheRunSettings) {
     table.AppendRow(row);
   }
   table.SetChecked(1, true);
-  DialogOptions o;
-  o.NamePos = 1;
+  RunOptions o;
+  o.NamePos = NamePosition::Centre;
   o.FirstMon = 10;
-  o.FileType = 0;
-  o.Houhou = 1;
-  o.TabName = 0;
-  o.TabCol1 = 0x00FF00;
-  o.TabCol2 = 0x123456;
+  o.FileType = OutputKind::Workbook;
+  o.Houhou = Arrangement::AllByCompany;
+  o.TabName = TabNaming::Code;
+  o.TabCol1 = Colour::FromRgb(0, 255, 0);
+  o.TabCol2 = Colour::FromBgr(0x123456);
   o.NowText = "2023年4月現在";
-  o.Path = "/data/月次.csv";
-  GenerationSettings s;
-  WriteSettings(profile_, table, o, s);
+  WriteSettings(profile_, table, "/data/月次.csv", o);
 
   EXPECT_EQ(profile_.writeOrder,
             (std::vector<std::string>{"OnOff", "Max", "Path", "NamePos", "FirstMon", "NowText",
@@ -128,29 +119,15 @@ TEST_F(SettingsStoreTest, WritesEveryValueInRunOrderAndFillsTheRunSettings) {
   EXPECT_EQ(profile_.ReadBytes("OnOff"), (std::vector<uint8_t>{0, 1, 0}));
   EXPECT_EQ(profile_.ReadInt("Max", -1), 3);
   EXPECT_EQ(profile_.ReadText("Path", ""), "/data/月次.csv");
-  EXPECT_EQ(profile_.ReadInt("TabCol2", 0), 0x123456);
-  EXPECT_EQ(s.NamePos, 1);
-  EXPECT_EQ(s.FirstMon, 10);
-  EXPECT_EQ(s.NowText, "2023年4月現在");
-  EXPECT_EQ(s.FileType, 0);
-  EXPECT_EQ(s.Houhou, 1);
-  EXPECT_EQ(s.TabName, 0);
-  EXPECT_EQ(s.TabCol1, 0x00FF00u);
-  EXPECT_EQ(s.TabCol2, 0x123456u);
+  // Stored profiles rely on these numbers: the choices' indexes and 0x00BBGGRR colours.
+  const std::pair<const char*, int> numbers[] = {
+      {"NamePos", 1}, {"FirstMon", 10},      {"FileType", 0},      {"Houhou", 1},
+      {"TabName", 0}, {"TabCol1", 0x00FF00}, {"TabCol2", 0x123456}};
+  for (const auto& [key, number] : numbers) EXPECT_EQ(profile_.ReadInt(key, -1), number) << key;
+  EXPECT_EQ(profile_.ReadText("NowText", ""), "2023年4月現在");
 
   // What was written reads back as the same options.
-  const DialogOptions back = ReadSettings(profile_, dir_, November2022()).options;
-  EXPECT_EQ(back.NamePos, 1);
-  EXPECT_EQ(back.FirstMon, 10);
-  EXPECT_EQ(back.NowText, "2023年4月現在");
-  EXPECT_EQ(back.TabCol1, 0x00FF00u);
-}
-
-TEST(RadioIndexTest, SecondWinsOverThirdAndNoneIsZero) {
-  EXPECT_EQ(RadioIndex(false, false), 0);
-  EXPECT_EQ(RadioIndex(true, false), 1);
-  EXPECT_EQ(RadioIndex(false, true), 2);
-  EXPECT_EQ(RadioIndex(true, true), 1);
+  EXPECT_EQ(ReadSettings(profile_, dir_, November2022()).options, o);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/ColorPopup.h"
+#include "widgets/ColorPopup.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/ColorButton.h"
+#include "widgets/ColorButton.h"
 
 namespace rimbalo {
 
@@ -31,7 +31,7 @@ ColorPopup::ColorPopup(int columns, const QString& otherText, uint32_t current, 
   for (size_t i = 0; i < colors.size(); ++i) {
     auto* swatch = new QToolButton(this);
     QPixmap pixmap(16, 16);
-    pixmap.fill(ColorButton::ToQColor(colors[i]));
+    pixmap.fill(ColorButton::ToQColor(Colour::FromBgr(colors[i])));
     swatch->setIcon(QIcon(pixmap));
     swatch->setAutoRaise(true);
     swatch->setCheckable(colors[i] == current);
@@ -51,10 +51,10 @@ ColorPopup::ColorPopup(int columns, const QString& otherText, uint32_t current, 
 void ColorPopup::ChooseOther() {
   hide();
   QPointer<ColorPopup> self(this);
-  const QColor chosen =
-      QColorDialog::getColor(ColorButton::ToQColor(current_), parentWidget(), QString());
+  const QColor chosen = QColorDialog::getColor(ColorButton::ToQColor(Colour::FromBgr(current_)),
+                                               parentWidget(), QString());
   if (!self) return;
-  if (chosen.isValid()) emit colorPicked(ColorButton::FromQColor(chosen));
+  if (chosen.isValid()) emit colorPicked(ColorButton::FromQColor(chosen).Bgr());
   close();
 }
 

@@ -1,11 +1,10 @@
-#include "win32/RegistryProfile.h"
+#include "settings/RegistryProfile.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "generate/com/WideText.h"
 
-namespace rimbalo::win32 {
+namespace rimbalo {
 
 std::wstring RegistryProfile::KeyPath(const std::wstring& applicationName) {
   return L"Software\\Orvenhaus\\" + applicationName + L"\\Last";
@@ -18,11 +17,9 @@ RegistryProfile::~RegistryProfile() {
   if (writeKey_) RegCloseKey(writeKey_);
 }
 
-std::optional<std::vector<BYTE>> RegistryProfile::ReadRaw(std::string_view key,
-                                                          DWORD type) const {
+std::optional<std::vector<BYTE>> RegistryProfile::ReadRaw(std::string_view key, DWORD type) const {
   HKEY hkey = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_QUERY_VALUE, &hkey) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS)
     return std::nullopt;
   const std::wstring name = com::WideFromUtf8(key);
   std::optional<std::vector<BYTE>> result;
@@ -99,18 +96,4 @@ void RegistryProfile::WriteBytes(std::string_view key, const std::vector<uint8_t
   WriteRaw(key, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
 }
 
-std::wstring ExecutableBaseName() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return L"Rimbalo";
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::filesystem::path(buffer).stem().wstring();
-}
-
-}  // namespace rimbalo::win32
+}  // namespace rimbalo

@@ -1,4 +1,4 @@
-#include "app/QtProgress.h"
+#include "widgets/QtProgress.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

@@ -1,0 +1,218 @@
+#include "dialog/MainDialog.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "data/DataFileReader.h"
+#include "generate/Utf8Path.h"
+#include "res/Ids.h"
+#include "settings/SettingsStore.h"
+
+namespace rimbalo {
+namespace {
+
+using namespace main_dialog;
+
+// How many entries of a drop are looked at, at most.
+constexpr size_t kMaxDropEntries = 100;
+
+// The margins of the resize rule, in pixels: right of the list and the progress bar, and
+// below the list.
+constexpr int kRightMargin = 18;
+constexpr int kBottomMargin = 8;
+
+// The three radio buttons of one option, first to last.
+struct RadioGroup {
+  int first, second, third;
+};
+constexpr RadioGroup kNamePosGroup{kNameLeft, kNameCentre, kNameRight};
+constexpr RadioGroup kFileTypeGroup{kOutputWorkbook, kOutputPdf, kOutputBoth};
+constexpr RadioGroup kHouhouGroup{kPerCompany, kAllByCompany, kAllByKind};
+constexpr RadioGroup kTabNameGroup{kTabCode, kTabCompanyName, kTabCodeAndName};
+
+// Checks the button of `choice` in `group`.
+template <class Choice>
+void ShowChoice(DialogWindow& window, const RadioGroup& group, Choice choice) {
+  const int ids[] = {group.first, group.second, group.third};
+  window.CheckRadioButton(group.first, group.third, ids[ChoiceIndex(choice)]);
+}
+
+// The choice `group` shows, read as the stored index is read.
+template <class Choice>
+Choice ShownChoice(const DialogWindow& window, const RadioGroup& group) {
+  return ChoiceFromIndex<Choice>(
+      RadioIndex(window.IsChecked(group.second), window.IsChecked(group.third)));
+}
+
+}  // namespace
+
+int RadioIndex(bool secondChecked, bool thirdChecked) {
+  if (secondChecked) return 1;
+  if (thirdChecked) return 2;
+  return 0;
+}
+
+MainDialog::MainDialog(DialogWindow& window, CompanyListControl& list, Profile& profile,
+                       Messages& messages, RunEnvironment environment)
+    : window_(window),
+      list_(list),
+      profile_(profile),
+      messages_(messages),
+      environment_(std::move(environment)) {}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::OnInitDialog(const Rect& windowRect, const std::tm& now) {
+  initialRect_ = windowRect;
+  RestoreSettings(now);
+}
+
+void MainDialog::RestoreSettings(const std::tm& now) {
+  const RestoredSettings r = ReadSettings(profile_, environment_.executableDir, now);
+  const RunOptions& o = r.options;
+  ShowChoice(window_, kNamePosGroup, o.NamePos);
+  window_.SetComboIndex(kFirstMonth, o.FirstMon - 1);
+  ShowChoice(window_, kFileTypeGroup, o.FileType);
+  ShowChoice(window_, kHouhouGroup, o.Houhou);
+  ShowChoice(window_, kTabNameGroup, o.TabName);
+  settings_.TabCol1 = o.TabCol1;
+  window_.SetColour(kSalesColour, o.TabCol1);
+  settings_.TabCol2 = o.TabCol2;
+  window_.SetColour(kProfitColour, o.TabCol2);
+  if (r.dataFile) LoadFile(*r.dataFile);
+  if (r.storedCount > 0 && r.storedFlags) {
+    table_.ApplyStoredChecks(r.storedCount, *r.storedFlags);
+    list_.RepaintRows();
+  }
+  window_.SetText(kNowText, o.NowText);
+}
+
+RunOptions MainDialog::OptionsShown() const {
+  RunOptions o;
+  o.NamePos = ShownChoice<NamePosition>(window_, kNamePosGroup);
+  o.FirstMon = window_.ComboIndex(kFirstMonth) + 1;
+  o.NowText = window_.Text(kNowText);
+  o.FileType = ShownChoice<OutputKind>(window_, kFileTypeGroup);
+  o.Houhou = ShownChoice<Arrangement>(window_, kHouhouGroup);
+  o.TabName = ShownChoice<TabNaming>(window_, kTabNameGroup);
+  o.TabCol1 = window_.ColourOf(kSalesColour);
+  o.TabCol2 = window_.ColourOf(kProfitColour);
+  return o;
+}
+
+void MainDialog::SaveSettings(GenerationSettings& settings) {
+  const RunOptions shown = OptionsShown();
+  WriteSettings(profile_, table_, window_.Text(kPathBox), shown);
+  static_cast<RunOptions&>(settings) = shown;
+}
+
+bool MainDialog::OnOK() {
+  // Chosen per run, so a spreadsheet application or LibreOffice installed while the window
+  // is open is found.
+  const std::unique_ptr<SpreadsheetBackend> backend = environment_.chooseBackend();
+  RunServices services{messages_, environment_.progress, environment_.shell, *backend,
+                       environment_.executableDir};
+  return RunGeneration(table_, settings_, *this, services);
+}
+
+bool MainDialog::LoadFile(const std::filesystem::path& path) {
+  const int rowsBefore = table_.RowCount();
+  const bool loaded = LoadDataFile(path, table_, messages_);
+  if (loaded) {
+    list_.Reload();
+    window_.SetText(kPathBox, PathToUtf8(path));
+    list_.FitColumnWidths();
+  } else if (table_.RowCount() != rowsBefore) {
+    list_.Reload();  // a read that failed half-way keeps what it read, widths as they were
+  } else {
+    list_.RepaintRows();
+  }
+  return loaded;
+}
+
+void MainDialog::BrowseDataFile() {
+  const std::string chosen = window_.ChooseDataFile();
+  if (chosen.empty()) return;
+  LoadFile(PathFromUtf8(chosen));
+}
+
+void MainDialog::OnDropFiles(std::span<const std::filesystem::path> entries) {
+  const size_t count = std::min(entries.size(), kMaxDropEntries);
+  for (size_t i = 0; i < count; ++i) {
+    if (entries[i].empty()) continue;
+    // An entry whose kind cannot be read counts as a file; the reader then says why not.
+    std::error_code error;
+    if (std::filesystem::is_directory(entries[i], error)) continue;
+    LoadFile(entries[i]);
+    return;
+  }
+}
+
+bool MainDialog::OnCommand(int id) {
+  switch (id) {
+    case kRun:
+      OnOK();
+      return true;
+    case kBrowse:
+      BrowseDataFile();
+      return true;
+    case list_menu::kCheckSelected:
+      CheckSelected(table_, list_.SelectedRows());
+      break;
+    case list_menu::kUncheckSelected:
+      UncheckSelected(table_, list_.SelectedRows());
+      break;
+    case kCheckAllButton:
+    case list_menu::kCheckAll:
+      CheckAll(table_);
+      break;
+    case kUncheckAllButton:
+    case list_menu::kUncheckAll:
+      UncheckAll(table_);
+      break;
+    case list_menu::kInvertChecks:
+      InvertChecks(table_);
+      break;
+    default:
+      return false;
+  }
+  list_.RepaintRows();
+  return true;
+}
+
+void MainDialog::ShowListMenu(int row) {
+  if (row < 0 || row >= table_.RowCount()) return;
+  const int command = window_.TrackListMenu();
+  if (command != 0) OnCommand(command);
+}
+
+void MainDialog::SetRowChecked(int row, bool checked) {
+  if (row < 0 || row >= table_.RowCount()) return;
+  table_.SetChecked(row, checked);
+}
+
+std::optional<Size> MainDialog::OnGetMinMaxInfo() const {
+  if (initialRect_.IsEmpty()) return std::nullopt;
+  return Size{initialRect_.Width(), initialRect_.Height()};
+}
+
+ResizedControls MainDialog::OnSize(int cx, int cy, const Rect& progressClient) const {
+  // Below the margins (a minimised window) the controls keep a zero size.
+  const int width = std::max(0, cx - kRightMargin);
+  return {Size{width, progressClient.Height()},
+          Size{width, std::max(0, cy - kBottomMargin - progressClient.bottom)}};
+}
+
+void MainDialog::SetRunButtonEnabled(bool enabled) {
+  window_.SetEnabled(kRun, enabled);
+}
+
+void MainDialog::SetWaitCursor(bool waiting) {
+  window_.SetWaitCursor(waiting);
+}
+
+void MainDialog::EndDialog() {
+  window_.EndDialog();
+}
+
+}  // namespace rimbalo
