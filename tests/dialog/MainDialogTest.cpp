@@ -1,7 +1,6 @@
 #include "dialog/MainDialog.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -26,7 +25,8 @@ class MainDialogTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::filesystem::temp_directory_path() /
-          (std::string("rimbalo-dialog-") + info->name() + "-" + std::to_string(::getpid()));
+          (std::string("rimbalo-dialog-") + info->name() + "-" +
+           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "exe");
     std::filesystem::create_directories(dir / "desktop");
