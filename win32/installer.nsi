@@ -1,7 +1,8 @@
 ; Per-user installer of Rimbalo: no administrator, a Start-menu shortcut, an uninstaller
 ; listed in Apps, the template and the sample beside the program.
 ; makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe> -DICON=<app.ico>
-Unicode true
+; A 64-bit installer for the 64-bit program (it also runs where no 32-bit layer is installed).
+Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 

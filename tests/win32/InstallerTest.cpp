@@ -58,11 +58,19 @@ bool WaitFor(F done, std::chrono::milliseconds limit) {
   return true;
 }
 
+// The installer built on this machine: a path of the build machine is reached through
+// Wine's drive Z:.
+fs::path SetupProgram() {
+  std::wstring path = fs::path(RIMBALO_SETUP).wstring();
+  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+  return fs::path(path).make_preferred();
+}
+
 TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   const fs::path dir = ShellFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Rimbalo";
   const fs::path shortcut = ShellFolder(CSIDL_PROGRAMS) / "Rimbalo.lnk";
 
-  HANDLE setup = Start(RIMBALO_SETUP, L"/S");
+  HANDLE setup = Start(SetupProgram(), L"/S");
   ASSERT_NE(setup, nullptr);
   ASSERT_EQ(Finish(setup, 120s), 0u);
   for (const char* name :
