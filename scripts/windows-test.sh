@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything below the window for 64-bit Windows with MinGW-w64 and runs its tests
-# under Wine. Installs what it needs from Debian (idempotent), builds libzip, pugixml and
-# GoogleTest for Windows from Debian's sources once (cached in build-windows/deps), then
-# builds into build-windows/ and runs ctest there. Extra arguments go to ctest.
+# Builds the Windows programs with MinGW-w64 (Rimbalo.exe, rimbalo-batch.exe, statically
+# linked), the installer and the portable zip (build-windows/dist), and runs the tests under
+# Wine on a virtual display. Installs what it needs from Debian (idempotent), builds libzip,
+# pugixml, libxlsxwriter and GoogleTest for Windows from Debian's sources once (cached in
+# build-windows/deps). Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RIMBALO_WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -19,7 +20,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  wine wine64 googletest
+  wine wine64 googletest nsis zip xvfb xauth fonts-ipafont-gothic
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -93,22 +94,55 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # already running for this prefix is fine
 wine cmd /c exit >/dev/null 2>&1 || true
+# The dialogs' fonts drawn with an installed Japanese font: without it Wine shows digits
+# and Latin letters in them as boxes.
+fonts_done=$WINEPREFIX/rimbalo-fonts.done
+if [ ! -f "$fonts_done" ]; then
+  reg=$WINEPREFIX/rimbalo-fonts.reg
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for face in 'ＭＳ Ｐゴシック' 'ＭＳ ゴシック' 'MS UI Gothic' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+      printf '"%s"="IPAPGothic"\r\n' "$face"
+    done
+  } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+  wine regedit /S "$reg" >/dev/null 2>&1 && touch "$fonts_done"
+fi
 
 # --- Build and test ----------------------------------------------------------------------
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIMBALO_GUI=OFF -DRIMBALO_BENCH=OFF >/dev/null
 status=0
-# The backend over COM and its tests must build; the other modules' tests join as soon as
-# their code builds for Windows, and are listed when it does not.
-cmake --build "$build" -j "$jobs" --target windows_com_tests || status=$?
+# The programs, the installer, the zip, the backend over COM and the window's tests must
+# build; the other modules' tests join as soon as their code builds for Windows, and are
+# listed when it does not.
+cmake --build "$build" -j "$jobs" --target Rimbalo rimbalo-batch windows_package \
+  windows_com_tests win32_registry_tests win32_dialog_tests win32_installer_tests || status=$?
+if [ $status -eq 0 ]; then
+  # Only Windows' own DLLs may be needed.
+  for exe in "$build/bin/Rimbalo.exe" "$build/bin/rimbalo-batch.exe"; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+      grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|msvcrt)\.dll$' || true)
+    if [ -n "$foreign" ]; then
+      echo "windows-test: $exe needs DLLs Windows does not have: $foreign" >&2
+      status=1
+    fi
+  done
+  ls -l "$build/bin/Rimbalo.exe" "$build/bin/rimbalo-batch.exe" "$build"/dist/*.exe "$build"/dist/*.zip >&2
+fi
 if [ $status -eq 0 ]; then
   cmake --build "$build" -j "$jobs" -- -k 0 >"$build/other-targets.log" 2>&1 || true
   cd "$build"
   not_built=$(ctest -N -R '_NOT_BUILT$' | sed -n 's/.*Test *#[0-9]*: \(.*\)_NOT_BUILT$/\1/p' | sort -u | tr '\n' ' ')
   [ -n "$not_built" ] &&
     echo "windows-test: not built for Windows (see $build/other-targets.log): $not_built" >&2
-  # Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice".
-  ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
+  # Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice". The
+  # window's tests need a display: a virtual one for the whole run, so Wine keeps one desktop.
+  # Wine's desktop must start on that display: end the one started without it.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  xvfb-run -a -s '-screen 0 1280x1024x24' \
+    ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
 fi
 wineserver -k 2>/dev/null || true
 exit $status

@@ -1,6 +1,8 @@
 #include "generate/pdf/OfficeInstall.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -19,6 +21,20 @@ namespace rimbalo {
 std::optional<std::filesystem::path> FindOfficeExecutable() {
 #ifdef _WIN32
   if (auto found = FindOnPath({"soffice.exe"})) return found;
+  // The installer registers soffice.exe under App Paths, per machine or per user.
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    wchar_t value[32768];
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe",
+                     nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+      continue;
+    std::wstring text(value);
+    // The value may be quoted, as the shell accepts either.
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+      text = text.substr(1, text.size() - 2);
+    const std::filesystem::path candidate(text);
+    if (candidate.is_absolute() && IsExecutableFile(candidate)) return candidate;
+  }
   for (const char* base : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
     const char* folder = std::getenv(base);
     if (!folder || !*folder) continue;

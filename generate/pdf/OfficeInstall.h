@@ -7,7 +7,8 @@
 namespace rimbalo {
 
 // The LibreOffice program on this machine: `soffice` or `libreoffice` on PATH, else the
-// usual Debian places. Nothing when none is an executable file.
+// usual Debian places; on Windows `soffice.exe` on PATH, under App Paths in the registry,
+// or in Program Files. Nothing when none is an executable file.
 std::optional<std::filesystem::path> FindOfficeExecutable();
 
 // The installed version as "major.minor" (the form a profile records), read from the

@@ -1,0 +1,110 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rimbalo";
+constexpr wchar_t kTitle[] = L"Rimbalo(売上高・経常利益グラフ作成ソフト)";
+
+// A shell folder of the current user.
+fs::path ShellFolder(int csidl) {
+  wchar_t buffer[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer);
+  return buffer;
+}
+
+// Starts `exe` with `arguments`; the process handle, or nullptr.
+HANDLE Start(const fs::path& exe, const std::wstring& arguments) {
+  std::wstring line = L"\"" + exe.wstring() + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+// Waits for `process` to end and returns its exit code; STILL_ACTIVE after `limit`.
+DWORD Finish(HANDLE process, std::chrono::milliseconds limit) {
+  WaitForSingleObject(process, static_cast<DWORD>(limit.count()));
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code;
+}
+
+// Polls `done` every 100 ms until it holds or `limit` has passed.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The installer built on this machine: a path of the build machine is reached through
+// Wine's drive Z:.
+fs::path SetupProgram() {
+  std::wstring path = fs::path(RIMBALO_SETUP).wstring();
+  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+  return fs::path(path).make_preferred();
+}
+
+TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
+  const fs::path dir = ShellFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Rimbalo";
+  const fs::path shortcut = ShellFolder(CSIDL_PROGRAMS) / "Rimbalo.lnk";
+
+  HANDLE setup = Start(SetupProgram(), L"/S");
+  ASSERT_NE(setup, nullptr);
+  ASSERT_EQ(Finish(setup, 120s), 0u);
+  for (const char* name :
+       {"Rimbalo.exe", "rimbalo-batch.exe", "Org.xlsx", "sample.csv", "uninstall.exe"})
+    EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+  EXPECT_TRUE(fs::is_regular_file(shortcut));
+  wchar_t name[64] = {};
+  DWORD size = sizeof name;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName", RRF_RT_REG_SZ, nullptr,
+                         name, &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, L"Rimbalo");
+
+  // The installed program opens its window, then closes as from the close box.
+  const auto started = std::chrono::steady_clock::now();
+  HANDLE program = Start(dir / "Rimbalo.exe", L"");
+  ASSERT_NE(program, nullptr);
+  HWND window = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (window = FindWindowW(L"#32770", kTitle)) != nullptr; }, 60s));
+  const auto shown = std::chrono::steady_clock::now();
+  std::printf("start-up until the window exists: %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(shown - started).count()));
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Finish(program, 30s), 0u);
+
+  HANDLE uninstall = Start(dir / "uninstall.exe", L"/S");
+  ASSERT_NE(uninstall, nullptr);
+  Finish(uninstall, 60s);
+  // The uninstaller runs on from a copy of itself; wait for it to have cleaned up.
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_FALSE(fs::exists(shortcut));
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/StringTable.h"
+#include "dialog/DialogTemplate.h"
+#include "generate/com/WideText.h"
+#include "generate/native/NativeBackend.h"
+#include "res/Ids.h"
+#include "tests/dialog/RecordingMessages.h"
+#include "tests/settings/MemoryProfile.h"
+#include "win32/MainWindow.h"
+#include "xlsx/Workbook.h"
+
+namespace rimbalo::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace main_dialog;
+using namespace list_menu;
+
+// Desktop in a temporary folder; records the folders it was asked to open.
+class FakeShell : public Shell {
+ public:
+  explicit FakeShell(fs::path desktop) : desktop_(std::move(desktop)) {}
+  std::optional<fs::path> DesktopPath() override { return desktop_; }
+  bool OpenFolder(const fs::path& folder) override {
+    opened.push_back(folder);
+    return true;
+  }
+  std::vector<fs::path> opened;
+
+ private:
+  fs::path desktop_;
+};
+
+// Handles whatever the dialog posted to itself.
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// An HDROP holding `paths` in order, as the shell builds one for a drop.
+HDROP MakeDrop(const std::vector<fs::path>& paths) {
+  std::wstring list;
+  for (const fs::path& p : paths) list += p.wstring() + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), list.data(),
+              list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = fs::path(temp) / ("rimbalo-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+                              std::to_string(counter_++));
+    fs::remove_all(root_);
+    exeDir_ = root_ / "exe";
+    desktop_ = root_ / "desktop";
+    fs::create_directories(exeDir_);
+    fs::create_directories(desktop_);
+    shell_ = std::make_unique<FakeShell>(desktop_);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // A data file of companies "Company 0"… with code 100+i; written as UTF-8.
+  fs::path WriteData(const fs::path& file, int rows) {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < rows; ++i) {
+      out << 100 + i << ",Company " << i;
+      for (int c = 2; c < 74; ++c) out << ',' << i * 1000 + c;
+      out << "\r\n";
+    }
+    return file;
+  }
+
+  void Open() {
+    MainWindowServices services(profile_);
+    services.messages = &messages_;
+    services.shell = shell_.get();
+    services.executableDir = exeDir_;
+    services.chooseBackend = [] { return std::make_unique<NativeBackend>(); };
+    services.now = [] {
+      std::tm t{};
+      t.tm_year = 124;
+      t.tm_mon = 2;
+      t.tm_mday = 5;
+      return t;
+    };
+    dialog_ = std::make_unique<MainWindow>(std::move(services));
+    hwnd_ = dialog_->Create(GetModuleHandleW(nullptr));
+    ASSERT_NE(hwnd_, nullptr);
+    ShowWindow(hwnd_, SW_SHOW);
+    Pump();
+  }
+
+  HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+  bool Checked(int id) const { return IsDlgButtonChecked(hwnd_, id) == BST_CHECKED; }
+  std::wstring Text(int id) const {
+    wchar_t buffer[1024] = {};
+    GetDlgItemTextW(hwnd_, id, buffer, 1024);
+    return buffer;
+  }
+  void Click(int id) {
+    SendMessageW(Item(id), BM_CLICK, 0, 0);
+    Pump();
+  }
+  void Command(int id) {
+    SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    Pump();
+  }
+  void Select(std::initializer_list<int> rows) {
+    ListView_SetItemState(Item(kList), -1, 0, LVIS_SELECTED);
+    for (int r : rows) ListView_SetItemState(Item(kList), r, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  // Space on the focused row, as the keyboard ticks a check box.
+  void PressSpaceOn(int row) {
+    ListView_SetItemState(Item(kList), row, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    SetFocus(Item(kList));
+    SendMessageW(Item(kList), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(Item(kList), WM_KEYUP, VK_SPACE, 0);
+    Pump();
+  }
+  std::vector<int> CheckedRows() const {
+    std::vector<int> rows;
+    for (int r = 0; r < dialog_->Table().RowCount(); ++r) {
+      if (dialog_->Table().IsChecked(r)) rows.push_back(r);
+    }
+    return rows;
+  }
+  RECT ClientRectOf(int id) const {
+    RECT r{};
+    GetWindowRect(Item(id), &r);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  static std::string Message(int id) { return std::string(*LookupString(id)); }
+
+  static inline int counter_ = 0;
+  fs::path root_, exeDir_, desktop_;
+  MemoryProfile profile_;
+  RecordingMessages messages_;
+  std::unique_ptr<FakeShell> shell_;
+  std::unique_ptr<MainWindow> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
+  Open();
+  wchar_t title[128] = {};
+  GetWindowTextW(hwnd_, title, 128);
+  EXPECT_STREQ(title, L"Rimbalo(売上高・経常利益グラフ作成ソフト)");
+  for (const ControlTemplate& c : MainDialogTemplate().controls) {
+    if (c.id == kStaticId) continue;
+    SCOPED_TRACE(c.id);
+    // Windows converts the place and the size each on its own.
+    RECT place{c.x, c.y, c.width, c.height};
+    MapDialogRect(hwnd_, &place);
+    const RECT actual = ClientRectOf(c.id);
+    EXPECT_EQ(actual.left, place.left);
+    EXPECT_EQ(actual.top, place.top);
+    EXPECT_EQ(actual.right - actual.left, place.right);
+    // A drop-down list is as tall as its edit part; its template height is the list's.
+    if (c.kind != ControlKind::ComboBox) {
+      EXPECT_EQ(actual.bottom - actual.top, place.bottom);
+    }
+  }
+  EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(Item(kList))), 74);
+  EXPECT_EQ(ListView_GetColumnWidth(Item(kList), 0), 60);
+  EXPECT_EQ(SendDlgItemMessageW(hwnd_, kFirstMonth, CB_GETCOUNT, 0, 0), 12);
+  const DWORD ex = ListView_GetExtendedListViewStyle(Item(kList));
+  EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
+  EXPECT_TRUE(ex & LVS_EX_GRIDLINES);
+  EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
+  WriteData(exeDir_ / "sample.csv", 3);
+  Open();
+  EXPECT_TRUE(Checked(kNameRight));
+  EXPECT_EQ(SendDlgItemMessageW(hwnd_, kFirstMonth, CB_GETCURSEL, 0, 0), 3);
+  EXPECT_TRUE(Checked(kOutputBoth));
+  EXPECT_TRUE(Checked(kAllByKind));
+  EXPECT_TRUE(Checked(kTabCodeAndName));
+  EXPECT_EQ(dialog_->ShownColour(kSalesColour).Bgr(), 255u);
+  EXPECT_EQ(dialog_->ShownColour(kProfitColour).Bgr(), 0xFF0000u);
+  EXPECT_EQ(Text(kNowText), L"2024年03月現在");
+  EXPECT_EQ(Text(kPathBox), (exeDir_ / "sample.csv").wstring());
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 3);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
+  const fs::path data = WriteData(root_ / "data.csv", 5);
+  profile_.values = {{"NamePos", 7},
+                     {"FirstMon", 0},
+                     {"FileType", 1},
+                     {"Houhou", 0},
+                     {"TabName", -3},
+                     {"TabCol1", 0x00FF00},
+                     {"Path", data.string()},
+                     {"Max", 8},
+                     {"NowText", std::string()},
+                     {"OnOff", std::vector<uint8_t>{1, 0, 1}}};
+  Open();
+  EXPECT_TRUE(Checked(kNameRight));
+  EXPECT_FALSE(Checked(kNameLeft));
+  EXPECT_EQ(SendDlgItemMessageW(hwnd_, kFirstMonth, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(Checked(kOutputPdf));
+  EXPECT_TRUE(Checked(kPerCompany));
+  EXPECT_TRUE(Checked(kTabCode));
+  EXPECT_EQ(dialog_->ShownColour(kSalesColour).Bgr(), 0x00FF00u);
+  EXPECT_EQ(Text(kNowText), L"");
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{0, 2}));
+  // The check box the list shows is the table's flag.
+  EXPECT_EQ(ListView_GetCheckState(Item(kList), 2), TRUE);
+  EXPECT_EQ(ListView_GetCheckState(Item(kList), 1), FALSE);
+}
+
+TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
+  Open();
+  Click(kRun);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0], Message(30004));
+
+  const fs::path data = WriteData(root_ / "data.csv", 3);
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  Click(kRun);
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[1], Message(30005));
+  EXPECT_TRUE(profile_.writeOrder.empty());  // nothing stored before the two checks pass
+
+  PressSpaceOn(1);
+  Click(kRun);
+  ASSERT_EQ(messages_.shown.size(), 3u);
+  EXPECT_EQ(messages_.shown[2], Message(30006));
+  EXPECT_TRUE(IsWindowEnabled(Item(kRun)));
+  EXPECT_FALSE(dialog_->Ended());
+}
+
+TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
+  const fs::path data = WriteData(root_ / "data.csv", 4);
+  Open();
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  PressSpaceOn(2);
+  Click(kNameCentre);
+  SendDlgItemMessageW(hwnd_, kFirstMonth, CB_SETCURSEL, 6, 0);
+  SetDlgItemTextW(hwnd_, kNowText, L"令和6年3月現在");
+  messages_.answer = MessageAnswer::No;
+  Click(kRun);
+
+  EXPECT_EQ(profile_.writeOrder,
+            (std::vector<std::string>{"OnOff", "Max", "Path", "NamePos", "FirstMon", "NowText",
+                                      "FileType", "Houhou", "TabName", "TabCol1", "TabCol2"}));
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(profile_.values["OnOff"]),
+            (std::vector<uint8_t>{0, 0, 1, 0}));
+  EXPECT_EQ(std::get<int>(profile_.values["Max"]), 4);
+  EXPECT_EQ(std::get<std::string>(profile_.values["Path"]), com::Utf8FromWide(data.wstring()));
+  EXPECT_EQ(std::get<int>(profile_.values["NamePos"]), 1);
+  EXPECT_EQ(std::get<int>(profile_.values["FirstMon"]), 7);
+  EXPECT_EQ(std::get<std::string>(profile_.values["NowText"]), "令和6年3月現在");
+  EXPECT_FALSE(dialog_->Ended());
+}
+
+TEST_F(MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
+  const fs::path data = WriteData(root_ / "data.csv", 8);
+  Open();
+  // With no rows every command does nothing.
+  Command(kCheckAll);
+  EXPECT_TRUE(CheckedRows().empty());
+
+  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  Command(kCheckSelected);
+  EXPECT_TRUE(CheckedRows().empty());
+  Select({2, 5});
+  Command(kCheckSelected);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{2, 5}));
+  Command(kInvertChecks);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{0, 1, 3, 4, 6, 7}));
+  Command(kInvertChecks);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{2, 5}));
+  Select({5, 6});
+  Command(kUncheckSelected);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{2}));
+  Click(kCheckAllButton);
+  EXPECT_EQ(CheckedRows().size(), 8u);
+  Click(kUncheckAllButton);
+  EXPECT_TRUE(CheckedRows().empty());
+  PressSpaceOn(3);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{3}));
+  PressSpaceOn(3);
+  EXPECT_TRUE(CheckedRows().empty());
+}
+
+TEST_F(MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
+  const fs::path first = WriteData(root_ / "first.csv", 2);
+  // A name outside code page 932 goes through untouched.
+  const fs::path second = WriteData(root_ / L"두번째 😀.csv", 5);
+  fs::create_directories(root_ / "folder");
+  Open();
+
+  SendMessageW(hwnd_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({root_ / "folder"})), 0);
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 0);
+  EXPECT_EQ(Text(kPathBox), L"");
+
+  SendMessageW(hwnd_, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({root_ / "folder", second, first})), 0);
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 5);
+  EXPECT_EQ(Text(kPathBox), second.wstring());
+
+  SendMessageW(hwnd_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({first, second})), 0);
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 2);
+  EXPECT_TRUE(messages_.shown.empty());
+
+  // A file that cannot be read: the reader's message, the rows stay.
+  SendMessageW(hwnd_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({root_ / "gone.csv"})), 0);
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 2);
+}
+
+TEST_F(MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
+  Open();
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const RECT list = ClientRectOf(kList);
+  const RECT bar = ClientRectOf(kProgress);
+  const RECT browse = ClientRectOf(kBrowse);
+
+  MINMAXINFO info{};
+  SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, window.right - window.left);
+  EXPECT_EQ(info.ptMinTrackSize.y, window.bottom - window.top);
+
+  SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left + 100,
+               window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const RECT newList = ClientRectOf(kList);
+  const RECT newBar = ClientRectOf(kProgress);
+  EXPECT_EQ(newBar.right - newBar.left, client.right - 18);
+  EXPECT_EQ(newList.right - newList.left, client.right - 18);
+  EXPECT_EQ(newList.bottom - newList.top, client.bottom - 8 - bar.bottom);
+  EXPECT_EQ(newBar.bottom - newBar.top, bar.bottom - bar.top);
+  EXPECT_EQ(newList.left, list.left);
+  EXPECT_EQ(newList.top, list.top);
+  const RECT newBrowse = ClientRectOf(kBrowse);
+  EXPECT_EQ(newBrowse.left, browse.left);
+  EXPECT_EQ(newBrowse.top, browse.top);
+}
+
+TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) {
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
+  const fs::path data = WriteData(root_ / "data.csv", 3);
+  profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};
+  Open();
+  Select({0, 2});
+  Command(kCheckSelected);
+  messages_.answer = MessageAnswer::Yes;  // start, then open the folder
+  Click(kRun);
+
+  const fs::path folder = desktop_ / L"新規フォルダ";
+  ASSERT_TRUE(fs::is_directory(folder));
+  for (const char* name : {"100_Company 0.xlsx", "102_Company 2.xlsx"}) {
+    SCOPED_TRACE(name);
+    const xlsx::Workbook book = xlsx::Workbook::Open(folder / name);
+    EXPECT_EQ(book.SheetCount(), 2);
+  }
+  EXPECT_FALSE(fs::exists(folder / "101_Company 1.xlsx"));
+  ASSERT_EQ(shell_->opened.size(), 1u);
+  EXPECT_TRUE(dialog_->Ended());
+}
+
+}  // namespace
+}  // namespace rimbalo::win32

@@ -1,0 +1,106 @@
+#include "win32/ColorButton.h"
+
+#include <commdlg.h>
+
+#include <array>
+
+namespace rimbalo::win32 {
+namespace {
+
+constexpr UINT kFirstColorCommand = 0x7000;
+constexpr UINT kOtherCommand = 0x70FF;
+constexpr int kSwatch = 18;
+
+// The palette: 20 colours as 0x00BBGGRR, shown in columns top to bottom.
+constexpr std::array<COLORREF, 20> kPalette = {
+    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(255, 0, 0),     RGB(255, 153, 204),
+    RGB(153, 51, 0),  RGB(255, 102, 0),   RGB(255, 204, 153), RGB(255, 255, 0),
+    RGB(0, 128, 0),   RGB(51, 153, 102),  RGB(0, 255, 0),     RGB(204, 255, 204),
+    RGB(0, 0, 128),   RGB(0, 0, 255),     RGB(51, 204, 204),  RGB(153, 204, 255),
+    RGB(128, 0, 128), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
+
+// The user's further colours, kept for the life of the program as the colour dialog does.
+COLORREF g_customColors[16] = {};
+
+}  // namespace
+
+ColorButton::ColorButton(HWND button, int columns) : button_(button), columns_(columns) {}
+
+void ColorButton::SetColor(uint32_t color) {
+  color_ = color & 0xFFFFFF;
+  InvalidateRect(button_, nullptr, TRUE);
+}
+
+bool ColorButton::Choose() {
+  HMENU menu = CreatePopupMenu();
+  const int rows = static_cast<int>(kPalette.size()) / columns_;
+  for (size_t i = 0; i < kPalette.size(); ++i) {
+    UINT flags = MF_OWNERDRAW;
+    if (i > 0 && static_cast<int>(i) % rows == 0) flags |= MF_MENUBREAK;
+    AppendMenuW(menu, flags, kFirstColorCommand + i, reinterpret_cast<LPCWSTR>(kPalette[i]));
+  }
+  AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, L"Other");
+  RECT r{};
+  GetWindowRect(button_, &r);
+  const UINT chosen = TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, r.left,
+      r.bottom, 0, GetParent(button_), nullptr);
+  DestroyMenu(menu);
+  if (chosen >= kFirstColorCommand && chosen < kFirstColorCommand + kPalette.size()) {
+    SetColor(kPalette[chosen - kFirstColorCommand]);
+    return true;
+  }
+  if (chosen != kOtherCommand) return false;
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = GetParent(button_);
+  cc.rgbResult = color_;
+  cc.lpCustColors = g_customColors;
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (!ChooseColorW(&cc)) return false;
+  SetColor(cc.rgbResult);
+  return true;
+}
+
+void ColorButton::Draw(const DRAWITEMSTRUCT& item) const {
+  RECT r = item.rcItem;
+  const bool pressed = item.itemState & ODS_SELECTED;
+  DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+  // The colour, then the drop-down arrow that says a palette opens.
+  const int arrow = 10;
+  RECT swatch{r.left + 4, r.top + 4, r.right - 4 - arrow, r.bottom - 4};
+  HBRUSH brush = CreateSolidBrush(color_);
+  FillRect(item.hDC, &swatch, brush);
+  DeleteObject(brush);
+  FrameRect(item.hDC, &swatch, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  const int cx = r.right - 4 - arrow / 2;
+  const int cy = (r.top + r.bottom) / 2;
+  POINT tri[3] = {{cx - 3, cy - 1}, {cx + 4, cy - 1}, {cx, cy + 3}};
+  HGDIOBJ oldBrush = SelectObject(item.hDC, GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldPen = SelectObject(item.hDC, GetStockObject(BLACK_PEN));
+  Polygon(item.hDC, tri, 3);
+  SelectObject(item.hDC, oldPen);
+  SelectObject(item.hDC, oldBrush);
+  if (item.itemState & ODS_FOCUS) {
+    RECT focus{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    DrawFocusRect(item.hDC, &focus);
+  }
+}
+
+void MeasurePaletteItem(MEASUREITEMSTRUCT& item) {
+  item.itemWidth = kSwatch;
+  item.itemHeight = kSwatch + 4;
+}
+
+void DrawPaletteItem(const DRAWITEMSTRUCT& item) {
+  RECT r = item.rcItem;
+  FillRect(item.hDC, &r,
+           GetSysColorBrush((item.itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_MENU));
+  RECT swatch{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(item.itemData));
+  FillRect(item.hDC, &swatch, brush);
+  DeleteObject(brush);
+  FrameRect(item.hDC, &swatch, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+}
+
+}  // namespace rimbalo::win32

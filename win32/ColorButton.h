@@ -1,0 +1,33 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+namespace rimbalo::win32 {
+
+// A colour-picker button: an owner-drawn push button showing its colour; a click opens a
+// palette of 5 columns with "Other", which opens the common colour dialog. No automatic entry.
+class ColorButton {
+ public:
+  ColorButton() = default;
+  ColorButton(HWND button, int columns);
+
+  uint32_t Color() const { return color_; }
+  void SetColor(uint32_t color);
+  // Opens the palette under the button and takes the colour chosen; false when cancelled.
+  bool Choose();
+  // Paints the button (WM_DRAWITEM).
+  void Draw(const DRAWITEMSTRUCT& item) const;
+  HWND Handle() const { return button_; }
+
+ private:
+  HWND button_ = nullptr;
+  int columns_ = 5;
+  uint32_t color_ = 0;
+};
+
+// Sizes and paints the palette's owner-drawn menu items (WM_MEASUREITEM, WM_DRAWITEM).
+void MeasurePaletteItem(MEASUREITEMSTRUCT& item);
+void DrawPaletteItem(const DRAWITEMSTRUCT& item);
+
+}  // namespace rimbalo::win32

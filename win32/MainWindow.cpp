@@ -1,0 +1,398 @@
+#include "win32/MainWindow.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dialog/DialogTemplate.h"
+#include "generate/com/BackendChoice.h"
+#include "generate/com/ComInit.h"
+#include "generate/com/WideText.h"
+#include "res/Ids.h"
+#include "win32/DialogTemplateEx.h"
+#include "win32/HelpAbout.h"
+
+namespace rimbalo::win32 {
+namespace {
+
+using namespace main_dialog;
+
+constexpr wchar_t kTitle[] = L"Rimbalo(売上高・経常利益グラフ作成ソフト)";
+constexpr int kAppIcon = 128;
+
+// The local time now.
+std::tm LocalNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_s(&now, &t);
+  return now;
+}
+
+// A window rectangle in the core's terms.
+Rect ToRect(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowServices services)
+    : services_(std::move(services)),
+      ownMessages_(nullptr, ExecutableBaseName()),
+      progress_(nullptr) {}
+
+MainWindow::~MainWindow() {
+  if (hwnd_ && !modal_) DestroyWindow(hwnd_);
+}
+
+INT_PTR MainWindow::RunModal(HINSTANCE instance) {
+  modal_ = true;
+  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
+  return DialogBoxIndirectParamW(instance, bytes.Get(), nullptr, DialogProc,
+                                 reinterpret_cast<LPARAM>(this));
+}
+
+HWND MainWindow::Create(HINSTANCE instance, HWND owner) {
+  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
+  return CreateDialogIndirectParamW(instance, bytes.Get(), owner, DialogProc,
+                                    reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK MainWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<MainWindow*>(lp);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lp);
+    self->hwnd_ = hwnd;
+    self->OnInitDialog();
+    return TRUE;  // the focus goes to the first tab stop, the company list
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return self && self->core_ ? self->HandleMessage(msg, wp, lp) : FALSE;
+}
+
+INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp), HIWORD(wp));
+      return TRUE;
+    case WM_NOTIFY:
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, OnNotify(*reinterpret_cast<NMHDR*>(lp)));
+      return TRUE;
+    case WM_SIZE:
+      OnSize(LOWORD(lp), HIWORD(lp));
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      const std::optional<Size> min = core_->OnGetMinMaxInfo();
+      if (!min) return FALSE;
+      reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {min->width, min->height};
+      return TRUE;
+    }
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wp));
+      return TRUE;
+    case WM_SETCURSOR:
+      if (!waiting_) return FALSE;
+      SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      if (item->CtlType != ODT_MENU) return FALSE;
+      MeasurePaletteItem(*item);
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (item->CtlType == ODT_MENU) {
+        DrawPaletteItem(*item);
+      } else if (const ColorButton* button = ColourButton(static_cast<int>(item->CtlID))) {
+        button->Draw(*item);
+      } else {
+        return FALSE;
+      }
+      return TRUE;
+    }
+    case WM_CLOSE:
+      Close(IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void MainWindow::OnInitDialog() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  bigIcon_ =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIcon), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIcon), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  SetWindowTextW(hwnd_, kTitle);
+  DragAcceptFiles(hwnd_, TRUE);
+
+  ownMessages_ = BoxMessages(hwnd_, ExecutableBaseName());
+  progress_ = BarProgress(Item(kProgress));
+  for (const ComboItemInit& item : MainDialogTemplate().comboItems) {
+    SendDlgItemMessageW(hwnd_, item.id, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(com::WideFromUtf8(item.text).c_str()));
+  }
+  colours_[0] = ColorButton(Item(kSalesColour), 5);
+  colours_[1] = ColorButton(Item(kProfitColour), 5);
+  SetupButtons();
+
+  RunEnvironment environment{
+      progress_, services_.shell ? *services_.shell : explorer_,
+      services_.chooseBackend
+          ? services_.chooseBackend
+          : std::function<std::unique_ptr<SpreadsheetBackend>()>([] { return ChooseBackend(); }),
+      services_.executableDir};
+  DialogWindow& view = *this;
+  CompanyListControl& list = *this;
+  core_ = std::make_unique<MainDialog>(view, list, services_.profile,
+                                       services_.messages ? *services_.messages : ownMessages_,
+                                       std::move(environment));
+  // The table lives in the core: the list is made once the core exists.
+  list_ = std::make_unique<CompanyList>(Item(kList), core_->Table());
+  list_->CreateColumns();
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
+}
+
+void MainWindow::SetupButtons() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                             nullptr, instance, nullptr);
+  SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+  for (const ImageButtonInit& b : MainDialogTemplate().imageButtons) {
+    HWND button = Item(b.id);
+    const std::wstring name = com::WideFromUtf8(b.image);
+    if (HICON icon =
+            static_cast<HICON>(LoadImageW(instance, name.c_str(), IMAGE_ICON, Scaled(b.imageWidth),
+                                          Scaled(b.imageHeight), LR_DEFAULTCOLOR)))
+      SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    std::wstring tip = com::WideFromUtf8(b.tooltip);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd_;
+    info.uId = reinterpret_cast<UINT_PTR>(button);
+    info.lpszText = tip.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+int MainWindow::Scaled(int pixels) const {
+  return MulDiv(pixels, static_cast<int>(GetDpiForWindow(hwnd_)), USER_DEFAULT_SCREEN_DPI);
+}
+
+ColorButton* MainWindow::ColourButton(int id) {
+  if (id == kSalesColour) return &colours_[0];
+  if (id == kProfitColour) return &colours_[1];
+  return nullptr;
+}
+
+const ColorButton* MainWindow::ColourButton(int id) const {
+  return const_cast<MainWindow*>(this)->ColourButton(id);
+}
+
+void MainWindow::Close(INT_PTR result) {
+  ended_ = true;
+  if (modal_) ::EndDialog(hwnd_, result);
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+  std::vector<std::filesystem::path> entries;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  // The core looks at no more than 100; the names are whole, however long.
+  for (UINT i = 0; i < count && i < 100; ++i) {
+    std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+    entries.emplace_back(name);
+  }
+  DragFinish(drop);
+  core_->OnDropFiles(entries);
+}
+
+void MainWindow::OnSize(int cx, int cy) {
+  HWND list = Item(kList);
+  HWND bar = Item(kProgress);
+  if (!list || !bar || !list_) return;
+  RECT barRect{};
+  GetWindowRect(bar, &barRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&barRect), 2);
+  const ResizedControls sizes = core_->OnSize(cx, cy, ToRect(barRect));
+  SetWindowPos(bar, nullptr, 0, 0, sizes.progress.width, sizes.progress.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(list, nullptr, 0, 0, sizes.list.width, sizes.list.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::OnCommand(int id, int code) {
+  // Buttons report BN_CLICKED (0), menu commands 0 as well; other notifications pass.
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kClose:
+      Close(IDCANCEL);
+      return;
+    case kAbout:
+      ShowAboutDialog(hwnd_);
+      return;
+    case kHelp:
+      ShowHelpDialog(hwnd_);
+      return;
+    case kSalesColour:
+    case kProfitColour:
+      ColourButton(id)->Choose();
+      return;
+    default:
+      core_->OnCommand(id);
+      return;
+  }
+}
+
+LRESULT MainWindow::OnNotify(const NMHDR& header) {
+  if (header.idFrom != static_cast<UINT_PTR>(kList)) return 0;
+  switch (header.code) {
+    case LVN_GETDISPINFOW:
+      list_->FillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
+      return 0;
+    case NM_CLICK:
+    case NM_DBLCLK: {
+      const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
+      const int row = list_->CheckBoxRowAt(click.ptAction);
+      if (row >= 0) ToggleCheck(row);
+      return 0;
+    }
+    case LVN_KEYDOWN:
+      if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_SPACE) {
+        const int row = list_->FocusedRow();
+        if (row >= 0) ToggleCheck(row);
+      }
+      return 0;
+    case NM_RCLICK: {
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      ScreenToClient(list_->Handle(), &cursor);
+      LVHITTESTINFO hit{};
+      hit.pt = cursor;
+      core_->ShowListMenu(ListView_HitTest(list_->Handle(), &hit));
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void MainWindow::ToggleCheck(int row) {
+  core_->SetRowChecked(row, !core_->Table().IsChecked(row));
+  ListView_RedrawItems(list_->Handle(), row, row);
+}
+
+std::string MainWindow::Text(int id) const {
+  HWND item = Item(id);
+  std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
+  text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
+  return com::Utf8FromWide(text);
+}
+
+void MainWindow::SetText(int id, const std::string& text) {
+  SetDlgItemTextW(hwnd_, id, com::WideFromUtf8(text).c_str());
+}
+
+bool MainWindow::IsChecked(int id) const {
+  return IsDlgButtonChecked(hwnd_, id) == BST_CHECKED;
+}
+
+void MainWindow::CheckRadioButton(int firstId, int lastId, int checkedId) {
+  ::CheckRadioButton(hwnd_, firstId, lastId, checkedId);
+}
+
+int MainWindow::ComboIndex(int id) const {
+  return static_cast<int>(SendDlgItemMessageW(hwnd_, id, CB_GETCURSEL, 0, 0));
+}
+
+void MainWindow::SetComboIndex(int id, int index) {
+  SendDlgItemMessageW(hwnd_, id, CB_SETCURSEL, index, 0);
+}
+
+void MainWindow::SetEnabled(int id, bool enabled) {
+  EnableWindow(Item(id), enabled);
+}
+
+Colour MainWindow::ColourOf(int id) const {
+  const ColorButton* button = ColourButton(id);
+  return button ? Colour::FromBgr(button->Color()) : Colour();
+}
+
+void MainWindow::SetColour(int id, Colour colour) {
+  if (ColorButton* button = ColourButton(id)) button->SetColor(colour.Bgr());
+}
+
+void MainWindow::SetWaitCursor(bool waiting) {
+  waiting_ = waiting;
+  SetCursor(LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
+}
+
+void MainWindow::EndDialog() {
+  Close(IDOK);
+}
+
+std::string MainWindow::ChooseDataFile() {
+  if (chooseFile) return chooseFile();
+  // Room for a long path: the manifest lets the program use them.
+  std::wstring buffer(32768, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd_;
+  ofn.lpstrFilter = L"読込みファイル\0*.csv;*.txt\0全てのファイル (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = L"ファイルを指定";
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&ofn)) return {};
+  return com::Utf8FromWide(buffer.c_str());
+}
+
+int MainWindow::TrackListMenu() {
+  HMENU menu = CreatePopupMenu();
+  for (const MenuItemTemplate& item : ListMenuTemplate()) {
+    if (item.command == 0) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuW(menu, MF_STRING, item.command, com::WideFromUtf8(item.text).c_str());
+    }
+  }
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const int command = static_cast<int>(
+      TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                     cursor.x, cursor.y, 0, hwnd_, nullptr));
+  DestroyMenu(menu);
+  return command;
+}
+
+void MainWindow::Reload() {
+  list_->RowsChanged();
+}
+
+void MainWindow::FitColumnWidths() {
+  list_->FitColumnWidths();
+}
+
+void MainWindow::RepaintRows() {
+  list_->ChecksChanged();
+}
+
+std::vector<int> MainWindow::SelectedRows() const {
+  return list_->SelectedRows();
+}
+
+}  // namespace rimbalo::win32

@@ -1,0 +1,105 @@
+#pragma once
+#include <windows.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialog/CompanyListControl.h"
+#include "dialog/DialogWindow.h"
+#include "dialog/MainDialog.h"
+#include "settings/Profile.h"
+#include "win32/ColorButton.h"
+#include "win32/CompanyList.h"
+#include "win32/Services.h"
+
+namespace rimbalo::win32 {
+
+// What the window reaches the outside through; tests put fakes here.
+struct MainWindowServices {
+  explicit MainWindowServices(Profile& store) : profile(store) {}
+  Profile& profile;
+  Messages* messages = nullptr;  // nullptr: message boxes owned by the window
+  Shell* shell = nullptr;        // nullptr: the desktop and Explorer
+  // The backend of a run; empty: the one this machine has (BackendChoice).
+  std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
+  std::filesystem::path executableDir;  // where Org.xlsx and sample.csv are looked for
+  std::function<std::tm()> now;         // the local time of the as-of default
+};
+
+// The main window (dialog 102) as a plain Win32 dialog that Windows builds from the dialog
+// data: the controls as the dialog core sees them, and the Win32 messages forwarded to it.
+class MainWindow : private DialogWindow, private CompanyListControl {
+ public:
+  explicit MainWindow(MainWindowServices services);
+  ~MainWindow() override;
+
+  // Runs the dialog modally; returns when it closes.
+  INT_PTR RunModal(HINSTANCE instance);
+  // Creates the dialog modeless, for tests and benchmarks that drive it by messages.
+  HWND Create(HINSTANCE instance, HWND owner = nullptr);
+  HWND Handle() const { return hwnd_; }
+  // Whether the window was closed (close button, or a completed run).
+  bool Ended() const { return ended_; }
+
+  const CompanyTable& Table() const { return core_->Table(); }
+  Colour ShownColour(int id) const { return ColourOf(id); }
+  // The file-open dialog, replaced in tests; returns an empty text when cancelled.
+  std::function<std::string()> chooseFile;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void OnInitDialog();
+  void OnCommand(int id, int code);
+  LRESULT OnNotify(const NMHDR& header);
+  void OnSize(int cx, int cy);
+  void OnDropFiles(HDROP drop);
+  void ToggleCheck(int row);
+  void SetupButtons();
+  void Close(INT_PTR result);
+  HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+  int Scaled(int pixels) const;
+  ColorButton* ColourButton(int id);
+  const ColorButton* ColourButton(int id) const;
+
+  // DialogWindow
+  std::string Text(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  bool IsChecked(int id) const override;
+  void CheckRadioButton(int firstId, int lastId, int checkedId) override;
+  int ComboIndex(int id) const override;
+  void SetComboIndex(int id, int index) override;
+  void SetEnabled(int id, bool enabled) override;
+  Colour ColourOf(int id) const override;
+  void SetColour(int id, Colour colour) override;
+  void SetWaitCursor(bool waiting) override;
+  void EndDialog() override;
+  std::string ChooseDataFile() override;
+  int TrackListMenu() override;
+
+  // CompanyListControl
+  void Reload() override;
+  void FitColumnWidths() override;
+  void RepaintRows() override;
+  std::vector<int> SelectedRows() const override;
+
+  MainWindowServices services_;
+  HWND hwnd_ = nullptr;
+  HWND tooltip_ = nullptr;
+  bool modal_ = false;
+  bool ended_ = false;
+  bool waiting_ = false;
+  std::unique_ptr<CompanyList> list_;
+  ColorButton colours_[2];
+  BoxMessages ownMessages_;
+  BarProgress progress_;
+  ExplorerShell explorer_;
+  std::unique_ptr<MainDialog> core_;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+};
+
+}  // namespace rimbalo::win32
