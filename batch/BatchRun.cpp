@@ -64,9 +64,10 @@ DialogOptions MergedOptions(DialogOptions options, const BatchOptions& given) {
 // Empty after a failure, which has been shown.
 std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env) {
   if (!options.outDir) {
-    std::filesystem::path folder = CreateOutputFolder(env.shell);
+    std::filesystem::path unmade;
+    std::filesystem::path folder = CreateOutputFolder(env.shell, &unmade);
     if (folder.empty()) {
-      ShowAbout(env.messages, kMessageNoFolder, "");
+      ShowMessageNamingPath(env.messages, kMessageNoFolder, "", unmade, MessageStyle::Error);
       PrintLine(env.log, kMessageOutHint);
     }
     return folder;
