@@ -23,6 +23,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 const char* const kTimedOut = "LibreOfficeによるPDFへの変換が制限時間内に終わりませんでした";
 const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しました";
 const char* const kNotStarted = "LibreOfficeを起動できませんでした";
+const char* const kStopped = "中止したため作成しませんでした";
 
 // Whether `pdf` has appeared at all, for the progress count while a batch runs.
 bool HasAppeared(const std::filesystem::path& pdf) {
@@ -55,7 +56,8 @@ PdfRenderer::PdfRenderer(PdfRendererOptions options) : options_(std::move(option
 std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem::path>& sources,
                                                const std::filesystem::path& workFolder,
                                                const std::function<void(int)>& onPoll,
-                                               const std::vector<int>& weights) const {
+                                               const std::vector<int>& weights,
+                                               const std::function<bool()>& stopRequested) const {
   std::vector<RenderOutcome> outcomes(sources.size());
   if (sources.empty()) return outcomes;
   if (!executable_) {
@@ -92,8 +94,10 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   int doneCount = 0;
   int reported = 0;
 
+  const auto stopping = [&] { return stopRequested && stopRequested(); };
+  bool stopped = false;
   // Each round sends what is still missing; the second round is the one retry.
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 2 && !stopped; ++round) {
     std::vector<int> missing;
     for (size_t i = 0; i < sources.size(); ++i)
       if (!done[i]) missing.push_back(static_cast<int>(i));
@@ -117,7 +121,7 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
 
     // Judges a batch whose process has ended (or was ended), and frees its slot.
     auto finish = [&](Slot& slot, const char* why) {
-      const bool wasKilled = why == kTimedOut;
+      const bool wasKilled = why == kTimedOut || why == kStopped;
       for (int i : slot.batch) {
         reason[i] = why;
         if (IsFinishedPdf(outcomes[i].pdf)) {
@@ -134,6 +138,18 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
     };
 
     while (true) {
+      if (stopping()) {
+        // What a process finished before it was ended is kept; the rest is removed.
+        for (auto& slot : slots) {
+          if (!slot.child) continue;
+          slot.child->Kill();
+          finish(slot, kStopped);
+        }
+        for (const auto& batch : queue)
+          for (int i : batch) reason[i] = kStopped;
+        stopped = true;
+        break;
+      }
       for (auto& slot : slots) {
         if (slot.child || queue.empty()) continue;
         slot.batch = std::move(queue.front());

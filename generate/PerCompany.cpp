@@ -1,5 +1,7 @@
 #include "generate/PerCompany.h"
 
+#include "generate/Progress.h"
+
 #include "generate/SheetFilling.h"
 #include "generate/Utf8Path.h"
 
@@ -33,7 +35,7 @@ bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbo
     }
     return true;
   } catch (const AutomationError& error) {
-    ReportAutomationError(context.messages, error);
+    context.failedFiles.Add(context.messages, file, error.what());
     return false;
   }
 }
@@ -53,6 +55,7 @@ bool SaveByFileType(Workbook& workbook, const std::string& stem, GenerationConte
 bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
   const GenerationSettings& settings = context.settings;
   const int rows = context.table.RowCount();
+  context.progress.BeginPhase(RunPhase::Companies);
   context.progress.SetRange(0, settings.CheckedCount);
   context.progress.SetPosition(0);
   bool result = false;
@@ -60,6 +63,8 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
   try {
     for (int row = 0; row < rows; ++row) {
       if (!context.table.IsChecked(row)) continue;
+      // A stop takes effect between companies, so every file made is whole.
+      if (context.progress.StopRequested()) return false;
       std::string label =
           FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context);
       if (label.empty()) continue;
