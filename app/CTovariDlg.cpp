@@ -1,6 +1,7 @@
 #include "app/CTovariDlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
 #include "app/Icons.h"
+#include "app/QtJobRunner.h"
 #include "app/QtMessages.h"
 #include "app/QtProgress.h"
 #include "app/QtShell.h"
@@ -83,10 +85,14 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
                  [this](const ControlTemplate& c, QWidget* p) { return MakeCustomControl(c, p); });
   progress_ = static_cast<QProgressBar*>(Control(kProgress));
   qtProgress_ = std::make_unique<QtProgress>(*progress_);
+  runner_ = std::make_unique<QtJobRunner>(Msg(), *qtProgress_);
+  ownShell_ = std::make_unique<QtShell>();
 
-  // The size at opening is the smallest the window may become.
+  // The size at opening is the smallest the window may become (within the screen).
   initialSize_ = size();
   setMinimumSize(initialSize_);
+  rightMargin_ = width() - (list_->x() + list_->width());
+  bottomMargin_ = height() - (list_->y() + list_->height());
   setWindowIcon(AppIcon());
   setWindowTitle(QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
 
@@ -101,7 +107,11 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   list_->setFocus();
 }
 
-CTovariDlg::~CTovariDlg() = default;
+CTovariDlg::~CTovariDlg() {
+  // A job still running reads the table: it is stopped and waited for first.
+  stop_.Request();
+  runner_.reset();
+}
 
 QWidget* CTovariDlg::MakeCustomControl(const ControlTemplate& c, QWidget* parent) {
   if (c.id != kList) return nullptr;
@@ -188,11 +198,47 @@ void CTovariDlg::SetRunButtonEnabled(bool enabled) {
 }
 
 void CTovariDlg::SetWaitCursor(bool waiting) {
+  // On the window alone, so message boxes and the stop button keep the arrow; busy, not
+  // wait, since the window still answers.
   if (waiting) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCursor(Qt::BusyCursor);
   } else {
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
   }
+}
+
+void CTovariDlg::SetRunning(bool running) {
+  running_ = running;
+  // The job reads the table and the options: nothing may change them meanwhile.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != Control(kClose) && child != progress_) child->setEnabled(!running);
+  }
+  setAcceptDrops(!running);
+  auto* close = static_cast<QPushButton*>(Control(kClose));
+  close->setText(running ? QStringLiteral("中止") : QStringLiteral("終了"));
+  close->setEnabled(true);
+  close->setCursor(Qt::ArrowCursor);
+  if (running) close->setFocus();
+}
+
+void CTovariDlg::reject() {
+  if (!running_) {
+    QDialog::reject();
+    return;
+  }
+  stop_.Request();
+  auto* close = static_cast<QPushButton*>(Control(kClose));
+  close->setText(QStringLiteral("中止中..."));
+  close->setEnabled(false);
+}
+
+void CTovariDlg::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    reject();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CTovariDlg::EndDialog() {
@@ -200,13 +246,17 @@ void CTovariDlg::EndDialog() {
 }
 
 void CTovariDlg::OnOK() {
+  if (running_) return;
   // The backend is chosen per run, so a spreadsheet application or LibreOffice installed
-  // while the window is open is found.
-  std::unique_ptr<SpreadsheetBackend> backend = backend_ ? nullptr : ChooseBackend();
-  QtShell defaultShell;
-  RunServices services{Msg(), *qtProgress_, shell_ ? *shell_ : defaultShell,
-                       backend_ ? *backend_ : *backend,
-                       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())};
+  // while the window is open is found; it is kept until the job is done.
+  runBackend_ = backend_ ? nullptr : ChooseBackend();
+  RunServices services{Msg(),
+                       *qtProgress_,
+                       shell_ ? *shell_ : *ownShell_,
+                       backend_ ? *backend_ : *runBackend_,
+                       PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
+                       runner_.get(),
+                       &stop_};
   RunGeneration(table_, settings_, *this, services);
 }
 
@@ -230,9 +280,14 @@ bool CTovariDlg::LoadFile(const QString& path) {
 }
 
 void CTovariDlg::BrowseDataFile() {
+  // The dialog opens where the current data file lies, not in the working folder.
+  const QFileInfo current(static_cast<QLineEdit*>(Control(kPathBox))->text());
+  const QString folder = current.absoluteDir().exists() && !current.filePath().isEmpty()
+                             ? current.absolutePath()
+                             : QString();
   const QString path =
       chooseFile_ ? chooseFile_()
-                  : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), QString(),
+                  : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), folder,
                                                  QStringLiteral("読込みファイル (*.csv *.txt);;"
                                                                 "全てのファイル (*.*)"));
   if (path.isEmpty()) return;
@@ -240,6 +295,7 @@ void CTovariDlg::BrowseDataFile() {
 }
 
 void CTovariDlg::HandleDrop(const QList<QUrl>& urls) {
+  if (running_) return;  // the job reads the table
   for (int i = 0; i < urls.size() && i < kMaxDropEntries; ++i) {
     if (!urls[i].isLocalFile()) continue;
     const QString path = urls[i].toLocalFile();
@@ -296,17 +352,26 @@ void CTovariDlg::resizeEvent(QResizeEvent* event) {
   if (!event->oldSize().isValid() || !list_ || !progress_) return;
   const int cx = event->size().width();
   const int cy = event->size().height();
-  const int bottom = progress_->geometry().y() + progress_->height();
-  const int width = std::max(0, cx - 18);
+  // The margins the template gave at opening, in this window's own pixels.
+  const int width = std::max(0, cx - list_->x() - rightMargin_);
   progress_->resize(width, progress_->height());
-  list_->resize(width, std::max(0, cy - 8 - bottom));
+  list_->resize(width, std::max(0, cy - list_->y() - bottomMargin_));
 }
 
 void CTovariDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  const QScreen* s = screen();
+  if (!s) return;
+  // At a large scale the template's size can exceed the screen: the window, and its
+  // smallest size, then fit the screen's free area, title bar included.
+  const QRect available = s->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+  setMinimumSize(initialSize_.boundedTo(room));
+  if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+  move(available.center() - rect().center());
 }
 
 void CTovariDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -25,6 +25,7 @@ class ColorButton;
 class CompanyListView;
 class CompanyTableModel;
 class Profile;
+class QtJobRunner;
 class QtMessages;
 class QtProgress;
 
@@ -70,11 +71,16 @@ class CTovariDlg : public QDialog, public RunWindow {
   void SetRunButtonEnabled(bool enabled) override;
   void SetWaitCursor(bool waiting) override;
   void EndDialog() override;
+  void SetRunning(bool running) override;
+  // Whether a run's job is going on.
+  bool Running() const { return running_; }
 
   // The run button: refusals, then the run.
   void OnOK();
   // The browse button: choose a data file and load it.
   void BrowseDataFile();
+  // 終了, Escape and the close box: during a run they stop it (中止), else close the window.
+  void reject() override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +88,7 @@ class CTovariDlg : public QDialog, public RunWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -97,6 +104,8 @@ class CTovariDlg : public QDialog, public RunWindow {
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
   QSize initialSize_;
+  int rightMargin_ = 0;   // from the list's right edge to the window's, at opening
+  int bottomMargin_ = 0;  // from the list's bottom edge to the window's, at opening
   bool centred_ = false;
   GenerationSettings settings_;
   CompanyTable table_;
@@ -106,6 +115,12 @@ class CTovariDlg : public QDialog, public RunWindow {
   std::unique_ptr<QtProgress> qtProgress_;
   SpreadsheetBackend* backend_ = nullptr;
   Shell* shell_ = nullptr;
+  // A run: its backend, desktop, thread and stop request, kept while the job runs.
+  std::unique_ptr<SpreadsheetBackend> runBackend_;
+  std::unique_ptr<Shell> ownShell_;
+  std::unique_ptr<QtJobRunner> runner_;
+  StopRequest stop_;
+  bool running_ = false;
   std::function<QString()> chooseFile_;
   std::function<QAction*(QMenu&, const QPoint&)> runMenu_;
 };

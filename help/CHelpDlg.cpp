@@ -1,8 +1,13 @@
 #include "help/CHelpDlg.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
+#include <cmath>
 
 #include "app/DialogBuilder.h"
 #include "app/DialogTemplate.h"
@@ -36,6 +41,25 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   // The guide is kept with CR LF line ends; the box takes plain line feeds.
   text_->setPlainText(QString::fromStdString(BuildHelpText())
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  FitWidestLine();
+}
+
+void CHelpDlg::FitWidestLine() {
+  // The template's width is in the other platform's pixels: in this font its separators
+  // and longest sentences would wrap, leaving 「す。」 alone. The window opens as wide as
+  // the widest line needs, within the screen.
+  const QFontMetrics fm(text_->font());
+  int widest = 0;
+  for (const QString& line : text_->toPlainText().split(QLatin1Char('\n')))
+    widest = std::max(widest, fm.horizontalAdvance(line));
+  const QMargins margins = text_->viewportMargins();
+  const int needed = widest + margins.left() + margins.right() +
+                     2 * static_cast<int>(std::ceil(text_->document()->documentMargin())) +
+                     2 * text_->frameWidth() + text_->verticalScrollBar()->sizeHint().width() +
+                     fm.averageCharWidth();
+  int room = needed;
+  if (const QScreen* s = screen()) room = s->availableGeometry().width();
+  if (width() < needed) resize(std::min(needed, room), height());
 }
 
 void CHelpDlg::resizeEvent(QResizeEvent* event) {
