@@ -28,9 +28,9 @@
 #include "app/QtProgress.h"
 #include "app/QtShell.h"
 #include "app/SettingsStore.h"
+#include "base/Utf8Path.h"
 #include "data/DataFileReader.h"
-#include "generate/Utf8Path.h"
-#include "generate/com/BackendChoice.h"
+#include "generate/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QSettings>
 
-#include "app/Profile.h"
+#include "settings/Profile.h"
 
 namespace rimbalo {
 

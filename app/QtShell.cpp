@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "app/SettingsStore.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 

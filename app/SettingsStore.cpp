@@ -1,5 +1,5 @@
 #include "app/SettingsStore.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 #include <algorithm>
 #include <new>

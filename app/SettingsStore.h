@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Profile.h"
+#include "settings/Profile.h"
 #include "data/CompanyTable.h"
 #include "generate/GenerationSettings.h"
 

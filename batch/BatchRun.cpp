@@ -4,17 +4,17 @@
 #include <system_error>
 
 #include "app/SettingsStore.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
 #include "data/DataFileReader.h"
 #include "data/StringTable.h"
+#include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
-#include "generate/Utf8Path.h"
-#include "generate/com/BackendChoice.h"
 
 namespace rimbalo {
 namespace {

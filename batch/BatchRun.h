@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "app/Profile.h"
+#include "settings/Profile.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
 #include "generate/Shell.h"

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "app/SettingsStore.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 

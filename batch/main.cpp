@@ -10,11 +10,11 @@
 
 #include "app/QSettingsProfile.h"
 #include "app/SettingsStore.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchRun.h"
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "generate/Utf8Path.h"
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Utf8Path.h"
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
 
@@ -21,12 +22,6 @@ constexpr int kMsgObjectFailed = 30007;
 constexpr int kMsgOpenFailed = 30003;
 constexpr int kMsgReadFailed = 30300;
 constexpr size_t kChunkSize = size_t{1} << 20;
-
-// The path as UTF-8 text for a message, whatever the platform's path encoding.
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // Closes a descriptor when the load leaves, whichever way.
 struct FileCloser {
@@ -75,7 +70,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
   }
   const FileCloser file{OpenExistingFile(path)};
   if (file.fd < 0) {
-    ShowMessageById(messages, kMsgOpenFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, kMsgOpenFailed, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   }
 
@@ -90,7 +85,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+        ShowMessageById(messages, kMsgReadFailed, PathToUtf8(path) + "\n", MessageStyle::Error);
         return false;
       }
       if (n == 0) break;
@@ -103,10 +98,10 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
     }
     parser.Finish();
   } catch (const std::bad_alloc&) {
-    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, kMsgReadFailed, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   } catch (const std::length_error&) {
-    ShowMessageById(messages, kMsgReadFailed, PathText(path) + "\n", MessageStyle::Error);
+    ShowMessageById(messages, kMsgReadFailed, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   }
   return true;

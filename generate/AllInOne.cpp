@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "generate/PerCompany.h"
+#include "base/Utf8Text.h"
+#include "generate/AutomationError.h"
+#include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 
 namespace rimbalo {
 namespace {
 
-constexpr int kMaxSheetNameChars = 31;
+// The longest sheet name the spreadsheet accepts, in UTF-16 units as its check counts.
+constexpr long kMaxSheetNameUnits = 31;
 
 std::vector<int> CheckedRows(const CompanyTable& table) {
   std::vector<int> rows;
@@ -62,15 +65,6 @@ void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationCo
 
 }  // namespace
 
-std::string LeftChars(std::string_view text, int count) {
-  std::size_t end = 0;
-  for (int passed = 0; passed < count && end < text.size(); ++passed) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(text.substr(0, end));
-}
-
 std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales) {
   std::string base;
   if (tabNameKind == 0) {
@@ -80,7 +74,10 @@ std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bo
   } else {
     base = CompanyLabel(table, row);
   }
-  return LeftChars(base + (sales ? "(売)" : "(経)"), kMaxSheetNameChars);
+  // The label gives way so the suffix always survives: cutting after it would give a
+  // long label's two sheets the same name.
+  const std::string suffix = sales ? "(売)" : "(経)";
+  return CutToUtf16Units(base, kMaxSheetNameUnits - Utf16Length(suffix)) + suffix;
 }
 
 std::string AllInOneStem(std::string_view firstName, int companies, int houhou) {
@@ -102,10 +99,12 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
   Progress& progress = context.progress;
   try {
     {
+      // A header that could not be written has been reported; copies of a sheet without
+      // it would carry the fault into every company's pages.
       auto sales = sheets.Item(1);
-      WriteSheetHeader(*sales, context);
+      if (!WriteSheetHeader(*sales, context)) return false;
       auto profit = sheets.Item(2);
-      WriteSheetHeader(*profit, context);
+      if (!WriteSheetHeader(*profit, context)) return false;
       // A stopped run saves nothing: one workbook for all is finished only as a whole.
       if (n > 1 && !CopySheets(*sales, *profit, n, byCompany, progress)) return false;
     }

@@ -7,11 +7,8 @@
 
 namespace rimbalo {
 
-// The first `count` characters (Unicode code points) of a UTF-8 text.
-std::string LeftChars(std::string_view text, int count);
-
-// The tab name of `row`'s sheet of one kind: the base by the tab-name kind plus
-// "(売)" or "(経)", cut to the 31 characters a sheet name may have.
+// The tab name of `row`'s sheet of one kind: the base by the tab-name kind, cut so that
+// with "(売)" or "(経)" after it the name fits the 31 UTF-16 units a sheet name may have.
 std::string SheetTabName(const CompanyTable& table, int row, int tabNameKind, bool sales);
 
 // The file name stem of the all-in-one output: the first company's name, "_他%d社" when

@@ -4,7 +4,7 @@
 
 #include "data/StringTable.h"
 #include "generate/SheetFilling.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 namespace {

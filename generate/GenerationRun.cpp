@@ -9,7 +9,7 @@
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 namespace {
@@ -121,9 +121,9 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
   auto job = [&table = table, &settings = std::as_const(settings), &stop = stop,
               &backend = services.backend](Messages& jobMessages, Progress& jobProgress) {
     RunProgress bar(jobProgress, stop, settings.CheckedCount, settings.Houhou, settings.FileType);
-    const int result = RunSpreadsheetJob(backend, table, settings, jobMessages, bar);
+    const bool completed = RunSpreadsheetJob(backend, table, settings, jobMessages, bar);
     bar.Clear();
-    return result;
+    return completed ? 1 : 0;
   };
   auto done = [&settings = settings, &window = window, &stop = stop, &messages = messages,
                &shell = services.shell, started](int jobResult) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/Utf8Path.h"
 #include "data/StringTable.h"
-#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 namespace {

@@ -1,56 +1,24 @@
 #include "generate/PerCompany.h"
 
+#include "generate/AutomationError.h"
 #include "generate/Progress.h"
-
+#include "generate/Saving.h"
 #include "generate/SheetFilling.h"
-#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 namespace {
 
-// Fills sheet `index` with `kind` of `row` and colours its tab; the fill's label, empty
-// when the fill failed. Throws for the sheet and tab calls themselves.
-std::string FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, uint32_t colour,
-                          GenerationContext& context) {
+// Fills sheet `index` with `kind` of `row` and colours its tab; false when the fill failed
+// (reported). Throws for the sheet and tab calls themselves.
+bool FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, uint32_t colour,
+                   GenerationContext& context) {
   auto sheet = sheets.Item(index);
-  const std::string label = FillCompanySheet(*sheet, row, kind, context);
+  const bool filled = FillCompanySheet(*sheet, row, kind, context);
   sheet->GetTab()->PutColor(static_cast<double>(colour));
-  return label;
+  return filled;
 }
 
 }  // namespace
-
-bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbook,
-                  GenerationContext& context) {
-  const std::filesystem::path file = context.settings.OutputFolder / PathFromUtf8(fileName);
-  try {
-    if (asWorkbook) {
-      // An existing file is never replaced: the backend refuses, so two companies with the
-      // same label cannot overwrite each other's output.
-      workbook.SaveAs(file);
-    } else {
-      workbook.ExportAsFixedFormat(file);
-      ++context.exports.count;
-      context.exports.lastFile = file;
-    }
-    return true;
-  } catch (const AutomationError& error) {
-    context.failedFiles.Add(context.messages, file, error.what());
-    return false;
-  }
-}
-
-bool SaveByFileType(Workbook& workbook, const std::string& stem, GenerationContext& context) {
-  switch (context.settings.FileType) {
-    case 0:
-      return SaveOrExport(workbook, stem + ".xlsx", true, context);
-    case 1:
-      return SaveOrExport(workbook, stem + ".pdf", false, context);
-    default:
-      SaveOrExport(workbook, stem + ".xlsx", true, context);
-      return SaveOrExport(workbook, stem + ".pdf", false, context);
-  }
-}
 
 bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
   const GenerationSettings& settings = context.settings;
@@ -65,12 +33,10 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
       if (!context.table.IsChecked(row)) continue;
       // A stop takes effect between companies, so every file made is whole.
       if (context.progress.StopRequested()) return false;
-      std::string label =
-          FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context);
-      if (label.empty()) continue;
-      label = FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context);
-      if (label.empty()) continue;
-      result = SaveByFileType(workbook, label, context);
+      if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context)) continue;
+      if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
+        continue;
+      result = SaveByFileType(workbook, CompanyLabel(context.table, row), context);
       context.progress.SetPosition(++finished);
     }
   } catch (const AutomationError& error) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "generate/AutomationError.h"
 #include "generate/GenerationContext.h"
@@ -11,10 +10,6 @@ namespace rimbalo {
 // The two sheets of the template: sales first, ordinary profit second.
 enum class FigureKind { Sales = 0, OrdinaryProfit = 1 };
 
-// The value of the number a figure text begins with (white space, sign, digits, fraction,
-// exponent), 0 when it begins with none; independent of the locale.
-double TextToNumber(std::string_view text);
-
 // The company label of `row`: code + "_" + name.
 std::string CompanyLabel(const CompanyTable& table, int row);
 
@@ -23,15 +18,8 @@ std::string CompanyLabel(const CompanyTable& table, int row);
 bool WriteSheetHeader(Worksheet& sheet, GenerationContext& context);
 
 // Writes the label of `row` into B1 with its alignment, the header when each company gets
-// its own workbook, and the 36 figures of `kind`. Returns the label, or an empty text
-// after a failed call, which has been reported.
-std::string FillCompanySheet(Worksheet& sheet, int row, FigureKind kind,
-                             GenerationContext& context);
-
-// Shows the description of a failed spreadsheet call in an error box.
-void ReportAutomationError(Messages& messages, const AutomationError& error);
-
-// `text` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
-std::string CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
+// its own workbook, and the 36 figures of `kind`. False after a failed call, which has been
+// reported (a failed header alone is reported and the figures still go in).
+bool FillCompanySheet(Worksheet& sheet, int row, FigureKind kind, GenerationContext& context);
 
 }  // namespace rimbalo

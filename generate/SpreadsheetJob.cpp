@@ -4,11 +4,12 @@
 #include <limits>
 #include <memory>
 
+#include "base/Utf8Path.h"
 #include "generate/AllInOne.h"
+#include "generate/AutomationError.h"
 #include "generate/GenerationContext.h"
+#include "generate/NumberText.h"
 #include "generate/PerCompany.h"
-#include "generate/SheetFilling.h"
-#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 namespace {
@@ -70,21 +71,8 @@ bool FinishExports(Application& application, GenerationContext& context) {
 
 }  // namespace
 
-long long LeadingWholeNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  constexpr long long kMax = std::numeric_limits<long long>::max() / 10 - 9;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < kMax) value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
-int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
-                      const GenerationSettings& settings, Messages& messages, Progress& progress) {
+bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
+                       const GenerationSettings& settings, Messages& messages, Progress& progress) {
   std::unique_ptr<Application> application;
   try {
     application = backend.Start();
@@ -93,19 +81,19 @@ int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   }
   if (!application) {
     ShowMessageById(messages, 30002, "", MessageStyle::Error);
-    return 0;
+    return false;
   }
 
   JobFaults faults(messages);
   long long version = 0;
   if (!Guarded(faults, [&] { version = LeadingWholeNumber(application->GetVersion()); })) {
     Guarded(faults, [&] { application->Quit(); });
-    return 0;
+    return false;
   }
   if (version < kFirstSupportedVersion) {
     application.reset();  // an old application is let go without being told to quit
     ShowMessageById(messages, 30008, "", MessageStyle::Error);
-    return 0;
+    return false;
   }
 
   GenerationContext context{table, settings, messages, progress, {}, {}};
@@ -134,7 +122,7 @@ int RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   workbook.reset();
   workbooks.reset();
   application.reset();
-  return result && !faults.Any() ? 1 : 0;
+  return result && !faults.Any();
 }
 
 }  // namespace rimbalo

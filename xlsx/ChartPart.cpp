@@ -3,36 +3,31 @@
 #include <cstring>
 #include <vector>
 
+#include "base/XmlName.h"
 #include "xlsx/Formula.h"
 
 namespace rimbalo::xlsx {
 
 namespace {
 
-const char* LocalName(pugi::xml_node node) {
-  const char* name = node.name();
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
 // Collects the caches under `node` whose reference names a written sheet.
 void FindStaleCaches(pugi::xml_node node, const std::unordered_set<std::string>& written,
                      std::vector<pugi::xml_node>& stale) {
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
-    const char* local = LocalName(child);
+    const char* local = LocalName(child.name());
     if (std::strcmp(local, "numRef") == 0 || std::strcmp(local, "strRef") == 0 ||
         std::strcmp(local, "multiLvlStrRef") == 0) {
       pugi::xml_node f;
       for (pugi::xml_node c : child.children())
-        if (std::strcmp(LocalName(c), "f") == 0) f = c;
+        if (HasLocalName(c.name(), "f")) f = c;
       std::vector<std::string> refs;
       CollectSheetRefs(f.text().get(), refs);
       bool hit = false;
       for (const std::string& ref : refs) hit = hit || written.count(ref);
       if (!hit) continue;
       for (pugi::xml_node c : child.children()) {
-        const char* cl = LocalName(c);
+        const char* cl = LocalName(c.name());
         if (std::strcmp(cl, "numCache") == 0 || std::strcmp(cl, "strCache") == 0 ||
             std::strcmp(cl, "multiLvlStrCache") == 0)
           stale.push_back(c);

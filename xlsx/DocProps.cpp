@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/XmlName.h"
 #include "xlsx/SheetName.h"
 #include "xlsx/Utf8.h"
 
@@ -12,9 +13,7 @@ namespace {
 // The child of `node` with local name `local`, whatever its prefix.
 pugi::xml_node Child(pugi::xml_node node, const char* local) {
   for (pugi::xml_node child : node.children()) {
-    const char* name = child.name();
-    const char* colon = std::strrchr(name, ':');
-    if (std::strcmp(colon ? colon + 1 : name, local) == 0) return child;
+    if (HasLocalName(child.name(), local)) return child;
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Path.h"
 #include "xlsx/ChartPart.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/SheetName.h"
@@ -42,8 +43,7 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
       workbookName_ = ResolveTarget("", rel.target);
   }
   if (workbookName_.empty() || !store_.Find(workbookName_)) {
-    const std::u8string name = file.u8string();
-    throw Error("ファイル「" + std::string(name.begin(), name.end()) +
+    throw Error("ファイル「" + PathToUtf8(file) +
                 "」は Excel ブックではありません (ブックの部品がありません)");
   }
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));

@@ -8,9 +8,6 @@
 
 #include <io.h>
 #include <share.h>
-#else
-#include <linux/fs.h>
-#include <sys/syscall.h>
 #endif
 
 #include <atomic>
@@ -21,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
 
@@ -43,32 +42,9 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
+// The file's name in the corner quotes messages use.
 std::string Quoted(const std::filesystem::path& file) {
-  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
-  const std::u8string text = file.u8string();
-  return "「" + std::string(text.begin(), text.end()) + "」";
-}
-
-// Moves `from` to `to` unless `to` exists: link()+unlink(), or renameat2 without replace
-// where the file system has no hard links. Returns errno, 0 on success.
-int PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-  // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return 0;
-  const DWORD err = GetLastError();
-  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
-#else
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  int err = errno;
-  if (err == EEXIST) return err;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  int renameErr = errno;
-  return (renameErr == EINVAL || renameErr == ENOSYS) ? err : renameErr;
-#endif
+  return "「" + PathToUtf8(file) + "」";
 }
 
 #ifdef _WIN32
@@ -351,12 +327,12 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     ::unlink(temp.c_str());
     throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
   }
-  int err = PlaceWithoutReplacing(temp, target);
-  if (err != 0) {
+  const std::error_code moved = MoveWithoutReplacing(temp, target);
+  if (moved) {
     ::unlink(temp.c_str());
-    if (err == EEXIST)
+    if (moved == std::errc::file_exists)
       throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
-    throw Error(Quoted(target) + "を保存できません (" + std::strerror(err) + ")");
+    throw Error(Quoted(target) + "を保存できません (" + moved.message() + ")");
   }
 }
 

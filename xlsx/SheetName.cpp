@@ -86,7 +86,7 @@ std::string CopySheetName(std::string_view source,
   if (hints) first = std::max(first, (*hints)[base]);
   for (int n = first;; ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
-    std::string candidate = Utf16Prefix(base, 31 - static_cast<long>(suffix.size())) + suffix;
+    std::string candidate = CutToUtf16Units(base, 31 - static_cast<long>(suffix.size())) + suffix;
     if (!taken(FoldCase(candidate))) {
       if (hints) (*hints)[base] = n + 1;
       return candidate;

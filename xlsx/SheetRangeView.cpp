@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/XmlName.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/Utf8.h"
@@ -19,9 +20,7 @@ const char* const kContentTypes = "[Content_Types].xml";
 // The child of `node` with local name `local`, whatever its prefix.
 pugi::xml_node Child(pugi::xml_node node, const char* local) {
   for (pugi::xml_node child : node.children()) {
-    const char* name = child.name();
-    const char* colon = std::strrchr(name, ':');
-    if (std::strcmp(colon ? colon + 1 : name, local) == 0) return child;
+    if (HasLocalName(child.name(), local)) return child;
   }
   return {};
 }

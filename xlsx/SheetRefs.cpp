@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/XmlName.h"
 #include "xlsx/Formula.h"
 
 namespace rimbalo::xlsx {
 
 namespace {
 
-// The element name without its namespace prefix.
-const char* LocalName(pugi::xml_node node) {
-  const char* name = node.name();
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
 // Whether `node`'s text is a formula that may name sheets.
 bool IsFormulaElement(pugi::xml_node node) {
-  const char* local = LocalName(node);
+  const char* local = LocalName(node.name());
   return std::strcmp(local, "f") == 0 || std::strcmp(local, "formula") == 0 ||
          std::strcmp(local, "formula1") == 0 || std::strcmp(local, "formula2") == 0;
 }
@@ -34,7 +28,7 @@ void ForEachFormula(pugi::xml_node node, Visit& visit) {
         visit(text, pugi::xml_attribute());
       continue;
     }
-    if (std::strcmp(LocalName(child), "hyperlink") == 0) {
+    if (HasLocalName(child.name(), "hyperlink")) {
       if (pugi::xml_attribute location = child.attribute("location"))
         visit(pugi::xml_node(), location);
     }

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "base/Utf8Path.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -13,10 +14,9 @@ namespace {
 // Parts bigger than this are refused rather than decompressed (a zip bomb).
 constexpr uint64_t kMaxPartSize = 512ull << 20;
 
+// The file's name in the corner quotes messages use.
 std::string Quoted(const std::filesystem::path& file) {
-  // UTF-8 on every platform: Windows would otherwise go through the ANSI code page.
-  const std::u8string text = file.u8string();
-  return "「" + std::string(text.begin(), text.end()) + "」";
+  return "「" + PathToUtf8(file) + "」";
 }
 
 // Local time of `t` in the zip's date and time fields.
@@ -47,8 +47,7 @@ ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
   int code = 0;
 #ifdef _WIN32
   // libzip takes UTF-8 names on Windows.
-  const std::u8string name = file.u8string();
-  archive_ = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY, &code);
+  archive_ = zip_open(PathToUtf8(file).c_str(), ZIP_RDONLY, &code);
 #else
   archive_ = zip_open(file.c_str(), ZIP_RDONLY, &code);
 #endif

@@ -15,7 +15,7 @@
 
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 using namespace rimbalo;
 using namespace rimbalo::test;
@@ -95,7 +95,7 @@ void Time(const char* what, int companies, int houhou, int fileType, int documen
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %d companies, %zu files, %s\n", what, companies, run.Files().size(),
               run.completed ? "completed" : "FAILED");
-  for (const auto& e : run.messages.errors) std::printf("  error: %s\n", e.c_str());
+  for (const auto& e : run.messages.Errors()) std::printf("  error: %s\n", e.c_str());
   std::printf("  %.2f s in all, %.1f ms per %s\n", seconds, seconds * 1000 / documents,
               documents == companies ? "company" : "document");
   PrintMemory(office);

@@ -1,6 +1,6 @@
 #include "generate/com/ComBackend.h"
 
-#include "generate/com/ComApplication.h"
+#include "generate/com/ComModel.h"
 #include "generate/com/ComServer.h"
 
 namespace rimbalo::com {

@@ -1,7 +1,7 @@
 #include "generate/native/FileNameCheck.h"
 
+#include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
-#include "generate/Utf8Path.h"
 
 namespace rimbalo {
 

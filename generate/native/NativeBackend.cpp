@@ -1,6 +1,6 @@
 #include "generate/native/NativeBackend.h"
 
-#include "generate/native/NativeApplication.h"
+#include "generate/native/NativeModel.h"
 
 namespace rimbalo {
 

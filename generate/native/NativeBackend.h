@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "generate/PdfRenderer.h"
 #include "generate/SpreadsheetModel.h"
+#include "generate/pdf/PdfRenderer.h"
 
 namespace rimbalo {
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <random>
 
+#include "base/MoveWithoutReplacing.h"
+#include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
-#include "generate/Utf8Path.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
-#include "generate/native/MoveWithoutReplacing.h"
 #include "generate/pdf/PdfJoiner.h"
 
 namespace rimbalo {

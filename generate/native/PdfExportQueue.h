@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generate/PdfRenderer.h"
 #include "generate/SpreadsheetModel.h"
+#include "generate/pdf/PdfRenderer.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {

@@ -1,5 +1,7 @@
 #include "generate/pdf/ChildProcess.h"
 
+#include "base/Utf8Path.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -46,9 +48,7 @@ ChildProcess ChildProcess::Start(
     const std::vector<std::pair<std::string, std::string>>& overrides) {
   (void)overrides;  // LibreOffice on Windows reads no fontconfig file
   std::wstring line = QuoteArgument(program.wstring());
-  for (const auto& a : args)
-    line +=
-        L" " + QuoteArgument(std::filesystem::path(std::u8string(a.begin(), a.end())).wstring());
+  for (const auto& a : args) line += L" " + QuoteArgument(PathFromUtf8(a).wstring());
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,

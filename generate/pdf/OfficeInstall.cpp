@@ -11,41 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include "base/ExecutableSearch.h"
 #include "generate/pdf/ChildProcess.h"
 
 namespace rimbalo {
 
-bool IsExecutableFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
-#ifdef _WIN32
-  return file.extension() == ".exe" || file.extension() == ".EXE";
-#else
-  return access(file.c_str(), X_OK) == 0;
-#endif
-}
-
 std::optional<std::filesystem::path> FindOfficeExecutable() {
 #ifdef _WIN32
-  const char separator = ';';
-  const char* names[] = {"soffice.exe"};
-#else
-  const char separator = ':';
-  const char* names[] = {"soffice", "libreoffice"};
-#endif
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, separator)) {
-      // A relative PATH entry would make the current folder decide what runs.
-      if (dir.empty() || !std::filesystem::path(dir).is_absolute()) continue;
-      for (const char* name : names) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / name;
-        if (IsExecutableFile(candidate)) return candidate;
-      }
-    }
-  }
-#ifdef _WIN32
+  if (auto found = FindOnPath({"soffice.exe"})) return found;
   for (const char* base : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
     const char* folder = std::getenv(base);
     if (!folder || !*folder) continue;
@@ -53,6 +26,7 @@ std::optional<std::filesystem::path> FindOfficeExecutable() {
     if (IsExecutableFile(candidate)) return candidate;
   }
 #else
+  if (auto found = FindOnPath({"soffice", "libreoffice"})) return found;
   for (const char* fixed :
        {"/usr/bin/soffice", "/usr/bin/libreoffice", "/usr/lib/libreoffice/program/soffice"}) {
     if (IsExecutableFile(fixed)) return std::filesystem::path(fixed);

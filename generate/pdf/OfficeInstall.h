@@ -10,9 +10,6 @@ namespace rimbalo {
 // usual Debian places. Nothing when none is an executable file.
 std::optional<std::filesystem::path> FindOfficeExecutable();
 
-// Whether `file` is a regular file this process may execute.
-bool IsExecutableFile(const std::filesystem::path& file);
-
 // The installed version as "major.minor" (the form a profile records), read from the
 // program folder's bootstraprc, else from `--version` run with its output in `scratch`.
 // Nothing when neither tells it within `limit`.

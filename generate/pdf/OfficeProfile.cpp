@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace rimbalo {
 

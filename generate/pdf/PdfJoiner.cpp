@@ -4,7 +4,8 @@
 #include <sstream>
 #include <thread>
 
-#include "generate/Utf8Path.h"
+#include "base/ExecutableSearch.h"
+#include "base/Utf8Path.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
@@ -13,23 +14,9 @@ namespace rimbalo {
 
 std::optional<std::filesystem::path> FindPdfJoiner() {
 #ifdef _WIN32
-  const char separator = ';';
-  const char* name = "pdfunite.exe";
+  if (auto found = FindOnPath({"pdfunite.exe"})) return found;
 #else
-  const char separator = ':';
-  const char* name = "pdfunite";
-#endif
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, separator)) {
-      // A relative PATH entry would make the current folder decide what runs.
-      if (dir.empty() || !std::filesystem::path(dir).is_absolute()) continue;
-      const auto candidate = std::filesystem::path(dir) / name;
-      if (IsExecutableFile(candidate)) return candidate;
-    }
-  }
-#ifndef _WIN32
+  if (auto found = FindOnPath({"pdfunite"})) return found;
   if (IsExecutableFile("/usr/bin/pdfunite")) return std::filesystem::path("/usr/bin/pdfunite");
 #endif
   return std::nullopt;

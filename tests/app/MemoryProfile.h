@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "app/Profile.h"
+#include "settings/Profile.h"
 
 namespace rimbalo {
 

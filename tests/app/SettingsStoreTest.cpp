@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "tests/app/MemoryProfile.h"
 
 namespace rimbalo {

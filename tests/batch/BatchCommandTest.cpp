@@ -14,7 +14,7 @@
 #include "data/DataFileReader.h"
 #include "data/Messages.h"
 #include "tests/batch/BatchProcess.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
 
 namespace rimbalo {

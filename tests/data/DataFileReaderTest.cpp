@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/Fields.h"
-#include "tests/data/RecordingMessages.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace rimbalo {
 namespace {

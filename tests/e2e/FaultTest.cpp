@@ -8,24 +8,14 @@
 #include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/native/NativeBackend.h"
-#include "tests/e2e/OutputReader.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/FakeLibreOffice.h"
+#include "tests/support/OutputReader.h"
 
 namespace rimbalo {
 namespace {
 
 using namespace test;
-
-// Stands in for LibreOffice: a finished PDF for every .xlsx argument.
-const char* kConvert = R"sh(
-[ "$1" = "--version" ] && exit 0
-out=""; prev=""
-for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
-for a in "$@"; do
-  case "$a" in *.xlsx) printf '%%PDF-1.4\n%%%%EOF\n' > "$out/$(basename "$a" .xlsx).pdf";; esac
-done
-)sh";
 
 GenerationSettings Options(int houhou, int fileType) {
   GenerationSettings o;
@@ -40,7 +30,7 @@ class Faults : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(dir_ / "desktop");
     std::filesystem::create_directory(dir_ / "work");
-    convert_ = WriteScript(tools_ / "soffice", kConvert);
+    convert_ = WriteFakeLibreOffice(tools_.Path());
   }
   RunOutcome Run(const std::vector<Company>& companies, const GenerationSettings& options,
                  SpreadsheetBackend& backend, const std::filesystem::path& exeDir = BinaryDir()) {
@@ -66,8 +56,8 @@ TEST_F(Faults, WithoutLibreOfficeOnlyPdfRunsAreRefused) {
   for (int fileType : {1, 2}) {
     RunOutcome run = Run(two_, Options(0, fileType), backend);
     EXPECT_FALSE(run.completed);
-    EXPECT_EQ(run.messages.errors, std::vector<std::string>{std::string(*LookupString(30301))});
-    EXPECT_TRUE(run.messages.questions.empty()) << "refused before asking";
+    EXPECT_EQ(run.messages.Errors(), std::vector<std::string>{std::string(*LookupString(30301))});
+    EXPECT_TRUE(run.messages.Questions().empty()) << "refused before asking";
     EXPECT_TRUE(run.folder.empty());
   }
   RunOutcome run = Run(two_, Options(1, 0), backend);
@@ -93,10 +83,10 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
     RunOutcome run = Run(two_, Options(0, 2), backend);
     EXPECT_FALSE(run.completed) << "the last PDF failed";
     EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
-    ASSERT_EQ(run.messages.errors.size(), 2u);
-    EXPECT_NE(run.messages.errors[0].find("0001_東西商事.pdf"), std::string::npos);
-    EXPECT_NE(run.messages.errors[1].find("0002_南北物産.pdf"), std::string::npos);
-    EXPECT_NE(run.messages.errors[1].find(c.said), std::string::npos) << run.messages.errors[1];
+    ASSERT_EQ(run.messages.Errors().size(), 2u);
+    EXPECT_NE(run.messages.Errors()[0].find("0001_東西商事.pdf"), std::string::npos);
+    EXPECT_NE(run.messages.Errors()[1].find("0002_南北物産.pdf"), std::string::npos);
+    EXPECT_NE(run.messages.Errors()[1].find(c.said), std::string::npos) << run.messages.Errors()[1];
     ExpectNoLeftovers(run);
   }
 }
@@ -109,7 +99,7 @@ TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
   if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder unwritable here";
   for (int houhou : {0, 1}) {
     SCOPED_TRACE(houhou);
-    FakeMessages messages;
+    RecordingMessages messages;
     CompanyTable table;
     LoadCompanies(two_, dir_ / "work", table, messages);
     GenerationSettings settings = Options(houhou, 2);
@@ -119,7 +109,7 @@ TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
     RecordingProgress progress;
     EXPECT_EQ(RunSpreadsheetJob(backend, table, settings, messages, progress), 0);
     // One workbook and one PDF per company, or one of each for the whole run.
-    EXPECT_EQ(messages.errors.size(), houhou == 0 ? 4u : 2u);
+    EXPECT_EQ(messages.Errors().size(), houhou == 0 ? 4u : 2u);
     EXPECT_TRUE(std::filesystem::is_empty(out));
   }
   EXPECT_FALSE(tmp_.StagingLeft());
@@ -130,14 +120,14 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   NativeBackend backend({.executable = convert_});
   // Missing: refused before anything is made.
   RunOutcome missing = Run(two_, Options(0, 0), backend, exe.Path());
-  EXPECT_EQ(missing.messages.errors, std::vector<std::string>{std::string(*LookupString(30006))});
+  EXPECT_EQ(missing.messages.Errors(), std::vector<std::string>{std::string(*LookupString(30006))});
   EXPECT_TRUE(missing.folder.empty());
 
   WriteText(exe / "Org.xlsx", "this is not a zip package");
   RunOutcome notZip = Run(two_, Options(1, 2), backend, exe.Path());
   EXPECT_FALSE(notZip.completed);
-  ASSERT_EQ(notZip.messages.errors.size(), 1u);
-  EXPECT_NE(notZip.messages.errors[0].find("Org.xlsx"), std::string::npos);
+  ASSERT_EQ(notZip.messages.Errors().size(), 1u);
+  EXPECT_NE(notZip.messages.Errors()[0].find("Org.xlsx"), std::string::npos);
   EXPECT_TRUE(notZip.Files().empty());
 
   std::filesystem::remove(exe / "Org.xlsx");
@@ -148,7 +138,7 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
     SCOPED_TRACE(houhou);
     RunOutcome oneSheet = Run(two_, Options(houhou, 2), backend, exe.Path());
     EXPECT_FALSE(oneSheet.completed);
-    EXPECT_EQ(oneSheet.messages.errors.size(), 1u);
+    EXPECT_EQ(oneSheet.messages.Errors().size(), 1u);
     EXPECT_TRUE(oneSheet.Files().empty());
     ExpectNoLeftovers(oneSheet);
   }
@@ -166,13 +156,13 @@ TEST_F(Faults, ARepeatedLabelKeepsTheFirstFileAndTheRunGoesOn) {
   EXPECT_TRUE(run.completed) << "the last company was saved";
   const auto files = run.Files();
   ASSERT_EQ(files.size(), 6u);
-  ASSERT_EQ(run.messages.errors.size(), 2u) << "the repeat's workbook and PDF";
+  ASSERT_EQ(run.messages.Errors().size(), 2u) << "the repeat's workbook and PDF";
   std::string repeated;  // the label the second and third rows share
   for (const auto& f : files)
     if (f.ends_with("2.xlsx")) repeated = f.substr(0, f.size() - 5);
   ASSERT_FALSE(repeated.empty());
-  EXPECT_NE(run.messages.errors[0].find(repeated + ".xlsx"), std::string::npos);
-  EXPECT_NE(run.messages.errors[1].find(repeated + ".pdf"), std::string::npos);
+  EXPECT_NE(run.messages.Errors()[0].find(repeated + ".xlsx"), std::string::npos);
+  EXPECT_NE(run.messages.Errors()[1].find(repeated + ".pdf"), std::string::npos);
   // The first file holds the second row's figures, untouched by the third.
   const auto sheets = ReadPackage(run.folder / (repeated + ".xlsx"));
   EXPECT_EQ(sheets[0].values.at("C33"), "20001");
@@ -192,8 +182,8 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
   EXPECT_TRUE(perCompany.completed);
   EXPECT_EQ(perCompany.Files(),
             (std::vector<std::string>{"0002_南北物産.pdf", "0002_南北物産.xlsx"}));
-  ASSERT_EQ(perCompany.messages.errors.size(), 2u);
-  for (const auto& e : perCompany.messages.errors)
+  ASSERT_EQ(perCompany.messages.Errors().size(), 2u);
+  for (const auto& e : perCompany.messages.Errors())
     EXPECT_NE(e.find("長すぎる"), std::string::npos) << e;
 
   // In one workbook, with tabs named by code, only the file name is in the way.
@@ -201,8 +191,8 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
   byCode.TabName = 0;
   RunOutcome allInOne = Run(companies, byCode, backend);
   EXPECT_FALSE(allInOne.completed);
-  ASSERT_EQ(allInOne.messages.errors.size(), 1u);
-  EXPECT_NE(allInOne.messages.errors[0].find("長すぎる"), std::string::npos);
+  ASSERT_EQ(allInOne.messages.Errors().size(), 1u);
+  EXPECT_NE(allInOne.messages.Errors()[0].find("長すぎる"), std::string::npos);
   EXPECT_TRUE(allInOne.Files().empty());
   ExpectNoLeftovers(allInOne);
 }
@@ -214,7 +204,7 @@ TEST_F(Faults, AThousandCompaniesFitInOneWorkbook) {
     companies.push_back({std::to_string(10000 + i), "社" + std::to_string(i), true, i});
   RunOutcome run = Run(companies, Options(2, 0), backend);
   EXPECT_TRUE(run.completed);
-  EXPECT_TRUE(run.messages.errors.empty());
+  EXPECT_TRUE(run.messages.Errors().empty());
   ASSERT_EQ(run.Files(), std::vector<std::string>{"社1_他999社(種別ごと).xlsx"});
   const auto sheets = ReadPackage(run.folder / run.Files()[0]);
   ASSERT_EQ(sheets.size(), 2000u);

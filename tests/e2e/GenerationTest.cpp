@@ -7,9 +7,9 @@
 #include <numeric>
 
 #include "generate/native/NativeBackend.h"
-#include "tests/e2e/OutputReader.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/OutputReader.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo {
 namespace {
@@ -130,10 +130,10 @@ TEST_F(Generations, EveryRunCompletesQuietlyInAFolderOfItsOwn) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(runs_[i]->completed);
     EXPECT_TRUE(runs_[i]->ended);
-    EXPECT_EQ(runs_[i]->messages.errors, std::vector<std::string>{});
+    EXPECT_EQ(runs_[i]->messages.Errors(), std::vector<std::string>{});
     EXPECT_EQ(runs_[i]->folder.filename(), folders[i]);
-    ASSERT_EQ(runs_[i]->messages.questions.size(), 2u);
-    EXPECT_NE(runs_[i]->messages.questions[1].find("正常に保存しました"), std::string::npos);
+    ASSERT_EQ(runs_[i]->messages.Questions().size(), 2u);
+    EXPECT_NE(runs_[i]->messages.Questions()[1].find("正常に保存しました"), std::string::npos);
   }
 }
 

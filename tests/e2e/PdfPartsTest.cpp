@@ -5,7 +5,7 @@
 
 #include "generate/native/PdfExportQueue.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/FakeLibreOffice.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {

@@ -5,7 +5,7 @@
 
 #include "data/CompanyTable.h"
 #include "data/DataFileReader.h"
-#include "tests/e2e/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {
 
@@ -28,20 +28,6 @@ std::string DataFileText(const std::vector<Company>& companies) {
     text += "\r\n";
   }
   return text;
-}
-
-MessageAnswer FakeMessages::Show(const std::string& text, MessageStyle style) {
-  if (style == MessageStyle::Question) {
-    questions.push_back(text);
-    return MessageAnswer::Yes;
-  }
-  errors.push_back(text);
-  return MessageAnswer::Ok;
-}
-
-bool FakeShell::OpenFolder(const std::filesystem::path& folder) {
-  opened.push_back(folder);
-  return true;
 }
 
 void FakeWindow::SaveSettings(GenerationSettings& settings) {

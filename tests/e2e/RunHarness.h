@@ -9,6 +9,9 @@
 #include "generate/GenerationSettings.h"
 #include "generate/Progress.h"
 #include "generate/Shell.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 
@@ -26,26 +29,6 @@ double Figure(int seed, int kind, int year, int month);
 // The text of a data file (UTF-8 with a byte-order mark) holding `companies`.
 std::string DataFileText(const std::vector<Company>& companies);
 
-// Records every message box and answers Yes to every question.
-class FakeMessages : public Messages {
- public:
-  MessageAnswer Show(const std::string& text, MessageStyle style) override;
-  std::vector<std::string> errors;
-  std::vector<std::string> questions;
-};
-
-// A desktop folder of the test's own; records the folders it is asked to open.
-class FakeShell : public Shell {
- public:
-  explicit FakeShell(std::filesystem::path desktop) : desktop_(std::move(desktop)) {}
-  std::optional<std::filesystem::path> DesktopPath() override { return desktop_; }
-  bool OpenFolder(const std::filesystem::path& folder) override;
-  std::vector<std::filesystem::path> opened;
-
- private:
-  std::filesystem::path desktop_;
-};
-
 // Keeps the options a user chose; records what the run does to the window.
 class FakeWindow : public RunWindow {
  public:
@@ -61,19 +44,11 @@ class FakeWindow : public RunWindow {
   GenerationSettings options_;
 };
 
-class RecordingProgress : public Progress {
- public:
-  void SetRange(int, int upper) override { this->upper = upper; }
-  void SetPosition(int position) override { positions.push_back(position); }
-  int upper = 0;
-  std::vector<int> positions;
-};
-
 // What a whole generation left behind.
 struct RunOutcome {
   bool completed = false;
   std::filesystem::path folder;  // the output folder, empty when none was made
-  FakeMessages messages;
+  RecordingMessages messages;
   bool ended = false;
   // Names of the files in the output folder, sorted.
   std::vector<std::string> Files() const;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/generate/OpenedTemplate.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 namespace {
@@ -138,6 +138,28 @@ TEST(GenerateAllInOne, FailedCopyStopsWithoutSaving) {
   EXPECT_EQ(f.messages.shown.size(), 1u);
 }
 
+TEST(GenerateAllInOne, FailedHeaderStopsWithoutSaving) {
+  for (int nth : {1, 13 + 5}) {  // the sales sheet's as-of text, a month of the profit sheet
+    AllInOneFixture f(kCompanies, 1);
+    f.opened.state.FailAt("Range.Value2", nth);
+    EXPECT_FALSE(f.Run()) << nth;
+    EXPECT_TRUE(f.Files().empty()) << nth;
+    EXPECT_EQ(f.messages.shown.size(), 1u) << nth;
+  }
+}
+
+TEST(GenerateAllInOne, LongLabelsKeepBothSheetsApart) {
+  // Code and name of 30 and more characters: before the cut gave way to the suffix, the
+  // sales and profit sheets of such a company shared one name and the run failed.
+  const std::string name(40, 'n');
+  AllInOneFixture f({{"0012", name}, {"0013", name}}, 1, 2);
+  EXPECT_TRUE(f.Run());
+  EXPECT_TRUE(f.messages.shown.empty());
+  const std::string label = "0012_" + std::string(23, 'n');
+  EXPECT_EQ(f.opened.state.Sheet(0).name, label + "(売)");
+  EXPECT_EQ(f.opened.state.Sheet(1).name, label + "(経)");
+}
+
 TEST(GenerateAllInOne, FailedFillingStillSavesThePartlyWrittenSheet) {
   AllInOneFixture f(kCompanies, 1);
   // Value2 calls: 26 for the two headers, then 37 per sheet; fail the third sheet's D33.
@@ -153,37 +175,31 @@ TEST(GenerateAllInOne, FailedFillingStillSavesThePartlyWrittenSheet) {
   EXPECT_EQ(f.messages.shown.size(), 1u);
 }
 
-TEST(LeftChars, CountsCharactersNotBytes) {
-  const struct {
-    std::string text;
-    int count;
-    std::string left;
-  } cases[] = {
-      {"abcdef", 3, "abc"},    {"abc", 3, "abc"},     {"ab", 5, "ab"}, {"abc", 0, ""},
-      {"東西商事", 2, "東西"}, {"aあbい", 3, "aあb"}, {"", 4, ""},     {"ｱｲｳ", 2, "ｱｲ"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(LeftChars(c.text, c.count), c.left) << c.text;
-}
-
-TEST(SheetTabName, CutsToThirtyOneCharacters) {
+TEST(SheetTabName, CutsTheLabelSoTheSuffixAlwaysFits) {
   auto repeat = [](const std::string& piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += piece;
     return text;
   };
+  // Tab naming 1 (the name alone) shows the cut plainly; the label ahead of the suffix
+  // gets at most 28 UTF-16 units, so the two kinds of one company never share a name.
   const struct {
     std::string name;
-    bool sales;
-    std::string tab;
+    std::string sales;
+    std::string profit;
   } cases[] = {
-      {repeat("社", 29), true, repeat("社", 29) + "(売"},
-      {repeat("社", 28), false, repeat("社", 28) + "(経)"},
-      {repeat("社", 40), true, repeat("社", 31)},
-      {repeat("k", 29), true, repeat("k", 29) + "(売"},
+      {repeat("社", 28), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
+      {repeat("社", 29), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
+      {repeat("社", 40), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
+      {repeat("k", 30), repeat("k", 28) + "(売)", repeat("k", 28) + "(経)"},
+      // Outside the BMP a character counts two units, as the sheet-name check counts it.
+      {repeat("社", 27) + "𠮷", repeat("社", 27) + "(売)", repeat("社", 27) + "(経)"},
+      {repeat("社", 26) + "𠮷", repeat("社", 26) + "𠮷(売)", repeat("社", 26) + "𠮷(経)"},
   };
   for (const auto& c : cases) {
     const CompanyTable table = MakeTable({{"1", c.name}});
-    EXPECT_EQ(SheetTabName(table, 0, 1, c.sales), c.tab);
+    EXPECT_EQ(SheetTabName(table, 0, 1, true), c.sales) << c.name;
+    EXPECT_EQ(SheetTabName(table, 0, 1, false), c.profit) << c.name;
   }
   const CompanyTable table = MakeTable({{"0012", "東西商事"}});
   EXPECT_EQ(SheetTabName(table, 0, 2, false), "0012_東西商事(経)");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/Utf8Text.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
 
@@ -14,12 +15,6 @@ namespace {
 std::string PathText(const std::filesystem::path& path) {
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
-}
-
-std::size_t CodePoints(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 std::string Lower(std::string text) {
@@ -87,7 +82,7 @@ class FakeWorksheet : public Worksheet {
   }
   void PutName(const std::string& name) override {
     state_.Call("Worksheet.Name", name);
-    if (CodePoints(name) > 31 || Taken(name)) {
+    if (Utf16Length(name) > 31 || Taken(name)) {  // counted as the spreadsheet counts
       throw AutomationError("このシート名は使用できません: " + name);
     }
     sheet_->name = name;

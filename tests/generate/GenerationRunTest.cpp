@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/Utf8Path.h"
 #include "generate/ElapsedTime.h"
-#include "generate/Utf8Path.h"
-#include "tests/generate/FakeShell.h"
 #include "tests/generate/FakeSpreadsheet.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/RecordingWindow.h"
-#include "tests/generate/TempFolder.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {
 namespace {
@@ -28,13 +28,13 @@ const std::string kConfirm3 = "作成対象：3件\n処理を開始してもよ�
 
 struct RunFixture {
   RunFixture() {
-    std::ofstream(exe.path() / "Org.xlsx") << "template";
-    shell.desktop = desktop.path();
+    std::ofstream(exe.Path() / "Org.xlsx") << "template";
+    shell.desktop = desktop.Path();
     window.options.FileType = 0;
     window.options.Houhou = 0;
   }
   bool Run() { return RunGeneration(table, settings, window, services); }
-  std::filesystem::path Folder() const { return desktop.path() / PathFromUtf8("新規フォルダ"); }
+  std::filesystem::path Folder() const { return desktop.Path() / PathFromUtf8("新規フォルダ"); }
 
   TempFolder exe;
   TempFolder desktop;
@@ -57,7 +57,7 @@ struct RunFixture {
                                   {"10", "十", false}});
   GenerationSettings settings;
   StopRequest stop;
-  RunServices services{messages, progress, shell, backend, exe.path(), nullptr, &stop};
+  RunServices services{messages, progress, shell, backend, exe.Path(), nullptr, &stop};
 };
 
 TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
@@ -77,7 +77,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
        {"チェックの付いた「使用データ」がありません"},
        false},
       {"no template",
-       [](RunFixture& f) { std::filesystem::remove(f.exe.path() / "Org.xlsx"); },
+       [](RunFixture& f) { std::filesystem::remove(f.exe.Path() / "Org.xlsx"); },
        {"実行ファイルと同じ場所にExcelの原本ファイルがありません"},
        true},
       {"no PDF renderer",
@@ -106,7 +106,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
                                               : std::vector<std::string>{})
         << c.what;
     EXPECT_TRUE(f.state.log.empty()) << c.what;  // the application was never started
-    EXPECT_TRUE(std::filesystem::is_empty(f.desktop.path())) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(f.desktop.Path())) << c.what;
   }
 }
 
@@ -157,7 +157,7 @@ TEST(RunGeneration, CompletedRunReportsTimeOffersTheFolderAndCloses) {
     }
     // The run's settings hold the template beside the executable and the new folder.
     EXPECT_EQ(f.settings.CheckedCount, 3);
-    EXPECT_EQ(f.settings.TemplatePath, f.exe.path() / "Org.xlsx");
+    EXPECT_EQ(f.settings.TemplatePath, f.exe.Path() / "Org.xlsx");
     EXPECT_EQ(f.settings.OutputFolder, f.Folder());
     EXPECT_EQ(f.state.files.size(), 3u);
     EXPECT_EQ(f.state.files[0].path, f.Folder() / PathFromUtf8("2_二.xlsx"));

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "generate/Utf8Path.h"
-#include "tests/generate/FakeShell.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/TempFolder.h"
+#include "base/Utf8Path.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {
 namespace {
@@ -39,12 +39,12 @@ TEST(CreateOutputFolder, TakesTheFirstFreeName) {
   for (const auto& c : cases) {
     TempFolder desktop;
     for (const auto& name : c.folders)
-      std::filesystem::create_directory(Named(desktop.path(), name));
-    for (const auto& name : c.files) std::ofstream(Named(desktop.path(), name)) << "x";
+      std::filesystem::create_directory(Named(desktop.Path(), name));
+    for (const auto& name : c.files) std::ofstream(Named(desktop.Path(), name)) << "x";
     FakeShell shell;
-    shell.desktop = desktop.path();
+    shell.desktop = desktop.Path();
     const std::filesystem::path folder = CreateOutputFolder(shell);
-    EXPECT_EQ(folder, Named(desktop.path(), c.chosen));
+    EXPECT_EQ(folder, Named(desktop.Path(), c.chosen));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
   }
 }
@@ -53,11 +53,11 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
   {
     TempFolder desktop;
     for (int i = 0; i <= 99; ++i)
-      std::filesystem::create_directory(Named(desktop.path(), Candidate(i)));
+      std::filesystem::create_directory(Named(desktop.Path(), Candidate(i)));
     FakeShell shell;
-    shell.desktop = desktop.path();
+    shell.desktop = desktop.Path();
     EXPECT_TRUE(CreateOutputFolder(shell).empty());
-    EXPECT_FALSE(std::filesystem::exists(Named(desktop.path(), "新規フォルダ100")));
+    EXPECT_FALSE(std::filesystem::exists(Named(desktop.Path(), "新規フォルダ100")));
   }
   {
     FakeShell shell;  // no desktop at all
@@ -66,8 +66,8 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
   {
     // A desktop that cannot hold folders: a plain file, or below one.
     TempFolder root;
-    std::ofstream(root.path() / "file") << "x";
-    for (const auto& desktop : {root.path() / "file", root.path() / "file" / "Desktop"}) {
+    std::ofstream(root.Path() / "file") << "x";
+    for (const auto& desktop : {root.Path() / "file", root.Path() / "file" / "Desktop"}) {
       FakeShell shell;
       shell.desktop = desktop;
       std::filesystem::path unmade;
@@ -80,7 +80,7 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
 TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
   TempFolder root;
   FakeShell shell;
-  shell.desktop = root.path() / "home" / "Desktop";
+  shell.desktop = root.Path() / "home" / "Desktop";
   std::filesystem::path unmade = "stale";
   EXPECT_EQ(CreateOutputFolder(shell, &unmade), Named(*shell.desktop, "新規フォルダ"));
   EXPECT_TRUE(unmade.empty());
@@ -95,11 +95,11 @@ TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
   if (geteuid() != 0) {
     TempFolder locked;
     std::filesystem::permissions(
-        locked.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    shell.desktop = locked.path();
+        locked.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    shell.desktop = locked.Path();
     EXPECT_TRUE(CreateOutputFolder(shell, &unmade).empty());
-    EXPECT_EQ(unmade, Named(locked.path(), "新規フォルダ"));
-    std::filesystem::permissions(locked.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(unmade, Named(locked.Path(), "新規フォルダ"));
+    std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_all);
   }
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "generate/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "tests/generate/OpenedTemplate.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 namespace {

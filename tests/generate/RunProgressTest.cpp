@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/generate/RecordingProgress.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 namespace {

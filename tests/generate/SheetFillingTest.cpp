@@ -1,3 +1,4 @@
+#include "generate/NumberText.h"
 #include "generate/SheetFilling.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 #include <vector>
 
 #include "tests/generate/OpenedTemplate.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo::test {
 namespace {
@@ -36,7 +37,7 @@ TEST(FillCompanySheet, WritesLabelHeaderAndFiguresCellByCellInOrder) {
   auto sheet = f.Sheet(2);
   f.opened.state.log.clear();
 
-  EXPECT_EQ(FillCompanySheet(*sheet, 0, FigureKind::OrdinaryProfit, f.context), "0012_東西商事");
+  EXPECT_TRUE(FillCompanySheet(*sheet, 0, FigureKind::OrdinaryProfit, f.context));
 
   std::vector<std::string> expected = {
       "Worksheet.Range B1 B1",
@@ -127,7 +128,7 @@ TEST(FillCompanySheet, FailureHalfwayKeepsWrittenCellsAndReportsOnce) {
   f.settings.Houhou = 1;
   // Value2 call 1 is B1; calls 2..6 are C33..G33; call 7 (H33) fails.
   f.opened.state.FailAt("Range.Value2", 7);
-  EXPECT_EQ(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context), "");
+  EXPECT_FALSE(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context));
   ASSERT_EQ(f.messages.shown.size(), 1u);
   EXPECT_EQ(f.messages.shown[0].text, "Range.Value2 に失敗しました (7)");
   EXPECT_EQ(f.messages.shown[0].style, MessageStyle::Error);
@@ -141,7 +142,7 @@ TEST(FillCompanySheet, FailedHeaderDoesNotStopTheFigures) {
   FillingFixture f;
   f.settings.Houhou = 0;
   f.opened.state.FailAt("Range.Value2", 2);  // N31
-  EXPECT_EQ(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context), "0012_東西商事");
+  EXPECT_TRUE(FillCompanySheet(*f.Sheet(1), 0, FigureKind::Sales, f.context));
   EXPECT_EQ(f.messages.shown.size(), 1u);
   EXPECT_EQ(f.Cells(1).cells.count("C32"), 0u);
   EXPECT_EQ(f.Cells(1).cells.count("N42"), 1u);

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ExecutableSearch.h"
+#include "tests/support/OutputReader.h"
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -75,36 +79,9 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether a program can be found on the PATH.
-bool OnPath(const std::string& program) {
-  std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
-  for (std::string dir; std::getline(path, dir, ':');)
-    if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
-  return false;
-}
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("rimbalo-template-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Converts a workbook with LibreOffice (private profile) into the folder; true when it worked.
 bool Convert(const fs::path& workbook, const std::string& filter, const fs::path& outDir) {
-  return RunProgram({"soffice", "-env:UserInstallation=file://" + (outDir / "profile").string(),
-                     "--headless", "--convert-to", filter, "--outdir", outDir.string(),
-                     workbook.string()}) == 0;
+  return rimbalo::test::ConvertWithLibreOffice({workbook}, outDir, filter, outDir / "profile");
 }
 
 TEST(TemplateWorkbook, SheetsComeInTheOrderTheProgramAddressesThem) {
@@ -207,8 +184,8 @@ TEST(TemplateWorkbook, ChartsReadOnlyTheirOwnSheetAndLabelMonthsThemselves) {
 }
 
 TEST(TemplateWorkbook, GeneratorIsReproducibleAndKeepsExistingFiles) {
-  TempDir dir;
-  const fs::path again = dir.path() / "Org.xlsx";
+  rimbalo::test::TempFolder dir;
+  const fs::path again = dir.Path() / "Org.xlsx";
   ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
   EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
 
@@ -216,7 +193,7 @@ TEST(TemplateWorkbook, GeneratorIsReproducibleAndKeepsExistingFiles) {
   { std::ofstream(again, std::ios::binary) << "keep me"; }
   EXPECT_NE(RunProgram({RIMBALO_TEMPLATE_GENERATOR, again.string()}), 0);
   EXPECT_EQ(ReadFile(again), "keep me");
-  EXPECT_FALSE(fs::exists(dir.path() / "Org.xlsx.part"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "Org.xlsx.part"));
   EXPECT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--replace", again.string()}), 0);
   EXPECT_EQ(ReadFile(again), ReadFile(RIMBALO_TEMPLATE_FILE));
 }
@@ -232,8 +209,8 @@ void SetNumber(pugi::xml_node sheet, const std::string& ref, double value) {
 // months blank) with the month row of a fiscal year starting in January: the cells as CSV
 // rows, or nothing when LibreOffice failed.
 std::optional<std::vector<std::vector<std::string>>> ComputeWithLibreOffice(
-    const TempDir& dir, const std::array<std::vector<double>, 3>& figures) {
-  const fs::path filled = dir.path() / "filled.xlsx";
+    const rimbalo::test::TempFolder& dir, const std::array<std::vector<double>, 3>& figures) {
+  const fs::path filled = dir.Path() / "filled.xlsx";
   fs::copy_file(RIMBALO_TEMPLATE_FILE, filled);
   const auto xml = ReadPart(filled, "xl/worksheets/sheet1.xml");
   if (!xml) return std::nullopt;
@@ -260,9 +237,9 @@ std::optional<std::vector<std::vector<std::string>>> ComputeWithLibreOffice(
   doc.save(out, "", pugi::format_raw);
   if (!ReplacePart(filled, "xl/worksheets/sheet1.xml", out.str())) return std::nullopt;
   if (!Convert(filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
-               dir.path()))
+               dir.Path()))
     return std::nullopt;
-  std::ifstream csv(dir.path() / "filled.csv");
+  std::ifstream csv(dir.Path() / "filled.csv");
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(csv, line);) {
     std::vector<std::string> fields;
@@ -304,8 +281,8 @@ void ExpectRows(const std::vector<std::vector<std::string>>& lines,
 }
 
 TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  TempDir dir;
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
   // 当期, 前期 and 前々期 for four months; the rest stay blank. The second month has no previous
   // figure and the third a loss the year before, so their ratios must stay empty. The year
   // is not over, so the totals are not compared.
@@ -330,8 +307,8 @@ TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
 }
 
 TEST(TemplateWorkbook, LibreOfficeLeavesTheMonthsToComeOfAnUnfinishedYearBlank) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  TempDir dir;
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
   // Seven months of the current year as the program writes them: 0 for the months still to
   // come, and a real 0 in the third month, before the last figure.
   const std::vector<double> previous = {80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190};
@@ -362,12 +339,12 @@ TEST(TemplateWorkbook, LibreOfficeLeavesTheMonthsToComeOfAnUnfinishedYearBlank) 
 }
 
 TEST(TemplateWorkbook, PreviewPrintsAsOneA4PagePerSheet) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  TempDir dir;
-  const fs::path preview = dir.path() / "preview.xlsx";
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
+  const fs::path preview = dir.Path() / "preview.xlsx";
   ASSERT_EQ(RunProgram({RIMBALO_TEMPLATE_GENERATOR, "--preview", preview.string()}), 0);
-  ASSERT_TRUE(Convert(preview, "pdf", dir.path()));
-  const std::string pdf = ReadFile(dir.path() / "preview.pdf");
+  ASSERT_TRUE(Convert(preview, "pdf", dir.Path()));
+  const std::string pdf = ReadFile(dir.Path() / "preview.pdf");
   const std::regex page("/Type\\s*/Page[^s]");
   EXPECT_EQ(
       std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "generate/BackendChoice.h"
 #include "generate/SpreadsheetJob.h"
-#include "generate/com/BackendChoice.h"
 #include "generate/com/ComBackend.h"
 #include "generate/com/ComErrorText.h"
 #include "generate/com/ComInit.h"
-#include "generate/com/ComRange.h"
+#include "generate/com/ComModel.h"
 #include "generate/com/WideText.h"
 #include "generate/native/NativeBackend.h"
-#include "tests/generate/RecordingMessages.h"
-#include "tests/generate/RecordingProgress.h"
 #include "tests/generate/TestTable.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/windows/FakeExcel.h"
 
 namespace rimbalo::test {

@@ -53,7 +53,7 @@ TEST(CorpusTest, EveryOperationLeavesAValidPackage) {
 
 TEST(CorpusTest, CopiesFollowTheirOwnParts) {
   auto corpus = std::filesystem::path(RIMBALO_CORPUS_DIR);
-  if (!std::filesystem::exists(corpus / "table01.xlsx")) GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(std::filesystem::exists(corpus / "table01.xlsx")) << corpus;
   auto folder = TempFolder("corpus-parts");
   // A copied table gets its own id and name; a copied comment its own comments part.
   Workbook tables = Workbook::Open(corpus / "table01.xlsx");

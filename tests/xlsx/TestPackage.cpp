@@ -9,28 +9,16 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "tests/support/OutputReader.h"
+#include "tests/support/TempFolder.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipReader.h"
 
 namespace rimbalo::xlsx::test {
 
-namespace {
-
-// The test process's own folder, removed when the process ends.
-struct ProcessFolder {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("rimbalo-xlsx-" + std::to_string(::getpid()));
-  ~ProcessFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
 std::filesystem::path TempFolder(const std::string& name) {
-  static ProcessFolder root;
-  auto folder = root.path / name;
+  static rimbalo::test::TempFolder root;  // the process's own, removed when it ends
+  auto folder = root / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -132,20 +120,7 @@ std::filesystem::path TemplateFile() {
 
 bool LibreOfficeConvert(const std::vector<std::filesystem::path>& files,
                         const std::filesystem::path& outDir, const std::string& filter) {
-  std::filesystem::path profile = TempFolder("lo-profile");
-  std::string command = "soffice -env:UserInstallation=file://" + profile.string() +
-                        " --headless --norestore --convert-to '" + filter + "' --outdir '" +
-                        outDir.string() + "'";
-  for (const auto& file : files) command += " '" + file.string() + "'";
-  command += " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return rimbalo::test::ConvertWithLibreOffice(files, outDir, filter, TempFolder("lo-profile"));
 }
 
 }  // namespace rimbalo::xlsx::test

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 // Helpers for the engine's tests: a small fixture workbook, part access, checks.
 
 namespace rimbalo::xlsx::test {
@@ -27,6 +29,6 @@ std::filesystem::path TemplateFile();
 bool LibreOfficeConvert(const std::vector<std::filesystem::path>& files,
                         const std::filesystem::path& outDir, const std::string& filter);
 // The content of a text file.
-std::string ReadText(const std::filesystem::path& file);
+using rimbalo::test::ReadText;
 
 }  // namespace rimbalo::xlsx::test

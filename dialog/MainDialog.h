@@ -1,0 +1,117 @@
+#pragma once
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "data/CompanyTable.h"
+#include "data/Messages.h"
+#include "dialog/CompanyListControl.h"
+#include "dialog/DialogWindow.h"
+#include "generate/GenerationRun.h"
+#include "generate/GenerationSettings.h"
+#include "settings/Profile.h"
+
+namespace rimbalo {
+
+// A rectangle in pixels; right and bottom are exclusive.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  // Zero or negative width or height.
+  bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
+};
+
+// A size in pixels.
+struct Size {
+  int width = 0, height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// New sizes of the progress bar and the company list after a resize; places stay.
+struct ResizedControls {
+  Size progress;
+  Size list;
+};
+
+// What a run reaches besides the window: the progress bar, the desktop, and the backend,
+// chosen anew for every run so an application installed meanwhile is found.
+struct RunEnvironment {
+  Progress& progress;
+  Shell& shell;
+  std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
+  std::filesystem::path executableDir;  // "Org.xlsx" and "sample.csv" are looked for here
+};
+
+// Every decision of the main window (dialog 102), free of any toolkit: restoring and
+// storing the options, loading a file, the check commands, the drop rule, the size rules
+// and the run. A front-end builds the controls, implements `DialogWindow` and
+// `CompanyListControl`, and forwards the user's acts here.
+class MainDialog : private RunWindow {
+ public:
+  MainDialog(DialogWindow& window, CompanyListControl& list, Profile& profile, Messages& messages,
+             RunEnvironment environment);
+  ~MainDialog() override;
+
+  // After the controls exist: records the window's rectangle at opening (screen pixels)
+  // and restores the stored options, data file and check flags. `now` makes the as-of
+  // default.
+  void OnInitDialog(const Rect& windowRect, const std::tm& now);
+  // Puts the stored options into the controls, loads the last data file and its checks.
+  void RestoreSettings(const std::tm& now);
+  // Stores the check flags, the path and the options, and leaves the options in
+  // `settings`; called by the run once its first two checks have passed.
+  void SaveSettings(GenerationSettings& settings) override;
+  // The options as the controls show them now.
+  RunOptions OptionsShown() const;
+
+  // The run button: the refusals, then the run. True when it completed (the window has
+  // then been closed). The one entry point of a run.
+  bool OnOK();
+
+  // Loads `path` into the list as the browse button and a drop do: rows unchecked, the
+  // path shown in the data-file box on success. The reader shows its own failures.
+  bool LoadFile(const std::filesystem::path& path);
+  // The browse button: asks the window for a file and loads it; a cancel changes nothing.
+  void BrowseDataFile();
+  // Files dropped on the window, in the drop's order (an empty path stands for an entry
+  // that is no local file): loads the first that is not a folder, of at most 100.
+  void OnDropFiles(std::span<const std::filesystem::path> entries);
+  // The check buttons and the list menu's commands; false for any other id.
+  bool OnCommand(int id);
+  // A right-click in the list on row `row` (-1 below the last row): the list menu.
+  void ShowListMenu(int row);
+  // The user ticked or cleared a row's check box.
+  void SetRowChecked(int row, bool checked);
+
+  // The smallest the window may become: its size at opening; nothing before that is known.
+  std::optional<Size> OnGetMinMaxInfo() const;
+  // The new sizes for a client area of cx × cy, given the progress bar's rectangle in
+  // client coordinates; never negative.
+  ResizedControls OnSize(int cx, int cy, const Rect& progressClient) const;
+
+  const CompanyTable& Table() const { return table_; }
+  CompanyTable& Table() { return table_; }
+  // The options of the last run started (its refusals included).
+  const GenerationSettings& Settings() const { return settings_; }
+
+ private:
+  void SetRunButtonEnabled(bool enabled) override;
+  void SetWaitCursor(bool waiting) override;
+  void EndDialog() override;
+
+  DialogWindow& window_;
+  CompanyListControl& list_;
+  Profile& profile_;
+  Messages& messages_;
+  RunEnvironment environment_;
+  Rect initialRect_;
+  CompanyTable table_;
+  GenerationSettings settings_;
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,124 @@
+#include "generate/native/NativeModel.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "generate/AutomationError.h"
+#include "generate/native/EngineCall.h"
+#include "generate/native/FileNameCheck.h"
+
+namespace rimbalo {
+
+std::unique_ptr<Workbooks> NativeApplication::GetWorkbooks() {
+  return std::make_unique<NativeWorkbooks>(exports_);
+}
+
+std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& progress) {
+  return exports_->Finish(progress);
+}
+
+std::unique_ptr<Workbook> NativeWorkbooks::Open(const std::filesystem::path& file) {
+  auto book =
+      EngineCall([&] { return std::make_shared<OpenWorkbook>(xlsx::Workbook::Open(file)); });
+  return std::make_unique<NativeWorkbook>(std::move(book), exports_);
+}
+
+std::unique_ptr<Sheets> NativeWorkbook::GetSheets() {
+  return std::make_unique<NativeSheets>(book_);
+}
+
+void NativeWorkbook::SaveAs(const std::filesystem::path& file) {
+  CheckFileNameLength(file);
+  // The engine refuses too; checking first gives the user a message that says so plainly.
+  CheckNotTaken(file, "保存しませんでした");
+  EngineCall([&] { book_->Book().SaveAs(file); });
+}
+
+void NativeWorkbook::ExportAsFixedFormat(const std::filesystem::path& file) {
+  exports_->Stage(book_->Book(), file);
+}
+
+std::unique_ptr<Worksheet> NativeSheets::Item(int16_t index) {
+  if (index < 1 || index > book_->SheetCount()) {
+    throw AutomationError("シート番号 " + std::to_string(index) +
+                          " のシートはありません（シートは" + std::to_string(book_->SheetCount()) +
+                          "枚です）");
+  }
+  return std::make_unique<NativeWorksheet>(SheetRef{book_, book_->IdAt(index - 1), index - 1});
+}
+
+namespace {
+
+// `cell` in upper case, so "b1" and "B1" compare equal.
+std::string Upper(std::string cell) {
+  for (auto& c : cell) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return cell;
+}
+
+}  // namespace
+
+std::unique_ptr<Range> NativeWorksheet::GetRange(const std::string& cell1,
+                                                 const std::string& cell2) {
+  if (Upper(cell1) != Upper(cell2)) {
+    throw AutomationError("複数のセルの範囲には書き込めません: " + cell1 + ":" + cell2);
+  }
+  const int index = EngineCall([&] { return sheet_.Index(); });
+  if (!sheet_.book->Book().IsWorksheet(index)) {
+    throw AutomationError("シート「" + sheet_.book->Book().SheetName(index) +
+                          "」はワークシートではありません");
+  }
+  return std::make_unique<NativeRange>(sheet_, cell1);
+}
+
+void NativeWorksheet::Copy(Worksheet& after) {
+  auto* target = dynamic_cast<NativeWorksheet*>(&after);
+  if (!target || target->sheet_.book != sheet_.book) {
+    throw AutomationError("別のブックのシートの後ろにはコピーできません");
+  }
+  EngineCall([&] { sheet_.book->CopySheet(sheet_.id, target->sheet_.id); });
+}
+
+void NativeWorksheet::PutName(const std::string& name) {
+  EngineCall([&] { sheet_.book->Book().RenameSheet(sheet_.Index(), name); });
+}
+
+std::unique_ptr<Tab> NativeWorksheet::GetTab() {
+  EngineCall([&] { sheet_.Index(); });  // the sheet must still be there
+  return std::make_unique<NativeTab>(sheet_);
+}
+
+void NativeRange::PutValue2(const std::string& text) {
+  EngineCall([&] { sheet_.book->Book().SetCellText(sheet_.Index(), cell_, text); });
+}
+
+void NativeRange::PutValue2(double number) {
+  EngineCall([&] { sheet_.book->Book().SetCellNumber(sheet_.Index(), cell_, number); });
+}
+
+void NativeRange::PutHorizontalAlignment(int16_t alignment) {
+  xlsx::HorizontalAlignment value;
+  switch (alignment) {
+    case kAlignLeft:
+      value = xlsx::HorizontalAlignment::Left;
+      break;
+    case kAlignCenter:
+      value = xlsx::HorizontalAlignment::Center;
+      break;
+    case kAlignRight:
+      value = xlsx::HorizontalAlignment::Right;
+      break;
+    default:
+      throw AutomationError("横位置の値 " + std::to_string(alignment) + " は設定できません");
+  }
+  EngineCall([&] { sheet_.book->Book().SetCellAlignment(sheet_.Index(), cell_, value); });
+}
+
+void NativeTab::PutColor(double bgr) {
+  if (!std::isfinite(bgr) || bgr < 0 || bgr > 4294967295.0 || bgr != std::floor(bgr)) {
+    throw AutomationError("タブの色の値が正しくありません");
+  }
+  const auto color = static_cast<uint32_t>(bgr);
+  EngineCall([&] { sheet_.book->Book().SetTabColor(sheet_.Index(), color); });
+}
+
+}  // namespace rimbalo

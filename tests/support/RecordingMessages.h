@@ -1,0 +1,55 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "data/Messages.h"
+
+namespace rimbalo::test {
+
+// Records every box instead of showing it. Questions are answered from `answers` in
+// order, then with `answer`; an error box is always answered Ok.
+class RecordingMessages : public Messages {
+ public:
+  struct Shown {
+    std::string text;
+    MessageStyle style;
+  };
+  std::vector<Shown> shown;
+  std::deque<MessageAnswer> answers;
+  MessageAnswer answer = MessageAnswer::Yes;
+
+  // Records the box and gives the answer it is set up with.
+  MessageAnswer Show(const std::string& text, MessageStyle style) override {
+    shown.push_back({text, style});
+    if (style == MessageStyle::Error) return MessageAnswer::Ok;
+    if (answers.empty()) return answer;
+    const MessageAnswer next = answers.front();
+    answers.pop_front();
+    return next;
+  }
+
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> Texts() const { return TextsOf(nullptr); }
+  // The texts of the error boxes shown, in order.
+  std::vector<std::string> Errors() const {
+    const MessageStyle error = MessageStyle::Error;
+    return TextsOf(&error);
+  }
+  // The texts of the questions asked, in order.
+  std::vector<std::string> Questions() const {
+    const MessageStyle question = MessageStyle::Question;
+    return TextsOf(&question);
+  }
+
+ private:
+  // The texts of the boxes of `style`, or of every box.
+  std::vector<std::string> TextsOf(const MessageStyle* style) const {
+    std::vector<std::string> texts;
+    for (const Shown& box : shown)
+      if (!style || box.style == *style) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+}  // namespace rimbalo::test
