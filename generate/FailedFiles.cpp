@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "data/StringTable.h"
-#include "generate/SheetFilling.h"
 #include "base/Utf8Path.h"
+#include "base/Utf8Text.h"
+#include "data/StringTable.h"
+#include "generate/AutomationError.h"
 
 namespace rimbalo {
 namespace {
