@@ -16,6 +16,11 @@
 #include "help/HelpTextBox.h"
 
 namespace rimbalo {
+namespace {
+
+constexpr int kSideMargin = 15;  // pixels beside the text, left and right
+
+}  // namespace
 
 CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -35,7 +40,7 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Margins left and right; the gap is painted like the text's background.
-  box->SetSideMargins(15, 15);
+  box->SetSideMargins(kSideMargin, kSideMargin);
   text_->setAutoFillBackground(true);
   text_->setBackgroundRole(QPalette::Base);
   // The guide is kept with CR LF line ends; the box takes plain line feeds.
@@ -52,8 +57,7 @@ void CHelpDlg::FitWidestLine() {
   int widest = 0;
   for (const QString& line : text_->toPlainText().split(QLatin1Char('\n')))
     widest = std::max(widest, fm.horizontalAdvance(line));
-  const QMargins margins = text_->viewportMargins();
-  const int needed = widest + margins.left() + margins.right() +
+  const int needed = widest + 2 * kSideMargin +
                      2 * static_cast<int>(std::ceil(text_->document()->documentMargin())) +
                      2 * text_->frameWidth() + text_->verticalScrollBar()->sizeHint().width() +
                      fm.averageCharWidth();
