@@ -19,6 +19,7 @@ namespace rimbalo {
 namespace {
 
 using test::ReadText;
+using test::RecordingProgress;
 using test::TempFolder;
 using test::WriteText;
 
