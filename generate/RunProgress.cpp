@@ -7,9 +7,11 @@
 namespace rimbalo {
 namespace {
 
-// Rendering a PDF costs about three times filling and saving a company (measured with
-// LibreOffice on two cores); copying the sheets of one workbook about half of filling.
-constexpr double kCompaniesShareWithPdf = 0.25;
+// Filling and saving a company, its PDF snapshot included, takes milliseconds; rendering
+// its PDF a good part of a second (measured with LibreOffice on two cores). The workbooks
+// still get a visible step of the bar. Copying the sheets of one workbook for all takes
+// about a third of filling them.
+constexpr double kCompaniesShareWithPdf = 0.05;
 constexpr double kCopiesShareOfCompanies = 0.35;
 // Before this much of the run and this many seconds an estimate would only jump about.
 constexpr double kEstimateFromDone = 0.02;
@@ -45,7 +47,7 @@ RunProgress::RunProgress(Progress& bar, const StopRequest& stop, int companies, 
       allInOne_(houhou != 0),
       pdf_(fileType != 0),
       clock_(clock ? std::move(clock) : std::function<double()>(SteadyNow)),
-      started_(clock_()) {
+      phaseStarted_(clock_()) {
   bar_.SetRange(0, kBarRange);
   bar_.SetPosition(0);
   shownBar_ = 0;
@@ -77,6 +79,7 @@ double RunProgress::Start(RunPhase phase) const {
 
 void RunProgress::BeginPhase(RunPhase phase) {
   phase_ = phase;
+  phaseStarted_ = clock_();
   lower_ = upper_ = position_ = 0;
   Show();
 }
@@ -126,9 +129,14 @@ std::string RunProgress::Text(double done) const {
       break;
   }
   if (stop_.Requested()) return text + "　中止しています";
-  const double elapsed = clock_() - started_;
-  if (done >= kEstimateFromDone && elapsed >= kEstimateFromSeconds && done < 1.0) {
-    text += "　" + TimeLeftText(elapsed * (1.0 - done) / done);
+  // Estimated from the current phase alone: the phases go at very different speeds, and
+  // LibreOffice's start would make an estimate over the whole run wildly wrong. The later
+  // phases are reckoned at the same pace per share of the bar.
+  const double inPhase = count > 0 ? static_cast<double>(at) / count : 0.0;
+  const double elapsed = clock_() - phaseStarted_;
+  if (inPhase >= kEstimateFromDone && elapsed >= kEstimateFromSeconds && done < 1.0) {
+    const double secondsPerShare = elapsed / (inPhase * Share(phase_));
+    text += "　" + TimeLeftText(secondsPerShare * (1.0 - done));
   }
   return text;
 }

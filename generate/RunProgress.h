@@ -20,7 +20,7 @@ class StopRequest {
 
 // One bar over a whole run: each phase gets a share of it by the work it takes, so the
 // bar moves from the first company and never starts again; the text on it tells the
-// count, the phase and, once it can be estimated, the time left.
+// count, the phase and, once the current phase allows an estimate, the time left.
 class RunProgress : public Progress {
  public:
   // The bar's range: fine enough that a 1000-company run still moves.
@@ -56,7 +56,7 @@ class RunProgress : public Progress {
   bool allInOne_;
   bool pdf_;
   std::function<double()> clock_;
-  double started_;
+  double phaseStarted_;  // when the current phase began
   RunPhase phase_ = RunPhase::Companies;
   int lower_ = 0;
   int upper_ = 0;

@@ -57,8 +57,7 @@ class SampledBar : public Progress {
 class ThreadRunner : public JobRunner {
  public:
   ThreadRunner(Messages& messages, Progress& progress) : messages_(messages), progress_(progress) {}
-  void Start(std::function<int(Messages&, Progress&)> job,
-             std::function<void(int)> done) override {
+  void Start(std::function<int(Messages&, Progress&)> job, std::function<void(int)> done) override {
     done_ = std::move(done);
     thread_ = std::thread([this, job = std::move(job)] {
       result_ = job(messages_, progress_);
@@ -94,7 +93,8 @@ int main(int argc, char** argv) {
   TempFolder work;
   std::vector<Company> list;
   for (int i = 0; i < companies; ++i)
-    list.push_back({std::to_string(1000 + i), "株式会社テスト" + std::to_string(i + 1), true, i + 1});
+    list.push_back(
+        {std::to_string(1000 + i), "株式会社テスト" + std::to_string(i + 1), true, i + 1});
   CompanyTable table;
   RecordingMessages loadMessages;
   LoadCompanies(list, work.Path(), table, loadMessages);

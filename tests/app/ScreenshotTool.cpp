@@ -2,6 +2,7 @@
 // saves a picture of each into a folder: rimbalo_screenshots <folder> [data file] [--run].
 // With --run it also starts a run of the checked companies (workbook and PDF, through
 // LibreOffice, into a temporary desktop) and takes the window 6 s into it, then stops it.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ class YesMessages : public rimbalo::Messages {
  public:
   rimbalo::MessageAnswer Show(const std::string&, rimbalo::MessageStyle style) override {
     return style == rimbalo::MessageStyle::Question ? rimbalo::MessageAnswer::Yes
-                                                   : rimbalo::MessageAnswer::Ok;
+                                                    : rimbalo::MessageAnswer::Ok;
   }
 };
 
@@ -60,6 +61,7 @@ void TakeRun(const QDir& out, rimbalo::MemoryProfile& profile) {
   dialog.SetShell(&desktop);
   dialog.show();
   dialog.RunCommand(345);  // check all
+  static_cast<QAbstractButton*>(dialog.Control(1010))->click();  // a file per company
   dialog.OnOK();
   Wait(6000);
   dialog.grab().save(out.filePath(QStringLiteral("run-in-progress.png")));

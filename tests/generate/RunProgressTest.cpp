@@ -39,12 +39,12 @@ TEST(RunProgress, WeighsThePhasesByTheirWorkAndNeverGoesBack) {
     std::string text;
   } cases[] = {
       {"workbooks only", 0, 0, {{RunPhase::Companies, 100, 37}}, 370, "37/100社 作成中"},
-      {"workbooks before PDFs", 0, 1, {{RunPhase::Companies, 100, 40}}, 100, "40/100社 作成中"},
+      {"workbooks before PDFs", 0, 1, {{RunPhase::Companies, 100, 40}}, 20, "40/100社 作成中"},
       {"PDFs after workbooks",
        0,
        2,
        {{RunPhase::Companies, 100, 100}, {RunPhase::Pdfs, 100, 37}},
-       527,
+       401,
        "37/100社 PDF作成中"},
       // The arrangement puts its bar back to 0 at the end of its pass.
       {"a pass's reset",
@@ -53,14 +53,14 @@ TEST(RunProgress, WeighsThePhasesByTheirWorkAndNeverGoesBack) {
        {{RunPhase::Companies, 100, 60}, {RunPhase::Companies, 100, 0}},
        600,
        "60/100社 作成中"},
-      {"copies of one workbook", 1, 1, {{RunPhase::SheetCopies, 198, 99}}, 43, "シート準備中"},
+      {"copies of one workbook", 1, 1, {{RunPhase::SheetCopies, 198, 99}}, 8, "シート準備中"},
       {"sheets of one workbook count two per company",
        2,
        1,
        {{RunPhase::SheetCopies, 198, 198}, {RunPhase::Companies, 200, 100}},
-       168,
+       33,
        "50/100社 作成中"},
-      {"parts of one PDF", 1, 1, {{RunPhase::Pdfs, 5, 2}}, 550, "PDF作成中"},
+      {"parts of one PDF", 1, 1, {{RunPhase::Pdfs, 5, 2}}, 430, "PDF作成中"},
   };
   for (const auto& c : cases) {
     Bar bar;

@@ -208,8 +208,7 @@ sleep 600
   PdfRenderer renderer({.executable = fake, .maxProcesses = 1});
   bool stop = false;
   auto outcomes = renderer.Render(
-      Sources(dir, 3), dir / "work", [&](int done) { stop = done >= 1; }, {},
-      [&] { return stop; });
+      Sources(dir, 3), dir / "work", [&](int done) { stop = done >= 1; }, {}, [&] { return stop; });
   ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_TRUE(outcomes[0].error.empty()) << outcomes[0].error;
   EXPECT_TRUE(std::filesystem::exists(outcomes[0].pdf));
