@@ -63,7 +63,7 @@ RunOutcome Generate(const std::vector<Company>& companies, const GenerationSetti
   FakeShell shell(desktop);
   FakeWindow window(options);
   RecordingProgress progress;
-  RunServices services{outcome.messages, progress, shell, backend, executableDir};
+  RunServices services{outcome.messages, progress, shell, backend, executableDir, nullptr, nullptr};
   GenerationSettings settings;
   outcome.completed = RunGeneration(table, settings, window, services);
   outcome.folder = settings.OutputFolder;
