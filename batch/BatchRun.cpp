@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/Utf8Path.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
@@ -13,8 +14,6 @@
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
-#include "base/Utf8Path.h"
-#include "generate/BackendChoice.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 

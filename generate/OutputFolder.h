@@ -18,7 +18,8 @@ std::filesystem::path CreateOutputFolder(Shell& shell, std::filesystem::path* un
 MessageAnswer ShowMessageNamingPath(Messages& messages, int id, const std::string& prefix,
                                     const std::filesystem::path& path, MessageStyle style);
 
-// Opens `folder` in the file manager; shows msg::kExplorerNotStarted naming it and returns false when it cannot.
+// Opens `folder` in the file manager; shows msg::kExplorerNotStarted naming it and returns false
+// when it cannot.
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder);
 
 }  // namespace rimbalo

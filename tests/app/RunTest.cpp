@@ -135,7 +135,7 @@ TEST_F(RunTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
                 std::to_string(files) + "件\n作成しなかったファイル：" + std::to_string(8 - files) +
                 "件\n" + folder.string());
   EXPECT_TRUE(d.isVisible());
-  EXPECT_EQ(close->text(), QStringLiteral("終了"));
+  EXPECT_EQ(close->text(), QStringLiteral("終了(&C)"));
   for (int id : {1, 1000, 1002, 1003, 1006, 1013, 1016, 1017, 1021, 1023})
     EXPECT_TRUE(d.Control(id)->isEnabled()) << id;
 }

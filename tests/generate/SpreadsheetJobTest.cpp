@@ -166,7 +166,7 @@ TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndALineEachInALog
       f.state.exportFailures.push_back(
           {PathFromUtf8("/out/C" + std::to_string(i) + "_社.pdf"), "LibreOfficeが終了しました"});
   };
-  JobFixture window(0, 1);
+  JobFixture window(Arrangement::PerCompany, OutputKind::Pdf);
   arrange(window);
   EXPECT_EQ(window.Run(), 1);  // the last document was made
   EXPECT_EQ(
@@ -177,7 +177,7 @@ TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndALineEachInALog
                                "LibreOfficeが終了しました"});
   EXPECT_EQ(window.messages.shown[0].style, MessageStyle::Error);
 
-  JobFixture batch(0, 1);
+  JobFixture batch(Arrangement::PerCompany, OutputKind::Pdf);
   arrange(batch);
   LogMessages log;
   EXPECT_EQ(RunSpreadsheetJob(batch.backend, batch.table, batch.settings, log, batch.progress), 1);
