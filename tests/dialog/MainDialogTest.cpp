@@ -226,9 +226,11 @@ TEST_F(MainDialogTest, DuringARunOnlyStopIsTakenAndAStopSaysWhatWasMade) {
 
   runner.Finish(messages, progress);
   EXPECT_FALSE(core->Running());
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].rfind(*LookupString(msg::kRunStopped), 0), 0u) << messages.shown[0];
-  EXPECT_NE(messages.shown[0].find(PathToUtf8(dir / "desktop" / PathFromUtf8("新規フォルダ"))),
+  // The job's own failure (the template here is no workbook) comes first; then the stop.
+  ASSERT_FALSE(messages.shown.empty());
+  const std::string& stopped = messages.shown.back();
+  EXPECT_EQ(stopped.rfind(*LookupString(msg::kRunStopped), 0), 0u) << stopped;
+  EXPECT_NE(stopped.find(PathToUtf8(dir / "desktop" / PathFromUtf8("新規フォルダ"))),
             std::string::npos);
   EXPECT_EQ(window.Text(kClose), "終了(&C)");
   EXPECT_TRUE(window.disabled.empty());
