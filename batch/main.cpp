@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/ExitCleanup.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchRun.h"
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "base/Utf8Path.h"
 #include "settings/QSettingsProfile.h"
 #include "settings/SettingsStore.h"
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {
+  rimbalo::InstallExitCleanup();
   // Arguments are taken as the bytes the shell passed, so paths need no conversion.
   std::vector<std::string> args(argv + 1, argv + argc);
   QCoreApplication app(argc, argv);

@@ -34,7 +34,9 @@ class CompanyRow {
 };
 
 // The ordered rows of the company list, with their check flags. Rows live in one
-// shared character buffer with per-row offsets, so a row costs no heap strings.
+// shared character buffer with per-row offsets, so a row costs no heap strings; figures
+// "0" at the end of a row are not stored at all, so a short line costs little more than
+// its text.
 class CompanyTable {
  public:
   void Clear();
@@ -56,9 +58,13 @@ class CompanyTable {
   std::vector<std::string_view> DistinctCellTexts(int column) const;
 
  private:
-  std::string text_;                // all cells of all rows, back to back
-  std::vector<uint64_t> rowStart_;  // offset of each row's first cell in text_
-  std::vector<std::array<uint32_t, kColumnCount>> cellEnds_;  // per row, relative ends
+  // Cells stored for `row`; the columns after them read "0".
+  size_t StoredCells(int row) const;
+
+  std::string text_;                 // all stored cells of all rows, back to back
+  std::vector<uint64_t> rowStart_;   // offset of each row's first cell in text_
+  std::vector<uint64_t> endsStart_;  // index of each row's first cell end in cellEnds_
+  std::vector<uint32_t> cellEnds_;   // end of each stored cell, from its row's start
   std::vector<uint8_t> checked_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,15 +8,25 @@
 #include "data/Cp932.h"
 #include "data/Fields.h"
 #include "data/RowTextSet.h"
+#include "data/TextFormat.h"
 
 namespace rimbalo {
 
+// Where the figures that could not be read as numbers are: how many, and the first.
+struct UnreadableFigures {
+  int count = 0;
+  int firstRow = 0;     // row index in the table, from 0
+  int firstColumn = 0;  // column index, from 0 (the field number less one)
+};
+
 // Turns the bytes of a data file, fed in pieces of any size, into rows of a table: one
-// row per line, code and name trimmed, cleaned and made unique, empty figures "0".
+// row per line, code and name trimmed, cleaned and made unique, empty figures "0",
+// figures written with full-width digits or thousands separators made plain.
 class DataFileParser {
  public:
-  // Starts a load into `table`, clearing it. `decoder` must outlive the parser.
-  DataFileParser(CompanyTable& table, Cp932Decoder& decoder);
+  // Starts a load into `table`, clearing it, of a file in `format` (by default code page
+  // 932, UTF-8 after a mark, lines ending at a line feed). `decoder` must outlive the parser.
+  DataFileParser(CompanyTable& table, Cp932Decoder& decoder, DataFileFormat format = {});
 
   // Takes the next bytes of the file. Bytes after a Ctrl-Z are ignored.
   void Feed(std::string_view bytes);
@@ -26,13 +37,20 @@ class DataFileParser {
   // Whether a Ctrl-Z ended the data, so the rest of the file need not be read.
   bool Ended() const { return ended_; }
 
+  // The figures loaded so far that are not numbers (they load as written).
+  const UnreadableFigures& Unreadable() const { return unreadable_; }
+
  private:
+  // Takes the next bytes of the file as UTF-8 or code page 932 text.
+  void FeedText(std::string_view bytes);
   // Drops a UTF-8 byte-order mark from the first line and switches to UTF-8 for it.
   std::string_view TakeByteOrderMark(std::string_view line);
   // Makes a row of one line; `endedByLineFeed` is false for a last line without one.
   void ProcessLine(std::string_view line, bool endedByLineFeed);
-  // Decodes `field` into scratch_ by the file's encoding.
+  // Decodes `field` into scratch_ by the file's encoding, without its quotes.
   void Decode(std::string_view field);
+  // Adds figure cell `column` from `field`, made plain where it reads as a number.
+  void AddFigure(std::string_view field, int column);
   // Adds the cleaned, numbered and de-duplicated code or name (field 1 or 2) to the row,
   // leaving in `probe` where it goes in `seen`.
   void AddLabel(std::string_view field, int fieldNumber, const RowTextSet& seen,
@@ -42,11 +60,17 @@ class DataFileParser {
   Cp932Decoder& decoder_;
   ByteRule rule_ = ByteRule::Cp932;
   char separator_ = ',';
+  char lineEnd_ = '\n';
+  std::unique_ptr<Utf16Decoder> utf16_;  // set for UTF-16 files
+  std::string utf16Text_;                // each piece of a UTF-16 file as UTF-8
   bool firstLine_ = true;
   bool ended_ = false;
   std::string pending_;  // a line not yet ended by a line feed
   std::string scratch_;  // reused for every decoded field
-  CompanyRow row_;       // reused for every line
+  std::string unquoted_;
+  std::string plain_;
+  UnreadableFigures unreadable_;
+  CompanyRow row_;  // reused for every line
   std::array<std::string_view, kColumnCount> fields_;
   RowTextSet codes_;
   RowTextSet names_;

@@ -14,6 +14,8 @@
 #include "base/Utf8Path.h"
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
+#include "data/StringTable.h"
+#include "data/TextFormat.h"
 #include "res/Ids.h"
 
 namespace rimbalo {
@@ -57,6 +59,40 @@ void ReserveRows(CompanyTable& table, size_t firstBytes, size_t fileSize) {
   }
 }
 
+// Reads the whole file once to learn its encoding and line ends; false on a read error.
+bool DetectFormat(int fd, char* buffer, DataFileFormat& format) {
+  DataFileFormatDetector detector;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, kChunkSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    detector.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  format = detector.Result();
+  return ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+// Tells, once, how many figures are not numbers and where the first one stands.
+void ReportUnreadableFigures(const UnreadableFigures& unreadable, Messages& messages) {
+  if (unreadable.count == 0) return;
+  const auto text = LookupString(msg::kUnreadableFigures);
+  if (!text) return;
+  // The string holds three %d: the count, the row and the column, both from 1.
+  const int values[] = {unreadable.count, unreadable.firstRow + 1, unreadable.firstColumn + 1};
+  std::string message;
+  size_t from = 0;
+  for (const int value : values) {
+    const size_t at = text->find("%d", from);
+    if (at == std::string_view::npos) break;
+    message.append(text->substr(from, at - from));
+    message += std::to_string(value);
+    from = at + 2;
+  }
+  message.append(text->substr(from));
+  messages.Show(message, MessageStyle::Error);
+}
+
 }  // namespace
 
 bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messages& messages) {
@@ -74,8 +110,14 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
 
   struct stat st;
   const size_t fileSize = ::fstat(file.fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  DataFileFormat format;
+  if (!DetectFormat(file.fd, buffer.get(), format)) {
+    ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
+    return false;
+  }
+  UnreadableFigures unreadable;
   try {
-    DataFileParser parser(table, decoder);
+    DataFileParser parser(table, decoder, format);
     // Cell text is about the size of the file; reserved pages cost nothing until written.
     table.Reserve(0, fileSize + fileSize / 4);
     bool estimated = false;
@@ -83,7 +125,8 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       const ssize_t n = ::read(file.fd, buffer.get(), kChunkSize);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
+        ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n",
+                        MessageStyle::Error);
         return false;
       }
       if (n == 0) break;
@@ -95,6 +138,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       }
     }
     parser.Finish();
+    unreadable = parser.Unreadable();
   } catch (const std::bad_alloc&) {
     ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
@@ -102,6 +146,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
     ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
     return false;
   }
+  ReportUnreadableFigures(unreadable, messages);
   return true;
 }
 

@@ -14,13 +14,50 @@ size_t Step(unsigned char b, ByteRule rule) {
 
 }  // namespace
 
+size_t QuotedFieldEnd(std::string_view line, size_t start, ByteRule rule) {
+  if (start >= line.size() || line[start] != '"') return std::string_view::npos;
+  for (size_t i = start + 1; i < line.size();
+       i += Step(static_cast<unsigned char>(line[i]), rule)) {
+    if (line[i] != '"') continue;
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      ++i;  // a doubled quote stands for one and does not close the field
+      continue;
+    }
+    return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool Unquote(std::string_view field, ByteRule rule, std::string& out) {
+  const size_t end = QuotedFieldEnd(field, 0, rule);
+  if (end == std::string_view::npos) return false;
+  out.clear();
+  for (size_t i = 1; i + 1 < end; ++i) {
+    out.push_back(field[i]);
+    if (field[i] == '"') ++i;  // the second of a doubled quote
+  }
+  out.append(field.substr(end));  // anything after the closing quote stays as written
+  return true;
+}
+
 std::string_view GetField(std::string_view line, int n, char separator, ByteRule rule) {
   int count = 0;
   size_t start = 0;
-  for (size_t i = 0; i < line.size(); i += Step(static_cast<unsigned char>(line[i]), rule)) {
-    if (line[i] != separator) continue;
-    if (++count == n) return line.substr(start, i - start);
-    start = i + 1;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (i == start) {
+      // Separators inside a quoted field belong to it.
+      const size_t end = QuotedFieldEnd(line, start, rule);
+      if (end != std::string_view::npos) i = end;
+      if (i >= line.size()) break;
+    }
+    if (line[i] == separator) {
+      if (++count == n) return line.substr(start, i - start);
+      start = i + 1;
+      ++i;
+      continue;
+    }
+    i += Step(static_cast<unsigned char>(line[i]), rule);
   }
   return count >= n - 1 ? line.substr(start) : std::string_view();
 }
@@ -43,11 +80,21 @@ void SplitFields(std::string_view line, char separator, ByteRule rule,
   size_t start = 0;
   size_t i = 0;
   while (i < size) {
+    if (bytes[i] == '"' && i == start) {
+      // Separators inside a quoted field belong to it.
+      const size_t end = QuotedFieldEnd(line, start, rule);
+      if (end != std::string_view::npos) {
+        i = end;
+        if (i >= size) break;
+      }
+    }
     const unsigned char b = bytes[i];
     if (b == sep) {
       fields[count++] = line.substr(start, i - start);
       if (count == fields.size()) return;
       start = i + 1;
+      ++i;
+      continue;
     }
     i += 1 + extra[b];  // a lead byte takes the byte after it along
   }

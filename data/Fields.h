@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "data/CompanyTable.h"
@@ -10,8 +11,19 @@ namespace rimbalo {
 // along, so a second byte is never taken for a separator; UTF-8 needs no such rule.
 enum class ByteRule { Cp932, Utf8 };
 
+// Where the quoted field starting at `start` ends (just past its closing quote; a doubled
+// quote inside does not close it), or npos when no field starts there with a quote or the
+// quote is never closed on the line, in which case the quote is an ordinary character.
+size_t QuotedFieldEnd(std::string_view line, size_t start, ByteRule rule);
+
+// Puts the text of a quoted `field` into `out`: quotes removed, doubled ones made single,
+// anything after the closing quote kept. False, and `out` untouched, for a field that is
+// not quoted.
+bool Unquote(std::string_view field, ByteRule rule, std::string& out);
+
 // Field `n` (from 1) of `line`: the bytes between separators n-1 and n, or to the end of
-// the line; empty when the line has fewer than n-1 separators.
+// the line; empty when the line has fewer than n-1 separators. A separator inside a
+// quoted field does not count; the field keeps its quotes.
 std::string_view GetField(std::string_view line, int n, char separator, ByteRule rule);
 
 // All 74 fields of `line` in one pass, as GetField gives them; fields past the end are empty.

@@ -53,6 +53,23 @@ void EraseForbiddenChars(std::string& text) {
   text.resize(out);
 }
 
+std::string RemoveControlChars(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  // In UTF-8 a byte below 0x80 is always a whole character.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
 std::string RemoveForbiddenChars(std::string_view text) {
   std::string result(text);
   EraseForbiddenChars(result);

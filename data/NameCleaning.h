@@ -11,4 +11,8 @@ std::string RemoveForbiddenChars(std::string_view text);
 // The same, in place, for callers that reuse their buffer.
 void EraseForbiddenChars(std::string& text);
 
+// `text` without control characters (U+0000 to U+001F and U+007F) and the non-characters
+// U+FFFE and U+FFFF, for a label that becomes a file name or a sheet name; cells keep them.
+std::string RemoveControlChars(std::string_view text);
+
 }  // namespace rimbalo

@@ -37,7 +37,7 @@ size_t RowTextSet::Find(std::string_view text, const Key& key) const {
   for (size_t i = key.tag & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.row < 0) return i;
-    if (slot.key.tag != key.tag || slot.key.head != key.head) continue;
+    if (slot.tag != key.tag || slot.head != key.head) continue;
     // The tag holds the exact size of a short text, so equal heads mean equal texts.
     if (text.size() <= sizeof key.head || table_.CellText(slot.row, column_) == text) return i;
   }
@@ -66,7 +66,7 @@ bool RowTextSet::InsertAt(const Probe& probe, int row) {
     Grow();
     i = Find(table_.CellText(row, column_), probe.key);
   }
-  slots_[i] = Slot{probe.key, row};
+  slots_[i] = Slot{probe.key.head, probe.key.tag, row};
   ++count_;
   return true;
 }
@@ -77,7 +77,7 @@ void RowTextSet::Grow() {
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.row < 0) continue;
-    size_t i = slot.key.tag & mask;
+    size_t i = slot.tag & mask;
     while (slots_[i].row >= 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }

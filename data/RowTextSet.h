@@ -32,13 +32,14 @@ class RowTextSet {
  private:
   // A text's first eight bytes, and its hash with its size (up to 255) in the top byte:
   // texts of up to eight bytes, most figures among them, compare without reaching into
-  // the table at all.
+  // the table at all. Packed in sixteen bytes a slot, so a large load's sets stay small.
   struct Key {
     uint64_t head = 0;
     uint32_t tag = 0;
   };
   struct Slot {
-    Key key;
+    uint64_t head = 0;
+    uint32_t tag = 0;
     int32_t row = -1;  // -1 while free
   };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Utf8Text.h"
+#include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
@@ -75,6 +76,7 @@ std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, b
   } else {
     base = CompanyLabel(table, row);
   }
+  base = RemoveControlChars(base);  // the cell keeps them; a tab name may not
   // The label gives way so the suffix always survives: cutting after it would give a
   // long label's two sheets the same name.
   const std::string suffix = sales ? "(売)" : "(経)";
@@ -136,7 +138,8 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
   }
   progress.SetPosition(0);
   if (n == 0) return false;  // nothing to save
-  const std::string firstName(context.table.CellText(rows.front(), kNameColumn));
+  const std::string firstName =
+      RemoveControlChars(context.table.CellText(rows.front(), kNameColumn));
   return SaveByFileType(workbook, AllInOneStem(firstName, n, context.settings.Houhou), context);
 }
 

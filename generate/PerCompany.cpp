@@ -1,5 +1,6 @@
 #include "generate/PerCompany.h"
 
+#include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
 #include "generate/Saving.h"
@@ -36,7 +37,9 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
       if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context)) continue;
       if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
         continue;
-      result = SaveByFileType(workbook, CompanyLabel(context.table, row), context);
+      // The cells keep control characters; a file name may not.
+      result =
+          SaveByFileType(workbook, RemoveControlChars(CompanyLabel(context.table, row)), context);
       context.progress.SetPosition(++finished);
     }
   } catch (const AutomationError& error) {

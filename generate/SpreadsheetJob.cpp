@@ -62,7 +62,7 @@ bool FinishExports(Application& application, GenerationContext& context) {
   }
   bool lastOk = true;
   for (const FailedExport& failure : application.FinishPendingExports(context.progress)) {
-    if (failure.file == exports.lastFile) lastOk = false;
+    if (failure.file == exports.lastFile || failure.lastSave) lastOk = false;
     // After a stop the run tells what it did not make; these are not failures.
     if (context.progress.StopRequested()) continue;
     context.failedFiles.Add(context.messages, failure.file,

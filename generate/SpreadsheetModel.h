@@ -75,6 +75,7 @@ class Workbooks {
 struct FailedExport {
   std::filesystem::path file;
   std::string description;
+  bool lastSave = false;  // a saved workbook, the run's last, that did not get its name
 };
 
 class Application {

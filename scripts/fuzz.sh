@@ -28,5 +28,10 @@ mkdir -p "$corpus" "$artifacts"
 seeds=$(find "$root/fuzz" -type d -path "*/seeds/$target" | head -n1)
 [ -n "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
 
+# A dictionary beside the target, if any, steers mutations towards its input's tokens.
+dict=$(find "$root/fuzz" -name "$target.dict" | head -n1)
+dict_option=()
+[ -n "$dict" ] && dict_option=(-dict="$dict")
+
 exec "$build/bin/$target" "$corpus" -max_total_time="$seconds" \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@"
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "${dict_option[@]}" "$@"

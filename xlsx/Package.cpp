@@ -1,13 +1,19 @@
 #include "xlsx/Package.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/Utf8Path.h"
 #include "xlsx/ChartPart.h"
+#include "xlsx/LegacyDrawing.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/SheetName.h"
 #include "xlsx/SheetRangeView.h"
 #include "xlsx/SheetRefs.h"
+#include "xlsx/TablePart.h"
 #include "xlsx/Utf8.h"
 #include "xlsx/Workbook.h"
 
@@ -32,6 +38,16 @@ bool IsTableType(const std::string& type) {
 bool IsPivotCacheType(const std::string& type) {
   return EndsWith(type, "spreadsheetml.pivotCacheDefinition+xml");
 }
+bool IsDrawingType(const std::string& type) {
+  return EndsWith(type, "officedocument.drawing+xml") ||
+         EndsWith(type, "drawingml.chartshapes+xml");
+}
+bool IsVmlType(const std::string& type) {
+  return EndsWith(type, "officedocument.vmlDrawing");
+}
+bool IsControlType(const std::string& type) {
+  return EndsWith(type, "ms-excel.controlproperties+xml");
+}
 
 }  // namespace
 
@@ -46,6 +62,7 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
     throw Error("ファイル「" + PathToUtf8(file) +
                 "」は Excel ブックではありません (ブックの部品がありません)");
   }
+  RefuseMacros(file);
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));
   for (const SheetEntry& entry : workbook_->Sheets()) {
     sheets_.push_back({});
@@ -55,11 +72,8 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
   }
   for (Part* part : store_.Parts()) {
     std::string type = types_->TypeOf(part->name);
-    if (IsWorksheetType(type)) formulaParts_.push_back(part);
-    if (IsChartType(type)) {
-      formulaParts_.push_back(part);
-      chartParts_.push_back(part);
-    }
+    if (HoldsReferences(*part, type)) formulaParts_.push_back(part);
+    if (IsChartType(type)) chartParts_.push_back(part);
     if (IsPivotCacheType(type)) pivotCaches_.push_back(part);
   }
   copier_ = std::make_unique<PartCopier>(store_, *types_);
@@ -95,8 +109,30 @@ bool Package::IsWorksheet(int sheet) const {
   return workbook_->Sheets()[sheet].worksheet;
 }
 
+bool Package::HoldsReferences(const Part& part, const std::string& type) const {
+  return IsWorksheetType(type) || IsChartType(type) || IsTableType(type) || IsDrawingType(type) ||
+         IsVmlType(type) || IsControlType(type) || EndsWith(part.name, ".rels");
+}
+
 void Package::EnsureRefs(Part& part) {
-  if (!part.sheetRefs) part.sheetRefs = FindSheetRefs(store_.Xml(part));
+  if (part.sheetRefs) return;
+  bool essential = IsWorksheetType(types_->TypeOf(part.name));
+  if (!part.doc && !essential) {
+    // Most drawings and relationships name no sheet: not worth parsing.
+    std::string content = store_.Content(part);
+    if (content.find('!') == std::string::npos && content.find("dataRef") == std::string::npos) {
+      part.sheetRefs.emplace();
+      return;
+    }
+  }
+  try {
+    part.sheetRefs = FindSheetRefs(store_.Xml(part));
+  } catch (const Error&) {
+    // A legacy drawing or a chart the parser refuses is left as it is rather than failing
+    // the rename; a worksheet must be readable.
+    if (essential) throw;
+    part.sheetRefs.emplace();
+  }
 }
 
 void Package::IndexFormulaParts() {
@@ -116,30 +152,16 @@ int Package::CopySheet(int sheet, int after) {
       source.name, [&](const std::string& f) { return folded_.count(f) > 0; }, &copyHints_);
   std::string sourceFolded = FoldCase(source.name);
 
+  std::vector<std::pair<Part*, std::string>> copied;
+  std::unordered_map<std::string, std::string> tableRenames;
   std::string copyPart = copier_->Copy(source.part, [&](Part& copy, const std::string& type) {
-    if (IsChartType(type)) {
-      chartParts_.push_back(&copy);
-      formulaParts_.push_back(&copy);
-      EnsureRefs(copy);
-      if (std::find(copy.sheetRefs->begin(), copy.sheetRefs->end(), sourceFolded) !=
-          copy.sheetRefs->end()) {
-        RenameSheetRefsIn(store_.Xml(copy), sourceFolded, name, [&] { store_.MutableXml(copy); });
-        copy.sheetRefs = FindSheetRefs(store_.Xml(copy));
-      }
-    } else if (IsWorksheetType(type)) {
-      formulaParts_.push_back(&copy);
-    } else if (IsTableType(type)) {
-      RenumberTable(copy);
-    }
+    copied.emplace_back(&copy, type);
+    if (IsChartType(type)) chartParts_.push_back(&copy);
+    if (IsTableType(type)) RenumberTable(copy, tableRenames);
   });
-
+  FollowCopy(copied, sourceFolded, name, tableRenames);
   Part& root = store_.Get(copyPart);
-  pugi::xml_document& doc = store_.MutableXml(root);
-  WorksheetPart::ClearTabSelected(doc.document_element());
-  if (source.worksheet) {
-    RenameSheetRefsIn(doc, sourceFolded, name, [] {});
-    root.sheetRefs = FindSheetRefs(doc);
-  }
+  WorksheetPart::ClearTabSelected(store_.MutableXml(root).document_element());
 
   SheetEntry entry;
   entry.name = name;
@@ -157,15 +179,152 @@ int Package::CopySheet(int sheet, int after) {
   if (written) state.cells->DropFormulaResults();
   sheets_.insert(sheets_.begin() + index, std::move(state));
   int sourceNow = sheet < index ? sheet : sheet + 1;
-  workbook_->CopyLocalNames(sourceNow, index, name);
+  workbook_->CopyLocalNames(sourceNow, index, name, tableRenames);
   docProps_->CopySheet(source.name, name);
   folded_[FoldCase(name)]++;
   structureChanged_ = true;
   return index;
 }
 
-void Package::RenameSheet(int sheet, const std::string& name) {
+void Package::FollowCopy(const std::vector<std::pair<Part*, std::string>>& copied,
+                         const std::string& sourceFolded, const std::string& copyName,
+                         const std::unordered_map<std::string, std::string>& tableRenames) {
+  ShapeIdMap shapeIds;
+  for (const auto& [part, type] : copied) {
+    if (!IsVmlType(type)) continue;
+    if (nextVmlBlock_ == 0) {
+      long highest = 0;
+      for (Part* other : store_.Parts()) {
+        if (other != part && IsVmlType(types_->TypeOf(other->name)))
+          highest = std::max(highest, HighestIdBlock(store_.Content(*other)));
+      }
+      nextVmlBlock_ = highest + 1;
+    }
+    try {
+      pugi::xml_document& doc = store_.Xml(*part);
+      long next = nextVmlBlock_;
+      ShapeIdMap ids;
+      if (RenumberVmlShapes(doc.document_element(), next, ids)) {
+        store_.MutableXml(*part);
+        nextVmlBlock_ = next;
+        shapeIds.insert(ids.begin(), ids.end());
+      }
+    } catch (const Error&) {
+      // A legacy drawing the parser refuses keeps its ids, as the copy did before.
+    }
+  }
+  std::vector<std::pair<Part*, std::string>> parts = copied;
+  for (const auto& [part, type] : copied) {
+    if (Part* rels = store_.Find(RelsPartName(part->name))) parts.emplace_back(rels, "");
+  }
+  for (const auto& [part, type] : parts) {
+    if (!HoldsReferences(*part, type)) continue;
+    formulaParts_.push_back(part);
+    EnsureRefs(*part);
+    bool changed = false;
+    auto change = [&] {
+      store_.MutableXml(*part);
+      changed = true;
+    };
+    const auto& refs = *part->sheetRefs;
+    if (std::find(refs.begin(), refs.end(), sourceFolded) != refs.end())
+      RenameSheetRefsIn(store_.Xml(*part), sourceFolded, copyName, change);
+    bool tablesNamed = IsWorksheetType(type) || IsTableType(type) || IsDrawingType(type) ||
+                       IsVmlType(type) || IsControlType(type);
+    if (!tableRenames.empty() && tablesNamed)
+      RenameTableRefsIn(store_.Xml(*part), tableRenames, change);
+    if (!shapeIds.empty() && (IsWorksheetType(type) || IsDrawingType(type))) {
+      pugi::xml_node rootNode = store_.Xml(*part).document_element();
+      for (pugi::xml_node child : rootNode.children()) {
+        if (std::strcmp(child.name(), "sheetData") == 0) continue;
+        if (RemapShapeIds(child, shapeIds) && !changed) change();
+      }
+    }
+    if (changed) part->sheetRefs = FindSheetRefs(store_.Xml(*part));
+  }
+  // Code names tie sheets to their macro modules and must stay unique, even in a workbook
+  // that holds no macros now.
+  Part& sheetPart = *copied.back().first;
+  pugi::xml_attribute codeName =
+      store_.Xml(sheetPart).document_element().child("sheetPr").attribute("codeName");
+  if (codeName && *codeName.value()) {
+    std::string fresh = FreeCodeName();
+    store_.MutableXml(sheetPart);
+    codeName.set_value(fresh.c_str());
+  }
+}
+
+std::string Package::FreeCodeName() {
+  if (!codeNames_) {
+    codeNames_.emplace();
+    for (const SheetEntry& entry : workbook_->Sheets()) {
+      pugi::xml_node root = store_.Xml(store_.Get(entry.part)).document_element();
+      codeNames_->insert(FoldCase(root.child("sheetPr").attribute("codeName").value()));
+    }
+    pugi::xml_node workbookPr = store_.Xml(store_.Get(workbookName_)).document_element();
+    codeNames_->insert(FoldCase(workbookPr.child("workbookPr").attribute("codeName").value()));
+  }
+  // The spreadsheet numbers new sheet modules "Sheet<n>", after the highest in use.
+  long highest = 0;
+  for (const std::string& name : *codeNames_) {
+    long n = 0;
+    if (name.size() > 5 && name.compare(0, 5, "sheet") == 0 &&
+        std::from_chars(name.data() + 5, name.data() + name.size(), n).ptr ==
+            name.data() + name.size())
+      highest = std::max(highest, n);
+  }
+  std::string fresh;
+  for (long n = highest + 1;; ++n) {
+    fresh = "Sheet" + std::to_string(n);
+    if (!codeNames_->count(FoldCase(fresh))) break;
+  }
+  codeNames_->insert(FoldCase(fresh));
+  return fresh;
+}
+
+namespace {
+
+constexpr std::string_view kMacroWorkbookType =
+    "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr std::string_view kVbaProjectType = "application/vnd.ms-office.vbaProject";
+
+// `text` without U+FFFE and U+FFFF.
+std::string DropNonCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xEF && i + 2 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Package::RefuseMacros(const std::filesystem::path& file) {
+  // Whatever is saved is named .xlsx, which may hold no macros: the spreadsheet refuses a
+  // .xlsx that declares a macro-enabled workbook or carries a VBA project.
+  bool macros = types_->TypeOf(workbookName_) == kMacroWorkbookType;
+  for (Part* part : store_.Parts()) {
+    const std::string type = types_->TypeOf(part->name);
+    macros = macros || type == kVbaProjectType || type.ends_with("macrosheet+xml");
+  }
+  if (!macros) return;
+  const std::u8string name = file.u8string();
+  throw Error("ファイル「" + std::string(name.begin(), name.end()) +
+              "」はマクロを含むブック (xlsm) のため原本に使えません。マクロなしの Excel ブック "
+              "(xlsx) として保存し直してください");
+}
+
+void Package::RenameSheet(int sheet, const std::string& requested) {
   CheckIndex(sheet);
+  // XML forbids U+FFFE and U+FFFF anywhere: a name loses them, as no escape exists there.
+  const std::string name = DropNonCharacters(requested);
   std::string old = workbook_->Sheets()[sheet].name;
   std::string oldFolded = FoldCase(old);
   std::string problem = SheetNameProblem(
@@ -234,6 +393,20 @@ void Package::MarkWritten(int sheet) {
 void Package::SetCellNumber(int sheet, const std::string& cell, double value) {
   CellRef ref;
   WorksheetPart& cells = Cells(sheet, cell, ref);
+  if (!Tables(sheet).empty() && std::isfinite(value)) {
+    // A table's header cells hold texts: the number goes in as the text it shows.
+    char buf[32];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    Part* table = nullptr;
+    int column = -1;
+    std::string header = HeaderText(sheet, ref, std::string(buf, result.ptr), table, column);
+    if (table) {
+      cells.SetText(ref, header);
+      RenameTableColumn(*table, column, header);
+      MarkWritten(sheet);
+      return;
+    }
+  }
   cells.SetNumber(ref, value);
   MarkWritten(sheet);
 }
@@ -241,8 +414,59 @@ void Package::SetCellNumber(int sheet, const std::string& cell, double value) {
 void Package::SetCellText(int sheet, const std::string& cell, const std::string& utf8) {
   CellRef ref;
   WorksheetPart& cells = Cells(sheet, cell, ref);
-  cells.SetText(ref, utf8);
+  Part* table = nullptr;
+  int column = -1;
+  std::string text = HeaderText(sheet, ref, utf8, table, column);
+  cells.SetText(ref, text);
+  if (table) RenameTableColumn(*table, column, text);
   MarkWritten(sheet);
+}
+
+const std::vector<Part*>& Package::Tables(int sheet) {
+  SheetState& state = sheets_[sheet];
+  if (!state.tables) {
+    state.tables.emplace();
+    const std::string& part = workbook_->Sheets()[sheet].part;
+    for (const Relationship& rel : ReadRelationships(store_, part)) {
+      if (TypeKind(rel.type) != "table" || rel.external) continue;
+      if (Part* table = store_.Find(ResolveTarget(part, rel.target)))
+        state.tables->push_back(table);
+    }
+  }
+  return *state.tables;
+}
+
+std::string Package::HeaderText(int sheet, const CellRef& ref, const std::string& text,
+                                Part*& table, int& column) {
+  for (Part* part : Tables(sheet)) {
+    pugi::xml_node root = store_.Xml(*part).document_element();
+    column = HeaderColumnAt(root, ref);
+    if (column < 0) continue;
+    table = part;
+    // The spreadsheet keeps a header cell and its column's name equal, and the names of a
+    // table's columns distinct.
+    return UniqueColumnName(root, column, text);
+  }
+  return text;
+}
+
+void Package::RenameTableColumn(Part& table, int column, const std::string& name) {
+  pugi::xml_node root = store_.Xml(table).document_element();
+  std::string old = TableColumnName(root, column);
+  if (old == name) return;
+  SetTableColumnName(store_.MutableXml(table).document_element(), column, name);
+  std::string tableFolded = FoldCase(root.attribute("displayName").value());
+  std::string oldFolded = FoldCase(old);
+  workbook_->RenameTableColumnRefs(tableFolded, oldFolded, name);
+  for (Part* part : store_.Parts()) {
+    std::string type = types_->TypeOf(part->name);
+    if (!IsWorksheetType(type) && !IsTableType(type) && !IsDrawingType(type) &&
+        !IsControlType(type))
+      continue;
+    if (!part->doc && store_.Content(*part).find('[') == std::string::npos) continue;
+    RenameTableColumnRefsIn(store_.Xml(*part), tableFolded, oldFolded, name,
+                            [&] { store_.MutableXml(*part); });
+  }
 }
 
 void Package::SetCellAlignment(int sheet, const std::string& cell, const std::string& horizontal) {
@@ -264,7 +488,7 @@ Styles& Package::StylesPart() {
   return *styles_;
 }
 
-void Package::RenumberTable(Part& table) {
+void Package::RenumberTable(Part& table, std::unordered_map<std::string, std::string>& renames) {
   if (!tablesKnown_) {
     for (Part* part : store_.Parts()) {
       if (part == &table || !IsTableType(types_->TypeOf(part->name))) continue;
@@ -282,6 +506,9 @@ void Package::RenumberTable(Part& table) {
     name = base + "_" + std::to_string(n);
     if (!tableNames_.count(FoldCase(name))) break;
   }
+  renames[FoldCase(base)] = name;
+  if (root.attribute("name") && FoldCase(root.attribute("name").value()) != FoldCase(base))
+    renames[FoldCase(root.attribute("name").value())] = name;
   root.attribute("id").set_value(++maxTableId_);
   if (root.attribute("name")) root.attribute("name").set_value(name.c_str());
   if (root.attribute("displayName")) root.attribute("displayName").set_value(name.c_str());
@@ -325,9 +552,9 @@ void Package::PrepareSave() {
   docProps_->Write(worksheets, chartsheets);
 }
 
-void Package::Save(const std::filesystem::path& target) {
+void Package::Save(const std::filesystem::path& target, bool durable) {
   PrepareSave();
-  store_.Save(target, level_);
+  store_.Save(target, level_, nullptr, durable);
 }
 
 void Package::SaveRange(const std::filesystem::path& target, int first, int count) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,8 +34,8 @@ class Package {
   bool IsWorksheet(int sheet) const;
   // Copies `sheet` behind `after`; returns the copy's index.
   int CopySheet(int sheet, int after);
-  // Renames `sheet` and every reference to it.
-  void RenameSheet(int sheet, const std::string& name);
+  // Renames `sheet` and every reference to it; U+FFFE and U+FFFF are dropped from the name.
+  void RenameSheet(int sheet, const std::string& requested);
   // Sets the tab colour from a 0x00BBGGRR value.
   void SetTabColor(int sheet, uint32_t bgr);
   // Writes a number into a cell.
@@ -43,17 +44,21 @@ class Package {
   void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
   // Sets a cell's horizontal alignment: "left", "center" or "right".
   void SetCellAlignment(int sheet, const std::string& cell, const std::string& horizontal);
-  // Writes the package to `target`, which must not exist.
-  void Save(const std::filesystem::path& target);
+  // Writes the package to `target`, which must not exist; `durable` syncs the data first.
+  void Save(const std::filesystem::path& target, bool durable);
   // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
   void SaveRange(const std::filesystem::path& target, int first, int count);
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
 
  private:
+  // Throws Error for a workbook with macros, which no saved .xlsx may carry.
+  void RefuseMacros(const std::filesystem::path& file);
+
   struct SheetState {
     std::unique_ptr<WorksheetPart> cells;  // worksheets only
     bool written = false;
+    std::optional<std::vector<Part*>> tables;  // the sheet's table parts, once looked up
   };
 
   // Throws Error unless `sheet` is a valid index.
@@ -66,10 +71,27 @@ class Package {
   Styles& StylesPart();
   // Makes sure `part.sheetRefs` is known.
   void EnsureRefs(Part& part);
+  // Whether `part` of media type `type` may hold references to sheets or tables.
+  bool HoldsReferences(const Part& part, const std::string& type) const;
+  // Points the parts copied for sheet copy `copyName` at the copy and its tables, and gives
+  // their legacy shapes and code name ids of their own.
+  void FollowCopy(const std::vector<std::pair<Part*, std::string>>& copied,
+                  const std::string& sourceFolded, const std::string& copyName,
+                  const std::unordered_map<std::string, std::string>& tableRenames);
+  // A code name for a copied sheet, unique in the workbook.
+  std::string FreeCodeName();
+  // The table parts of worksheet `sheet`.
+  const std::vector<Part*>& Tables(int sheet);
+  // The text to write into `ref` of `sheet`: `text` itself, or when `ref` is a table's
+  // header cell, the column name the table will take for it (set `table` and `column`).
+  std::string HeaderText(int sheet, const CellRef& ref, const std::string& text, Part*& table,
+                         int& column);
+  // Names column `column` of `table` `name`, and every structured reference to it.
+  void RenameTableColumn(Part& table, int column, const std::string& name);
   // Files the formula parts not yet indexed under the sheets they refer to.
   void IndexFormulaParts();
-  // Gives a copied table a workbook-wide unique id and name.
-  void RenumberTable(Part& table);
+  // Gives a copied table a workbook-wide unique id and name; records folded old → new.
+  void RenumberTable(Part& table, std::unordered_map<std::string, std::string>& renames);
   // Brings derived parts in step before a save.
   void PrepareSave();
 
@@ -90,7 +112,9 @@ class Package {
   bool tablesKnown_ = false;
   unsigned maxTableId_ = 0;
   std::unordered_set<std::string> tableNames_;
-  std::unordered_map<std::string, int> copyHints_;  // see CopySheetName
+  std::unordered_map<std::string, int> copyHints_;            // see CopySheetName
+  long nextVmlBlock_ = 0;                                     // 0: not looked up yet
+  std::optional<std::unordered_set<std::string>> codeNames_;  // folded
   long nextWorkbookRelId_ = 0;
   bool structureChanged_ = false;
   bool cellsWritten_ = false;

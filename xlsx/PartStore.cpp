@@ -18,8 +18,10 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
 #include "base/Utf8Path.h"
+#include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
 
@@ -70,15 +72,40 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::filesy
 }
 #endif
 
+// Replaces U+FFFE and U+FFFF (EF BF BE, EF BF BF) with U+FFFD in UTF-8 `text`.
+void ReplaceNonCharacters(std::string& text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos;
+       at = text.find("\xEF\xBF", at + 1)) {
+    if (at + 2 < text.size() && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE) {
+      text[at + 2] = '\xBD';
+    }
+  }
+}
+
 }  // namespace
 
-std::string SerializeXml(const pugi::xml_document& doc) {
+std::string SerializeXml(const pugi::xml_document& doc, bool emptyTagsInFull) {
   std::string out;
   StringWriter writer;
   writer.out = &out;
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Whatever text reached a part, no character XML forbids may leave the engine: control
+  // characters are dropped here and U+FFFE/U+FFFF replaced, where nothing escaped them.
+  unsigned flags = pugi::format_raw | pugi::format_no_declaration | pugi::format_skip_control_chars;
+  if (emptyTagsInFull) flags |= pugi::format_no_empty_element_tags;
+  doc.save(writer, "", flags, pugi::encoding_utf8);
+  ReplaceNonCharacters(out);
   return out;
 }
+
+namespace {
+
+// Serialises a changed part. Legacy drawings keep "<div></div>" in full, as their older
+// readers expect.
+std::string SerializePart(const Part& part) {
+  return SerializeXml(*part.doc, part.name.ends_with(".vml"));
+}
+
+}  // namespace
 
 PartStore::PartStore(const std::filesystem::path& file)
     : file_(file), zip_(std::make_unique<ZipReader>(file)) {
@@ -137,7 +164,7 @@ pugi::xml_document& PartStore::MutableXml(Part& part) {
 }
 
 std::string PartStore::Content(Part& part) {
-  if (part.doc && part.docChanged) return SerializeXml(*part.doc);
+  if (part.doc && part.docChanged) return SerializePart(part);
   if (part.source >= 0) {
     size_t index = static_cast<size_t>(part.source);
     // Copies of a template part read it again and again: keep it once read.
@@ -232,7 +259,7 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
     for (size_t i = next++; i < work.size(); i = next++) {
       Part& part = *work[i];
       try {
-        std::string content = part.doc && part.docChanged ? SerializeXml(*part.doc) : part.bytes;
+        std::string content = part.doc && part.docChanged ? SerializePart(part) : part.bytes;
         part.packed = ZipWriter::Compress(part.name, content, level, part.packedInfo);
         part.packedVersion = part.version;
       } catch (...) {
@@ -251,9 +278,16 @@ void PartStore::PackChanged(const std::vector<Part*>& parts, int level) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void PartStore::Save(const std::filesystem::path& target, int level, const SaveView* view) {
+void PartStore::Save(const std::filesystem::path& target, int level, const SaveView* view,
+                     bool durable) {
+#ifdef _WIN32
+  SaveGroup* group = nullptr;  // every durable save commits its own file
+#else
+  SaveGroup* group = durable ? SaveGroup::Current() : nullptr;
+#endif
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)) ||
+      (group && group->Holds(target)))
     throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -274,6 +308,11 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
 #ifndef _WIN32
   std::filesystem::path temp = pattern;
 #endif
+  // Removed too if a signal ends the program half-way through the save.
+  struct Tracked {
+    int ticket;
+    ~Tracked() { ForgetPath(ticket); }
+  } tracked{TrackPath(temp)};
   // mkstemp makes the file private; a saved workbook gets the usual permissions.
 #ifndef _WIN32
   mode_t mask = ::umask(0);
@@ -309,9 +348,10 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     for (Part* part : parts)
       if (part->name != "[Content_Types].xml") write(*part);
     writer.Finish();
-    // No fsync: the temporary name already keeps a half-written file from the final name,
-    // and a sync per workbook would cost more than everything else a save does.
-    if (std::fflush(out) != 0) {
+    // The data reaches the disk before the final name exists, so a power loss can leave
+    // the temporary file or nothing, never an empty or partial file under the final name.
+    // In a group the sync comes later, once for many files, still before any name.
+    if (std::fflush(out) != 0 || (durable && !group && SyncData(::fileno(out)) != 0)) {
       int err = errno;
       if (err == ENOSPC)
         throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
@@ -326,6 +366,11 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     int err = errno;
     ::unlink(temp.c_str());
     throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+  }
+  if (group) {
+    group->Add(temp, target, tracked.ticket);
+    tracked.ticket = -1;  // the group removes it if it cannot be placed
+    return;
   }
   const std::error_code moved = MoveWithoutReplacing(temp, target);
   if (moved) {

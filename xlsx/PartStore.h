@@ -66,7 +66,8 @@ class PartStore {
   // Writes the package to `target` through a temporary file linked into place; never
   // replaces an existing file. Leaves the parts as they are. `view`, when given, leaves
   // out or replaces parts in what is written.
-  void Save(const std::filesystem::path& target, int level, const SaveView* view = nullptr);
+  void Save(const std::filesystem::path& target, int level, const SaveView* view = nullptr,
+            bool durable = false);
 
   // The template's file name, for messages.
   const std::filesystem::path& File() const { return file_; }
@@ -88,7 +89,8 @@ class PartStore {
   std::vector<std::unique_ptr<std::string>> contentCache_;  // template entries read so far
 };
 
-// Serialises `doc` as the package stores it (no indentation, declaration kept).
-std::string SerializeXml(const pugi::xml_document& doc);
+// Serialises `doc` as the package stores it (no indentation, declaration kept); empty
+// elements as a start and an end tag when `emptyTagsInFull`.
+std::string SerializeXml(const pugi::xml_document& doc, bool emptyTagsInFull = false);
 
 }  // namespace rimbalo::xlsx

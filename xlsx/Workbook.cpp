@@ -53,11 +53,11 @@ void Workbook::SetCellAlignment(int sheet, const std::string& cell, HorizontalAl
 }
 
 void Workbook::SaveAs(const std::filesystem::path& file) {
-  package_->Save(file);
+  package_->Save(file, true);
 }
 
 void Workbook::SaveSnapshot(const std::filesystem::path& file) const {
-  package_->Save(file);
+  package_->Save(file, false);
 }
 
 void Workbook::SaveSnapshot(const std::filesystem::path& file, int firstSheet,

@@ -39,7 +39,8 @@ class Workbook {
   // named as the spreadsheet names copies ("売上高 (2)"). Returns the copy's index.
   int CopySheet(int sheet, int after);
   // Renames `sheet`, updating every reference to it. Throws Error for a name the
-  // spreadsheet refuses (length, characters, apostrophes, taken, "History").
+  // spreadsheet refuses (length, characters, apostrophes, taken, "History"). U+FFFE and
+  // U+FFFF, which XML forbids, are dropped from the name first.
   void RenameSheet(int sheet, const std::string& name);
   void SetTabColor(int sheet, uint32_t bgr);  // 0x00BBGGRR
 
@@ -48,10 +49,12 @@ class Workbook {
   void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
   void SetCellAlignment(int sheet, const std::string& cell, HorizontalAlignment alignment);
 
-  // Writes the workbook to `file` through a temporary file renamed into place. Never
-  // replaces an existing file: throws Error naming it instead.
+  // Writes the workbook to `file` through a temporary file renamed into place once its data
+  // is on the disk (in a SaveGroup, with the group's sync). Never replaces an existing
+  // file: throws Error naming it instead.
   void SaveAs(const std::filesystem::path& file);
-  // Writes the current state to `file` for rendering, leaving the workbook as it is.
+  // Writes the current state to `file` for rendering, leaving the workbook as it is. Not
+  // synced: a snapshot is a passing copy, not a kept file.
   void SaveSnapshot(const std::filesystem::path& file) const;
   // Writes only the sheets [firstSheet, firstSheet + sheetCount), in order, for rendering
   // a big workbook in parts: they print as they do in the whole workbook. Leaves the

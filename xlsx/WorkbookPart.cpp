@@ -92,7 +92,9 @@ void WorkbookPart::SetSheetName(int index, const std::string& name) {
   sheets_[index].node.attribute("name").set_value(name.c_str());
 }
 
-void WorkbookPart::CopyLocalNames(int source, int copy, const std::string& copyName) {
+void WorkbookPart::CopyLocalNames(
+    int source, int copy, const std::string& copyName,
+    const std::unordered_map<std::string, std::string>& tableRenames) {
   std::string folded = FoldCase(sheets_[source].name);
   auto range = byScope_.equal_range(sheets_[source].key);
   std::vector<DefinedName*> scoped;
@@ -102,6 +104,7 @@ void WorkbookPart::CopyLocalNames(int source, int copy, const std::string& copyN
     pugi::xml_node node = original->node.parent().insert_copy_after(original->node, original->node);
     std::string text = node.text().get();
     RenameSheetRefs(text, folded, copyName);
+    RenameTableRefs(text, tableRenames);
     node.text().set(text.c_str());
     auto name = std::make_unique<DefinedName>();
     name->node = node;
@@ -133,6 +136,17 @@ void WorkbookPart::RenameRefs(const std::string& oldFolded, const std::string& n
     name->refs.clear();
     CollectSheetRefs(text, name->refs);
     IndexRefs(name);
+  }
+}
+
+void WorkbookPart::RenameTableColumnRefs(const std::string& tableFolded,
+                                         const std::string& oldColumnFolded,
+                                         const std::string& newColumn) {
+  for (auto& name : names_) {
+    std::string text = name->node.text().get();
+    if (!xlsx::RenameTableColumnRefs(text, tableFolded, oldColumnFolded, newColumn)) continue;
+    store_.MutableXml(part_);
+    name->node.text().set(text.c_str());
   }
 }
 

@@ -32,8 +32,14 @@ class WorkbookPart {
   void InsertSheet(int index, SheetEntry entry);
   // Sets the name of sheet `index` in the sheet list.
   void SetSheetName(int index, const std::string& name);
-  // Copies the names scoped to sheet `source` to sheet `copy`, pointing at `copyName`.
-  void CopyLocalNames(int source, int copy, const std::string& copyName);
+  // Copies the names scoped to sheet `source` to sheet `copy`, pointing at `copyName` and
+  // at the copy's tables (`tableRenames`: folded old table name → new).
+  void CopyLocalNames(int source, int copy, const std::string& copyName,
+                      const std::unordered_map<std::string, std::string>& tableRenames = {});
+  // Renames column `oldColumnFolded` of table `tableFolded` in every name's structured
+  // references.
+  void RenameTableColumnRefs(const std::string& tableFolded, const std::string& oldColumnFolded,
+                             const std::string& newColumn);
   // Rewrites references to a renamed sheet in every defined name.
   void RenameRefs(const std::string& oldFolded, const std::string& newName);
   // Asks readers to calculate every formula when the file is opened.

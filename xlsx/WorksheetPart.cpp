@@ -31,8 +31,9 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Escapes a cell text for the package: control characters and literal "_xHHHH_" become
-// the _xHHHH_ escapes that readers decode back.
+// Escapes a cell text for the package: control characters, the non-characters U+FFFE and
+// U+FFFF (which XML forbids too) and literal "_xHHHH_" become the _xHHHH_ escapes that
+// readers decode back.
 std::string EscapeCellText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -42,6 +43,11 @@ std::string EscapeCellText(const std::string& text) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "_x%04X_", c);
       out += buf;
+    } else if (c == 0xEF && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+               (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      out += static_cast<unsigned char>(text[i + 2]) == 0xBE ? "_xFFFE_" : "_xFFFF_";
+      i += 2;
     } else if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && IsHexDigit(text[i + 2]) &&
                IsHexDigit(text[i + 3]) && IsHexDigit(text[i + 4]) && IsHexDigit(text[i + 5]) &&
                text[i + 6] == '_') {

@@ -3,6 +3,9 @@
 #include <zip.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "base/Utf8Path.h"
 #include "xlsx/Workbook.h"
@@ -17,6 +20,30 @@ constexpr uint64_t kMaxPartSize = 512ull << 20;
 // The file's name in the corner quotes messages use.
 std::string Quoted(const std::filesystem::path& file) {
   return "「" + PathToUtf8(file) + "」";
+}
+
+// Why a file that is not a zip cannot be opened. Password-protected workbooks are stored
+// as a compound file holding an "EncryptedPackage" stream; other compound files are
+// workbooks of the old binary format.
+std::string NotZipReason(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  if (in.gcount() != 8 || head != "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
+    return "ファイル" + Quoted(file) + "は Excel ブック (xlsx) の形式ではありません";
+  // The stream's name in the directory, as UTF-16; a template is small enough to scan.
+  static const std::string kEncrypted = [] {
+    std::string name;
+    for (char c : std::string_view("EncryptedPackage")) name += {c, '\0'};
+    return name;
+  }();
+  std::string content(std::istreambuf_iterator<char>(in), {});
+  if (content.size() > (64u << 20)) content.resize(64u << 20);
+  if (content.find(kEncrypted) != std::string::npos)
+    return "ファイル" + Quoted(file) +
+           "はパスワードで保護されているため開けません。パスワードを解除して保存し直してください";
+  return "ファイル" + Quoted(file) +
+         "は古い Excel 形式 (xls) のため開けません。Excel ブック (xlsx) として保存し直してください";
 }
 
 // Local time of `t` in the zip's date and time fields.
@@ -52,8 +79,7 @@ ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
   archive_ = zip_open(file.c_str(), ZIP_RDONLY, &code);
 #endif
   if (!archive_) {
-    if (code == ZIP_ER_NOZIP)
-      throw Error("ファイル" + Quoted(file) + "は Excel ブック (xlsx) の形式ではありません");
+    if (code == ZIP_ER_NOZIP) throw Error(NotZipReason(file));
     if (code == ZIP_ER_INCONS || code == ZIP_ER_READ || code == ZIP_ER_SEEK)
       throw Error("ファイル" + Quoted(file) + "は壊れているため開けません");
     zip_error_t error;

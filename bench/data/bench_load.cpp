@@ -1,9 +1,11 @@
 // Loads a generated data file of 100,000 companies and prints the time and memory taken.
-// Usage: bench_load [companies [--load-only]]
+// Usage: bench_load [companies [--load-only] [--short-lines]]
+// --short-lines writes lines of a code and a name only, to show the cost per row itself.
 #include <iconv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,15 +94,35 @@ void WriteDataFile(const fs::path& path, int companies) {
   std::fclose(f);
 }
 
+// Writes `companies` lines of a code and a short name each, as an export with no figures.
+void WriteShortLines(const fs::path& path, int companies) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::string line;
+  for (int i = 0; i < companies; ++i) {
+    line = std::to_string(1000000 + i) + ",C" + std::to_string(i % 9973) + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+  }
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int companies = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const bool loadOnly = argc > 2 && std::string(argv[2]) == "--load-only";
+  bool loadOnly = false;
+  bool shortLines = false;
+  for (int i = 2; i < argc; ++i) {
+    loadOnly = loadOnly || std::string(argv[i]) == "--load-only";
+    shortLines = shortLines || std::string(argv[i]) == "--short-lines";
+  }
   char tmpl[] = "/tmp/rimbalo-bench-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   const fs::path file = dir / "data.csv";
-  WriteDataFile(file, companies);
+  if (shortLines) {
+    WriteShortLines(file, companies);
+  } else {
+    WriteDataFile(file, companies);
+  }
   const double fileMiB = static_cast<double>(fs::file_size(file)) / (1 << 20);
   const long rssBefore = PeakRssKiB();
 
@@ -128,6 +150,9 @@ int main(int argc, char** argv) {
   std::printf("peak RSS before    %.1f MiB\n", rssBefore / 1024.0);
   std::printf("peak RSS after     %.1f MiB (%.2f x file size)\n", rssAfterLoad / 1024.0,
               rssAfterLoad / 1024.0 / fileMiB);
+  std::printf("per row            %.0f bytes of memory for %.1f bytes of text\n",
+              (rssAfterLoad - rssBefore) * 1024.0 / std::max(1, table.RowCount()),
+              fileMiB * (1 << 20) / std::max(1, companies));
   std::printf("distinct texts     %zu in all 74 columns, %.0f ms wall, %.0f ms processor\n",
               distinct, ms(measured - loaded), cpuMeasured - cpuLoaded);
   fs::remove_all(dir);

@@ -11,6 +11,7 @@
 #include "data/DataFileParser.h"
 #include "data/Fields.h"
 #include "data/NameCleaning.h"
+#include "data/TextFormat.h"
 #include "data/Utf8.h"
 
 namespace {
@@ -43,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = 1 + data[0] % 64;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+  // The format learnt piece by piece must be the one learnt from the whole file.
+  rimbalo::DataFileFormatDetector detector;
+  for (size_t pos = 0; pos < bytes.size(); pos += piece) detector.Feed(bytes.substr(pos, piece));
+  const rimbalo::DataFileFormat format = detector.Result();
+  const rimbalo::DataFileFormat wholeFormat = rimbalo::DetectDataFileFormat(bytes);
+  Require(format.encoding == wholeFormat.encoding && format.crEndsLines == wholeFormat.crEndsLines);
+
   rimbalo::CompanyTable table;
-  rimbalo::DataFileParser parser(table, decoder);
+  rimbalo::DataFileParser parser(table, decoder, format);
   for (size_t pos = 0; pos < bytes.size() && !parser.Ended(); pos += piece) {
     parser.Feed(bytes.substr(pos, piece));
   }
@@ -52,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whole-file feeding must give the same table.
   rimbalo::CompanyTable whole;
-  rimbalo::DataFileParser wholeParser(whole, decoder);
+  rimbalo::DataFileParser wholeParser(whole, decoder, format);
   wholeParser.Feed(bytes);
   wholeParser.Finish();
   Require(whole.RowCount() == table.RowCount());
+  Require(wholeParser.Unreadable().count == parser.Unreadable().count);
 
   for (int row = 0; row < table.RowCount(); ++row) {
     for (int c = 0; c < rimbalo::kColumnCount; ++c) {

@@ -14,7 +14,14 @@ std::unique_ptr<Workbooks> NativeApplication::GetWorkbooks() {
 }
 
 std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& progress) {
-  return exports_->Finish(progress);
+  std::vector<FailedExport> failed;
+  for (const auto& failure : saves_->Place()) {
+    failed.push_back({failure.target,
+                      "ファイル" + xlsx::QuotedFileName(failure.target) + failure.reason,
+                      failure.lastSaved});
+  }
+  for (FailedExport& failure : exports_->Finish(progress)) failed.push_back(std::move(failure));
+  return failed;
 }
 
 std::unique_ptr<Workbook> NativeWorkbooks::Open(const std::filesystem::path& file) {

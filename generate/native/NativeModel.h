@@ -5,6 +5,7 @@
 #include "generate/SpreadsheetModel.h"
 #include "generate/native/OpenWorkbook.h"
 #include "generate/native/PdfExportQueue.h"
+#include "xlsx/SaveGroup.h"
 
 // The spreadsheet object model over the native workbook engine: the application, its
 // workbooks, a workbook, its sheets, a worksheet, a range and a tab, each a thin adapter
@@ -16,8 +17,10 @@ namespace rimbalo {
 // spreadsheet application, LibreOffice for its PDF export.
 class NativeApplication : public Application {
  public:
+  // Saves on this thread are grouped for their sync until the application is gone.
   explicit NativeApplication(std::shared_ptr<const PdfRenderer> renderer)
-      : exports_(std::make_shared<PdfExportQueue>(std::move(renderer))) {}
+      : exports_(std::make_shared<PdfExportQueue>(std::move(renderer))),
+        saves_(std::make_unique<xlsx::SaveGroup>()) {}
   // A version the job accepts: the engine does all the job asks of the application.
   std::string GetVersion() override { return "16.0"; }
   std::unique_ptr<Workbooks> GetWorkbooks() override;
@@ -25,10 +28,12 @@ class NativeApplication : public Application {
   void PutVisible(bool) override {}
   // Nothing runs apart from this process; objects still held stay usable until released.
   void Quit() override {}
+  // Gives the saved workbooks still pending their names, then makes the PDF documents.
   std::vector<FailedExport> FinishPendingExports(Progress& progress) override;
 
  private:
   std::shared_ptr<PdfExportQueue> exports_;
+  std::unique_ptr<xlsx::SaveGroup> saves_;
 };
 
 // The workbooks collection of the native application.

@@ -1,6 +1,7 @@
 #include "generate/native/PdfExportQueue.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #endif
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
 #include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
@@ -46,6 +48,21 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const
 #endif
 }
 
+// Forces the data of file `path` to the disk (the move on Windows writes through itself).
+std::error_code SyncToDisk(const std::filesystem::path& path) {
+#ifndef _WIN32
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::error_code(errno, std::generic_category());
+  const int synced = fdatasync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) return std::error_code(error, std::generic_category());
+#else
+  (void)path;
+#endif
+  return {};
+}
+
 }  // namespace
 
 PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer, int partSheets)
@@ -64,6 +81,7 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
     if (staging_.empty()) {
       throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
     }
+    stagingTicket_ = TrackPath(staging_);  // removed too if a signal ends the program
   }
   return staging_;
 }
@@ -72,6 +90,8 @@ void PdfExportQueue::RemoveStagingFolder() {
   if (staging_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(staging_, ec);
+  ForgetPath(stagingTicket_);
+  stagingTicket_ = -1;
   staging_.clear();
 }
 
@@ -189,7 +209,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
       for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
     }
     if (error.empty()) {
-      const auto ec = MoveWithoutReplacing(pdf, target);
+      // The data first, so the name never shows an empty document after a power loss.
+      std::error_code ec = SyncToDisk(pdf);
+      if (!ec) ec = MoveWithoutReplacing(pdf, target);
       if (ec == std::errc::file_exists) {
         error =
             "既に同じ名前のファイルがあるため保存しませんでした（既存のファイルは上書きしていません"

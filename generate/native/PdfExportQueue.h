@@ -53,6 +53,7 @@ class PdfExportQueue {
 
   std::shared_ptr<const PdfRenderer> renderer_;
   std::filesystem::path staging_;
+  int stagingTicket_ = -1;  // the staging folder as tracked for removal on a signal
   std::vector<Pending> pending_;
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;

@@ -136,8 +136,9 @@ int ChildProcess::Wait() {
 #else
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -145,32 +146,84 @@ int ChildProcess::Wait() {
 #include <system_error>
 #include <utility>
 
+#include "base/ExitCleanup.h"
+
 extern char** environ;
 
 namespace rimbalo {
 namespace {
 
-// Throws std::system_error for a posix_spawn* result that is not 0.
-void Check(int result, const char* what) {
-  if (result != 0) throw std::system_error(result, std::generic_category(), what);
+// In the watchdog process: the group it ends (its own).
+volatile sig_atomic_t watchedGroup = 0;
+
+// The watchdog's answer to its owner's death: the whole group goes, itself included.
+extern "C" void EndWatchedGroup(int) {
+  kill(-watchedGroup, SIGKILL);
+  _exit(128 + SIGKILL);
 }
 
-// Owns the attribute and file-action objects of one posix_spawn call.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    Check(posix_spawnattr_init(&attr), "posix_spawnattr_init");
-    if (int r = posix_spawn_file_actions_init(&actions); r != 0) {
-      posix_spawnattr_destroy(&attr);
-      Check(r, "posix_spawn_file_actions_init");
-    }
+// Sets `signal` to `handler` (SIG_DFL, SIG_IGN or a function) with nothing blocked.
+void SetHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Reports `error` through `pipe` to the owner waiting in Start, then ends the process.
+[[noreturn]] void FailStart(int pipe, int error) {
+  while (write(pipe, &error, sizeof error) < 0 && errno == EINTR) {
   }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+  _exit(127);
+}
+
+// The watchdog between the program and the helper: a fresh process group of which it is
+// the leader, killed whole when the program dies (even by SIGKILL) and when the helper
+// ends, so that nothing the helper started (the office suite's worker process) outlives
+// either. Runs right after fork in a possibly multi-threaded program, so it uses only
+// calls that are safe there.
+[[noreturn]] void RunWatchdog(const char* program, char* const* argv, char* const* envp,
+                              const char* log, pid_t owner, pid_t ownerGroup, int errorPipe) {
+  setpgid(0, 0);
+  watchedGroup = getpid();
+  SetHandler(SIGUSR1, EndWatchedGroup);
+  // Ended only by SIGKILL, from here or from the owner, never half-way by a terminal.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) SetHandler(s, SIG_IGN);
+  prctl(PR_SET_PDEATHSIG, SIGUSR1);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (getppid() != owner) EndWatchedGroup(0);  // the owner died before the request held
+
+  const pid_t watchdog = getpid();
+  const pid_t child = fork();
+  if (child < 0) FailStart(errorPipe, errno);
+  if (child == 0) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) SetHandler(s, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != watchdog) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in < 0 || out < 0) FailStart(errorPipe, errno);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) FailStart(errorPipe, errno);
+    if (in > 2) close(in);
+    if (out > 2) close(out);
+    execve(program, argv, envp);
+    FailStart(errorPipe, errno);
   }
-};
+  close(errorPipe);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Out of the group first, then the rest of it goes: whatever the helper left running.
+  if (setpgid(0, ownerGroup) == 0) kill(-watchedGroup, SIGKILL);
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    SetHandler(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(127);
+}
 
 }  // namespace
 
@@ -178,28 +231,7 @@ ChildProcess ChildProcess::Start(
     const std::filesystem::path& program, const std::vector<std::string>& args,
     const std::filesystem::path& log,
     const std::vector<std::pair<std::string, std::string>>& overrides) {
-  SpawnSetup setup;
-  // Own process group: a time-out kill reaches the office suite's worker process too.
-  Check(posix_spawnattr_setpgroup(&setup.attr, 0), "posix_spawnattr_setpgroup");
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  Check(posix_spawnattr_setsigmask(&setup.attr, &none), "posix_spawnattr_setsigmask");
-  Check(posix_spawnattr_setsigdefault(&setup.attr, &defaults), "posix_spawnattr_setsigdefault");
-  Check(posix_spawnattr_setflags(
-            &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
-        "posix_spawnattr_setflags");
-  Check(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0),
-        "posix_spawn_file_actions_addopen");
-  Check(posix_spawn_file_actions_addopen(&setup.actions, 1, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600),
-        "posix_spawn_file_actions_addopen");
-  Check(posix_spawn_file_actions_adddup2(&setup.actions, 1, 2), "posix_spawn_file_actions_adddup2");
-
+  // Everything the new processes need is made before fork: after it, no allocation.
   std::vector<char*> argv;
   std::string name = program.string();
   argv.push_back(name.data());
@@ -209,7 +241,7 @@ ChildProcess ChildProcess::Start(
 
   // The environment as it is, each variable in `overrides` replaced or added.
   std::vector<std::string> extra;
-  for (const auto& [name, value] : overrides) extra.push_back(name + "=" + value);
+  for (const auto& [key, value] : overrides) extra.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) {
     const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& pair) {
@@ -220,11 +252,40 @@ ChildProcess ChildProcess::Start(
   }
   for (auto& entry : extra) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  const std::string logPath = log.string();
 
-  pid_t pid = -1;
-  Check(posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data()),
-        "posix_spawn");
-  return ChildProcess(pid);
+  // Carries an errno from a start that failed; closed unread when the helper runs.
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe2");
+  }
+  const pid_t owner = getpid();
+  const pid_t ownerGroup = getpgrp();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(errorPipe[0]);
+    RunWatchdog(name.c_str(), argv.data(), envp.data(), logPath.c_str(), owner, ownerGroup,
+                errorPipe[1]);
+  }
+  const int forkError = errno;
+  close(errorPipe[1]);
+  if (pid < 0) {
+    close(errorPipe[0]);
+    throw std::system_error(forkError, std::generic_category(), "fork");
+  }
+  setpgid(pid, pid);  // also here, so the group exists whichever process runs first
+  TrackChildGroup(pid);
+  ChildProcess process(pid);
+  int error = 0;
+  ssize_t n;
+  while ((n = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(errorPipe[0]);
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    process.Wait();
+    throw std::system_error(error, std::generic_category(), "execve");
+  }
+  return process;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
@@ -251,6 +312,7 @@ bool ChildProcess::HasEnded() {
   if (r < 0 && errno == EINTR) return false;
   // Reaped, or no longer our child (ECHILD): either way it has ended.
   status_ = status;
+  ForgetChildGroup(pid_);
   pid_ = -1;
   return true;
 }
@@ -271,6 +333,7 @@ int ChildProcess::Wait() {
     r = waitpid(pid_, &status, 0);
   } while (r < 0 && errno == EINTR);
   status_ = r < 0 ? 0 : status;
+  ForgetChildGroup(pid_);
   pid_ = -1;
   return status_;
 }

@@ -8,7 +8,9 @@ namespace rimbalo {
 
 // A helper program run as a child process: started from an argument vector (no shell),
 // in a process group (Windows: a job object) of its own, so that it can be ended with
-// everything it started.
+// everything it started. On Linux a small watchdog process leads the group: it ends the
+// whole group when the helper ends (nothing it started lives on) and when this program
+// dies, whatever kills it.
 class ChildProcess {
  public:
   // Starts `program` (an absolute path) with `args` as argv[1..]; stdin reads /dev/null,

@@ -91,11 +91,40 @@ std::vector<std::vector<std::string>> Cells(const CompanyTable& table) {
   return rows;
 }
 
+// `utf8` as UTF-16 after its byte-order mark, in either byte order.
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  std::u32string points;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    points.push_back(cp);
+    i += len;
+  }
+  std::string out;
+  const auto unit = [&](unsigned u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  };
+  unit(0xFEFF);
+  for (char32_t cp : points) {
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
 struct ReaderCase {
   std::string name;
   std::string bytes;
   // Each row's leading cells; every cell after them must be "0".
   std::vector<std::vector<std::string>> rows;
+  int unreadableFigures = 0;  // figures that are not numbers, told in one message
 };
 
 std::vector<ReaderCase> ReaderCases() {
@@ -108,8 +137,8 @@ std::vector<ReaderCase> ReaderCases() {
   return {
       {"CommaSeparated", "A,B,1,2\n", {{"A", "B", "1", "2"}}},
       {"TabOnFirstLineRulesTheFile",
-       "A\tB\t1,5\nC\tD,x\t2\n",
-       {{"A", "B", "1,5"}, {"C", "D,x", "2"}}},
+       "A\tB\t1,500\nC\tD,x\t2\n",
+       {{"A", "B", "1500"}, {"C", "D,x", "2"}}},
       {"TabOnLaterLineOnly", "A,B,1\nC\tD,2\n", {{"A", "B", "1"}, {"C\tD", "2"}}},
       {"EmptyFirstLineKeepsComma", "\nA\tB,1\n", {{"0001", "0002"}, {"A\tB", "1"}}},
       {"CodeAndNameOnly", "A,B\n", {{"A", "B"}}},
@@ -124,7 +153,8 @@ std::vector<ReaderCase> ReaderCases() {
        {{"A", "B"}, {"C", "D"}}},
       {"CarriageReturns", "A,B,1\r\nC\rD,E\r,2\r\r\n", {{"A", "B", "1"}, {"C\rD", "E\r", "2\r"}}},
       {"CarriageReturnAtTheVeryEndStays", "A,B\r\nC,D\r", {{"A", "B"}, {"C", "D\r"}}},
-      {"CarriageReturnBeforeCtrlZStays", "A,B\r\x1A\n", {{"A", "B\r"}}},
+      // Only what stands before the Ctrl-Z counts: no line feed there, so CR ends lines.
+      {"CarriageReturnBeforeCtrlZEndsTheLine", "A,B\r\x1A\n", {{"A", "B"}}},
       {"HalfWidthSpaces", " A ,B,  1  ,   \n", {{" A", "B", "  1  ", "   "}}},
       {"IdeographicSpaces", Sj("X,名　　 \nY,名 　\n"), {{"X", "名"}, {"Y", "名 "}}},
       // "メ" is 0x83 0x81: with "@" (0x40) after it the bytes hold 0x81 0x40, an ideographic
@@ -140,15 +170,35 @@ std::vector<ReaderCase> ReaderCases() {
        {{"0001", "0002"}, {"00012", "00022"}, {"00012", "00022"}}},
       {"SecondBytesAreNotSeparatorsOrForbidden",
        Sj("表示,ソフト能ゼゾポ,表\n"),
-       {{"表示", "ソフト能ゼゾポ", "表"}}},
+       {{"表示", "ソフト能ゼゾポ", "表"}},
+       1},
       {"TabInsideDoubleByteCharIsNoSeparator", "X\x81\tA,B\n", {{"X" + kFffd + "\tA", "B"}}},
-      {"QuotesMeanNothing", "\"A\",\"B\",\"1,5\",\"2\"\n", {{"A", "B", "\"1", "5\"", "\"2\""}}},
-      {"ByteOrderMarkMeansUtf8", "\xEF\xBB\xBF表,あ　,い　\n", {{"表", "あ", "い　"}}},
+      {"QuotedFieldsAreOneField",
+       Sj("\"株式会社A,B\",\"x\"\"y\",\"12,345\",\"\",\"2\"z,7\n"),
+       {{"株式会社A,B", "xy", "12345", "0", "2z", "7"}},
+       1},
+      {"UnclosedQuoteIsAnOrdinaryCharacter", "A,B,\"1,2\n", {{"A", "B", "\"1", "2"}}, 1},
+      {"QuotedTabSeparated", "\"A\tB\"\tN\t\"1\t2\"\t3\n", {{"A\tB", "N", "1\t2", "3"}}, 1},
+      {"FullWidthDigitsAndThousands",
+       Sj("A,B,１２３,－４５．５,１，２３４,1,234,567,+7 ,\"1,234,567\"\n"),
+       {{"A", "B", "123", "-45.5", "1234", "1", "234", "567", "+7 ", "1234567"}}},
+      {"ByteOrderMarkMeansUtf8", "\xEF\xBB\xBF表,あ　,い　\n", {{"表", "あ", "い　"}}, 1},
+      {"Utf8WithoutMark", "表,あ,1\n", {{"表", "あ", "1"}}},
+      // ﾃｽ is C3 BD, a valid UTF-8 pair; 表 (95 5C) is not UTF-8, so the file is not either.
+      {"Cp932WithUtf8LookingPairs", Sj("ﾃｽ,表\n"), {{"ﾃｽ", "表"}}},
+      {"Utf16LittleEndian",
+       Utf16("表,あ,1\r\n𠮷,B,２\r\n", false),
+       {{"表", "あ", "1"}, {"𠮷", "B", "2"}}},
+      {"Utf16BigEndian", Utf16("表,あ\n", true), {{"表", "あ"}}},
+      {"CarriageReturnsOnly",
+       "A,B,1\rC,D,2\r\rE,F",
+       {{"A", "B", "1"}, {"C", "D", "2"}, {"0001", "0002"}, {"E", "F"}}},
       {"UndecodableCp932",
        "A\xFF"
        "B,C\xA0"
        "D,1\x81\n",
-       {{"A" + kFffd + "B", "C" + kFffd + "D", "1" + kFffd}}},
+       {{"A" + kFffd + "B", "C" + kFffd + "D", "1" + kFffd}},
+       1},
       {"LeadByteTakesTheCommaAfterIt", "X\x81,Y,1\n", {{"X" + kFffd + ",Y", "1"}}},
       {"InvalidUtf8",
        "\xEF\xBB\xBF"
@@ -166,7 +216,14 @@ TEST(DataFileReaderTest, LoadsEachShapeOfLine) {
     CompanyTable table;
     RecordingMessages messages;
     ASSERT_TRUE(LoadDataFile(dir.Write(c.name, c.bytes), table, messages));
-    EXPECT_TRUE(messages.shown.empty());
+    if (c.unreadableFigures == 0) {
+      EXPECT_TRUE(messages.shown.empty());
+    } else {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_NE(messages.shown[0].text.find("値が" + std::to_string(c.unreadableFigures) + "個"),
+                std::string::npos)
+          << messages.shown[0].text;
+    }
     const auto rows = Cells(table);
     ASSERT_EQ(rows.size(), c.rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -176,6 +233,21 @@ TEST(DataFileReaderTest, LoadsEachShapeOfLine) {
       EXPECT_FALSE(table.IsChecked(static_cast<int>(r)));
     }
   }
+}
+
+TEST(DataFileReaderTest, FiguresThatAreNotNumbersAreToldOnceWithTheFirstPlace) {
+  TempDir dir;
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("f", "A,B,1,2\nC,D,5,NaN,0x1F,1e999,12円\nE,F,abc\n"), table,
+                           messages));
+  ASSERT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(table.CellText(1, 3), "NaN");  // loaded as written
+  EXPECT_EQ(table.CellText(2, 2), "abc");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "数値として読めない値が5個あります（最初は2行目の4列目）\n"
+            "読めない値は、先頭の数字の部分だけ（数字で始まらなければ0）として出力されます");
 }
 
 TEST(DataFileReaderTest, LoadReplacesEarlierRows) {

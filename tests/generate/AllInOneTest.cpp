@@ -108,6 +108,16 @@ TEST(GenerateAllInOne, FileNameTakesTheFirstCheckedName) {
   }
 }
 
+TEST(GenerateAllInOne, ControlCharactersLeaveTabAndFileNames) {
+  AllInOneFixture f({{"1\t", "甲\x7F\r"}, {"2", "乙\x01"}}, Arrangement::AllByKind,
+                    TabNaming::CodeAndName, OutputKind::Workbook);
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(f.Files(), (std::vector<std::string>{"/out/甲_他1社(種別ごと).xlsx"}));
+  const CompanyTable table = MakeTable({{"1\t", "甲\x7F\r"}});
+  EXPECT_EQ(SheetTabName(table, 0, TabNaming::CodeAndName, true), "1_甲(売)");
+  EXPECT_EQ(SheetTabName(table, 0, TabNaming::Code, false), "1(経)");
+}
+
 TEST(GenerateAllInOne, OneCompanyUsesTheTemplateSheetsWithoutCopying) {
   AllInOneFixture f({{"0012", "東西商事"}}, Arrangement::AllByCompany, TabNaming::CodeAndName);
   EXPECT_TRUE(f.Run());

@@ -119,6 +119,20 @@ TEST(GeneratePerCompany, SameLabelTwiceKeepsTheFirstFileAndGoesOn) {
   EXPECT_EQ(f.progress.steps[4], "pos 3");  // a refused save still counts as finished
 }
 
+TEST(GeneratePerCompany, ControlCharactersStayInTheCellButNotInTheFileName) {
+  const std::string code(
+      "0\0"
+      "1",
+      3);
+  PerCompanyFixture f({{code, "A\x1B\x07\r\tB\x7F\x1F"}}, OutputKind::WorkbookAndPdf);
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(f.Files(), (std::vector<std::string>{"/out/新規フォルダ/01_AB.xlsx",
+                                                 "/out/新規フォルダ/01_AB.pdf"}));
+  EXPECT_EQ(f.opened.state.files[0].sheets[0].cells.at("B1"),
+            "\"" + code + "_A\x1B\x07\r\tB\x7F\x1F\"");
+  EXPECT_TRUE(f.messages.shown.empty());
+}
+
 TEST(GeneratePerCompany, ResultFollowsTheLastSave) {
   {
     PerCompanyFixture f({{"A", "一"}, {"B", "二"}, {"A", "一"}});

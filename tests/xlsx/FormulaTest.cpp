@@ -37,6 +37,54 @@ TEST(FormulaTest, RenamesOnlyReferencesToTheSheet) {
   EXPECT_EQ(back, "'It''s'!A1");
 }
 
+TEST(FormulaTest, RenamesTablesInStructuredReferences) {
+  struct Case {
+    std::string before, after;
+  };
+  // Renaming table "Sales" (any case) to "Sales_2".
+  const std::vector<Case> cases = {
+      {"SUM(Sales[Amount])", "SUM(Sales_2[Amount])"},
+      {"sales[[#This Row],[Amount]]*2", "Sales_2[[#This Row],[Amount]]*2"},
+      {"SUM(Sales[[#This Row],[A]:[C]])", "SUM(Sales_2[[#This Row],[A]:[C]])"},
+      {"COUNTA(Sales)+ROWS(Sales[#All])", "COUNTA(Sales_2)+ROWS(Sales_2[#All])"},
+      {"Sales[@Amount]+Sales[@[Unit price]]", "Sales_2[@Amount]+Sales_2[@[Unit price]]"},
+      {"Sales[Col'[1']]+SalesTax[x]", "Sales_2[Col'[1']]+SalesTax[x]"},
+      {"\"Sales[Amount]\"&Sales[Amount]", "\"Sales[Amount]\"&Sales_2[Amount]"},
+      {"[1]!Sales[Amount]+Book.xlsx!Sales", "[1]!Sales[Amount]+Book.xlsx!Sales"},
+      {"Sales!A1+'Sales'!A2+Sales(1)", "Sales!A1+'Sales'!A2+Sales(1)"},
+      {"Codes[Code]", "Codes[Code]"},
+  };
+  for (const Case& c : cases) {
+    std::string formula = c.before;
+    RenameTableRefs(formula, {{"sales", "Sales_2"}});
+    EXPECT_EQ(formula, c.after) << c.before;
+  }
+  // A sheet prefix after a column name with escaped brackets is still found.
+  std::string mixed = "Sales[Col']x]+Sheet1!A1";
+  EXPECT_TRUE(RenameSheetRefs(mixed, "sheet1", "売上"));
+  EXPECT_EQ(mixed, "Sales[Col']x]+'売上'!A1");
+}
+
+TEST(FormulaTest, RenamesTableColumnsInStructuredReferences) {
+  struct Case {
+    std::string before, after;
+  };
+  // Renaming column "Amount" of table "Sales" to "Menge #1".
+  const std::vector<Case> cases = {
+      {"SUM(Sales[Amount])", "SUM(Sales[Menge '#1])"},
+      {"Sales[[#This Row],[amount]]*2", "Sales[[#This Row],[Menge '#1]]*2"},
+      {"SUM(Sales[[#Data],[Item]:[Amount]])", "SUM(Sales[[#Data],[Item]:[Menge '#1]])"},
+      {"Sales[@Amount]+Sales[@[Amount]]", "Sales[@Menge '#1]+Sales[@[Menge '#1]]"},
+      {"Other[Amount]+Sales[Amounts]+Sales", "Other[Amount]+Sales[Amounts]+Sales"},
+      {"Sales[#Totals]", "Sales[#Totals]"},
+  };
+  for (const Case& c : cases) {
+    std::string formula = c.before;
+    RenameTableColumnRefs(formula, "sales", "amount", "Menge #1");
+    EXPECT_EQ(formula, c.after) << c.before;
+  }
+}
+
 TEST(FormulaTest, QuotesNamesThatAreNotPlainIdentifiers) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Sheet1", "Sheet1"},     {"_data", "_data"}, {"売上高", "'売上高'"},

@@ -84,3 +84,38 @@ TEST(LibreOffice, ShowsWrittenValuesRecomputedTotalsAndTabNames) {
 
 }  // namespace
 }  // namespace rimbalo::xlsx::test
+
+namespace rimbalo::xlsx::test {
+namespace {
+
+// A copy of a sheet with a table computes from its own table once LibreOffice recalculates:
+// a value written into the copy's table reaches the copy's totals, calculated column and
+// names, and not the original's.
+TEST(LibreOffice, CopiedTableComputesFromTheCopy) {
+  auto folder = TempFolder("lo-tables");
+  WriteUserTemplate(folder / "user.xlsx");
+  Workbook book = Workbook::Open(folder / "user.xlsx");
+  int copy = book.CopySheet(0, 0);
+  book.RenameSheet(0, "Original");
+  book.RenameSheet(copy, "Copy");
+  book.SetCellNumber(copy, "B2", 1000);
+  book.SetCellText(copy, "B1", "Menge");  // a header: the column and its references follow
+  book.SaveAs(folder / "tables.xlsx");
+  auto csv = TempFolder("lo-tables-csv");
+  ASSERT_TRUE(LibreOfficeConvert({folder / "tables.xlsx"}, csv,
+                                 "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
+                                 "false,false,-1"));
+  std::string copied = Csv(csv, "tables", "Copy");
+  std::string original = Csv(csv, "tables", "Original");
+  // Row 1: Item, the new header, Double, -, SUM of the amounts; row 2 the doubled amount.
+  EXPECT_NE(copied.find("Item,Menge,Double,,1050"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("a,1000,2000"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("Total,1050,2100"), std::string::npos) << copied;
+  EXPECT_NE(original.find("Item,Amount,Double,,60"), std::string::npos) << original;
+  EXPECT_NE(original.find("Total,60,120"), std::string::npos) << original;
+  // Lists reads the original's table.
+  EXPECT_NE(Csv(csv, "tables", "Lists").find("kg,60"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rimbalo::xlsx::test

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "TestPackage.h"
+#include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipReader.h"
 
@@ -55,6 +56,43 @@ TEST_F(SaveTest, NeverReplacesAFileAndLeavesNoTemporaryFile) {
   // Saving into a folder that does not exist fails cleanly too.
   EXPECT_THROW(book.SaveAs(folder_ / "missing" / "x.xlsx"), Error);
   EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(SaveTest, GroupedSavesGetTheirNamesOnlyAfterTheGroupsSync) {
+  Workbook book = Workbook::Open(fixture_);
+  const auto a = folder_ / "a.xlsx", b = folder_ / "b.xlsx", c = folder_ / "c.xlsx";
+  {
+    SaveGroup group;
+    ASSERT_EQ(SaveGroup::Current(), &group);
+    book.SaveAs(a);
+    book.SaveAs(b);
+    // Written, but under hidden temporary names until the group's sync.
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_EQ(Files().size(), 3u);
+    // A name already pending is as taken as an existing file.
+    EXPECT_THROW(book.SaveAs(a), Error);
+    book.SaveAs(c);
+    { std::ofstream(c) << "made by someone else meanwhile"; }
+    const auto failures = group.Place();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].target, c);
+    EXPECT_TRUE(failures[0].lastSaved);
+    EXPECT_NE(failures[0].reason.find("既に存在"), std::string::npos);
+  }
+  EXPECT_EQ(SaveGroup::Current(), nullptr);
+  EXPECT_EQ(Files(), (std::set<std::string>{"fixture.xlsx", "a.xlsx", "b.xlsx", "c.xlsx"}));
+  EXPECT_EQ(ReadText(c), "made by someone else meanwhile");
+  EXPECT_EQ(CheckPackage(b), "");
+  // Many saves place themselves in groups as they go; the rest when the group ends.
+  {
+    SaveGroup group;
+    for (int i = 0; i < 40; ++i) book.SaveAs(folder_ / ("n" + std::to_string(i) + ".xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "n0.xlsx"));
+  }
+  EXPECT_EQ(Files().size(), 44u);
+  // Without a group a save has its name when it returns.
+  book.SaveAs(folder_ / "alone.xlsx");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "alone.xlsx"));
 }
 
 TEST_F(SaveTest, SnapshotEqualsSaveAndUntouchedPartsStayByteForByte) {
@@ -107,6 +145,18 @@ void RewritePart(const std::filesystem::path& from, const std::filesystem::path&
   ASSERT_EQ(zip_close(zip), 0);
 }
 
+// Writes a copy of `from` with a new `part` holding `content`.
+void AddPart(const std::filesystem::path& from, const std::filesystem::path& to,
+             const std::string& part, const char* content) {
+  std::filesystem::copy_file(from, to);
+  int error = 0;
+  zip_t* zip = zip_open(to.string().c_str(), 0, &error);
+  ASSERT_TRUE(zip);
+  zip_source_t* source = zip_source_buffer(zip, content, strlen(content), 0);
+  ASSERT_GE(zip_file_add(zip, part.c_str(), source, 0), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
 TEST_F(SaveTest, BrokenPackagesThrowClearErrors) {
   std::string bytes = ReadText(fixture_);
   auto write = [&](const std::string& name, const std::string& content) {
@@ -132,6 +182,30 @@ TEST_F(SaveTest, BrokenPackagesThrowClearErrors) {
   cases.push_back({folder_ / "notypes.xlsx", "[Content_Types].xml"});
   RewritePart(fixture_, folder_ / "norels.xlsx", "_rels/.rels", nullptr);
   cases.push_back({folder_ / "norels.xlsx", "ブック"});
+  // A password-protected workbook is a compound file with an EncryptedPackage stream.
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0'));
+  std::string encryptedName;
+  for (char c : std::string("EncryptedPackage")) encryptedName += {c, '\0'};
+  cases.push_back({write("locked.xlsx", compound + encryptedName + std::string(64, '\0')),
+                   "パスワードで保護されている"});
+  cases.push_back({write("old.xlsx", compound), "古い Excel 形式 (xls)"});
+  // A macro-enabled workbook, by its declared type or by a VBA project part.
+  std::string types = ReadPart(fixture_, "[Content_Types].xml");
+  const std::string plain = "spreadsheetml.sheet.main+xml";
+  ASSERT_NE(types.find(plain), std::string::npos);
+  std::string macroTypes = types;
+  macroTypes.replace(macroTypes.find("application/vnd.openxmlformats-officedocument." + plain),
+                     std::string("application/vnd.openxmlformats-officedocument." + plain).size(),
+                     "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+  RewritePart(fixture_, folder_ / "macro.xlsx", "[Content_Types].xml", macroTypes.c_str());
+  cases.push_back({folder_ / "macro.xlsx", "マクロを含むブック (xlsm)"});
+  std::string vbaTypes = types;
+  vbaTypes.insert(
+      vbaTypes.rfind("</Types>"),
+      "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
+  RewritePart(fixture_, folder_ / "vba0.xlsx", "[Content_Types].xml", vbaTypes.c_str());
+  AddPart(folder_ / "vba0.xlsx", folder_ / "vba.xlsx", "xl/vbaProject.bin", "VBA");
+  cases.push_back({folder_ / "vba.xlsx", "マクロを含むブック (xlsm)"});
   for (const Case& c : cases) {
     try {
       Workbook::Open(c.file);

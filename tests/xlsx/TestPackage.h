@@ -18,6 +18,16 @@ void WriteFixture(const std::filesystem::path& file);
 std::string ReadPart(const std::filesystem::path& file, const std::string& part);
 // The names of all parts of `file`.
 std::vector<std::string> PartNames(const std::filesystem::path& file);
+// Writes a package holding `parts` (name, content), in that order.
+void WritePackage(const std::filesystem::path& file,
+                  const std::vector<std::pair<std::string, std::string>>& parts);
+// Writes a user's own template as the spreadsheet application writes one: sheet "Data" with
+// table "Sales" (structured references in cells, calculated column, totals row and a name
+// scoped to the sheet), an x14 list validation and a conditional format on sheet "Lists",
+// a chart with c15 full references, a shape linking to "#Lists!A1" with a text link, a form
+// check box linked to Lists, a comment (legacy drawing) and code names. Sheet "Lists" holds
+// the list, a table "Codes" and formulas on Data's table.
+void WriteUserTemplate(const std::filesystem::path& file);
 // Checks that every XML part of `file` parses and that the engine opens it again;
 // returns a description of the first problem, empty when valid.
 std::string CheckPackage(const std::filesystem::path& file);

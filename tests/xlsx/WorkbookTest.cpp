@@ -226,6 +226,53 @@ TEST_F(WorkbookTest, RefusedNamesLeaveTheWorkbookUnchanged) {
   EXPECT_NO_THROW(book.RenameSheet(1, "a'b"));
 }
 
+// The first character of `xml` that XML 1.0 forbids (raw or as a reference), or "".
+std::string ForbiddenXmlChar(const std::string& xml) {
+  for (size_t i = 0; i < xml.size(); ++i) {
+    const auto c = static_cast<unsigned char>(xml[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return "control " + std::to_string(c);
+    if (c == 0xEF && xml.compare(i + 1, 1, "\xBF") == 0 && i + 2 < xml.size() &&
+        (static_cast<unsigned char>(xml[i + 2]) & 0xFE) == 0xBE)
+      return "non-character at " + std::to_string(i);
+    if (xml.compare(i, 2, "&#") == 0) {
+      const bool hex = xml.compare(i + 2, 1, "x") == 0;
+      const long code = std::strtol(xml.c_str() + i + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+      if ((code < 0x20 && code != 9 && code != 10 && code != 13) || code == 0xFFFE ||
+          code == 0xFFFF)
+        return "reference " + std::to_string(code);
+    }
+  }
+  return "";
+}
+
+TEST_F(WorkbookTest, NoCharacterXmlForbidsReachesThePackage) {
+  const std::string nonCharacters = "\xEF\xBF\xBE\xEF\xBF\xBF";
+  Workbook book = Workbook::Open(fixture_);
+  book.SetCellText(0, "B1",
+                   "A" + nonCharacters +
+                       std::string("\0\x1B"
+                                   "B",
+                                   3));
+  book.SetCellText(0, "N31", "\x07\x7F\xEF\xBF\xBD");
+  book.RenameSheet(0, "売" + nonCharacters + "上");
+  EXPECT_EQ(book.SheetName(0), "売上");
+  book.RenameSheet(book.CopySheet(1, 1), "経\xEF\xBF\xBF");
+  EXPECT_EQ(book.SheetName(2), "経");
+  auto file = Save(book, "forbidden.xlsx");
+  for (const std::string& part : PartNames(file)) {
+    if (!part.ends_with(".xml") && !part.ends_with(".rels")) continue;
+    EXPECT_EQ(ForbiddenXmlChar(ReadPart(file, part)), "") << part;
+  }
+  // Cell texts keep every character, escaped as the spreadsheet escapes them.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(ReadPart(file, "xl/worksheets/sheet1.xml").c_str()));
+  auto row1 = doc.child("worksheet").child("sheetData").find_child_by_attribute("row", "r", "1");
+  EXPECT_STREQ(row1.find_child_by_attribute("c", "r", "B1").child("is").child("t").text().get(),
+               "A_xFFFE__xFFFF__x0000__x001B_B");
+  EXPECT_NE(ReadPart(file, "xl/workbook.xml").find("name=\"売上\""), std::string::npos);
+  EXPECT_NE(ReadPart(file, "docProps/app.xml").find(">経<"), std::string::npos);
+}
+
 TEST_F(WorkbookTest, TabColourAndAlignment) {
   Workbook book = Workbook::Open(fixture_);
   book.SetTabColor(0, 0x0000FF);  // red

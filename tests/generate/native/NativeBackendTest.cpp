@@ -109,6 +109,9 @@ TEST_F(NativeBackendTest, SheetsKeepTheirIdentityWhileCopiesMoveThem) {
   p->GetTab()->PutColor(16711680.0);
   sheets->Item(2)->PutName("S3");
   book->SaveAs(dir_ / "out.xlsx");
+  // A run's saves get their names after one sync for many, at the latest when it finishes.
+  RecordingProgress progress;
+  EXPECT_TRUE(app->FinishPendingExports(progress).empty());
   EXPECT_EQ(SheetNames(dir_ / "out.xlsx"),
             (std::vector<std::string>{"S", "S3", "売上高 (2)", "P"}));
   // A name the spreadsheet refuses comes back as an automation error.

@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+
+// What the program leaves behind when a signal ends it: child process groups still
+// running, a staging folder, the temporary file of a save in progress. Registered while
+// they exist; the handler ends the groups and removes the paths, then lets the signal end
+// the program. On Windows the job objects end the children; the calls do nothing there.
+
+namespace rimbalo {
+
+// Installs the handler for SIGTERM, SIGINT and SIGHUP. Call once, early in main.
+void InstallExitCleanup();
+
+// Marks process group `group` (a child's pid) to be killed if the program is ended.
+void TrackChildGroup(int group);
+// Forgets `group`, once the child has been ended and reaped.
+void ForgetChildGroup(int group);
+
+// Marks `path` (a file or a folder with everything in it) to be removed if the program is
+// ended. Returns a ticket for ForgetPath, or -1 when every slot is taken.
+int TrackPath(const std::filesystem::path& path);
+// Forgets the path of `ticket` (nothing for -1), once it is gone or kept for good.
+void ForgetPath(int ticket);
+
+// Ends every tracked group and removes every tracked path now, as the handler does.
+// Only for tests: the handler calls it before the signal ends the program.
+void RunExitCleanupForTest();
+
+}  // namespace rimbalo

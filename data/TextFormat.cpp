@@ -1,0 +1,178 @@
+#include "data/TextFormat.h"
+
+#include <cstring>
+
+namespace rimbalo {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Appends code point `cp` as UTF-8.
+void AppendCodePoint(unsigned cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+void Utf16Decoder::AppendUnit(unsigned unit, std::string& out) {
+  if (highSurrogate_ != 0) {
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      AppendCodePoint(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00), out);
+      highSurrogate_ = 0;
+      return;
+    }
+    out.append(kReplacement);
+    highSurrogate_ = 0;
+  }
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    highSurrogate_ = unit;
+  } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    out.append(kReplacement);
+  } else {
+    AppendCodePoint(unit, out);
+  }
+}
+
+void Utf16Decoder::Append(std::string_view bytes, std::string& out) {
+  size_t i = 0;
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  if (pendingByte_ >= 0 && !bytes.empty()) {
+    const unsigned first = static_cast<unsigned>(pendingByte_);
+    AppendUnit(bigEndian_ ? (first << 8) | byte(0) : first | (byte(0) << 8), out);
+    pendingByte_ = -1;
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    AppendUnit(bigEndian_ ? (byte(i) << 8) | byte(i + 1) : byte(i) | (byte(i + 1) << 8), out);
+  }
+  if (i < bytes.size()) pendingByte_ = byte(i);
+}
+
+void Utf16Decoder::Finish(std::string& out) {
+  if (highSurrogate_ != 0 || pendingByte_ >= 0) out.append(kReplacement);
+  highSurrogate_ = 0;
+  pendingByte_ = -1;
+}
+
+void DataFileFormatDetector::Feed(std::string_view bytes) {
+  if (ended_ || bytes.empty()) return;
+  if (decided_) {
+    Take(bytes);
+    return;
+  }
+  // Three bytes decide every mark; a shorter file is decided when it ends.
+  head_.append(bytes);
+  if (head_.size() >= kUtf8Mark.size()) Decide();
+}
+
+void DataFileFormatDetector::Decide() {
+  decided_ = true;
+  if (head_.starts_with("\xFF\xFE")) {
+    hasMark_ = true;
+    marked_ = TextEncoding::Utf16LE;
+    utf16_ = Utf16Decoder(false);
+  } else if (head_.starts_with("\xFE\xFF")) {
+    hasMark_ = true;
+    marked_ = TextEncoding::Utf16BE;
+    utf16_ = Utf16Decoder(true);
+  } else if (head_.starts_with(kUtf8Mark)) {
+    hasMark_ = true;
+    marked_ = TextEncoding::Utf8;
+  }
+  std::string head;
+  head.swap(head_);
+  Take(head);
+}
+
+void DataFileFormatDetector::Take(std::string_view bytes) {
+  if (marked_ == TextEncoding::Utf16LE || marked_ == TextEncoding::Utf16BE) {
+    // Only the line ends are left to learn; they show in the decoded text.
+    scratch_.clear();
+    utf16_.Append(bytes, scratch_);
+    std::string_view text = scratch_;
+    if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos) {
+      text = text.substr(0, eof);
+      ended_ = true;
+    }
+    hasLineFeed_ = hasLineFeed_ || text.find('\n') != std::string_view::npos;
+    return;
+  }
+  if (const size_t eof = bytes.find('\x1A'); eof != std::string_view::npos) {
+    bytes = bytes.substr(0, eof);
+    ended_ = true;
+  }
+  Scan(bytes);
+}
+
+void DataFileFormatDetector::Scan(std::string_view bytes) {
+  if (!hasLineFeed_ && std::memchr(bytes.data(), '\n', bytes.size()) != nullptr) {
+    hasLineFeed_ = true;
+  }
+  if (!wellFormed_) return;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (due_ > 0) {
+      if (b < lo_ || b > hi_) {
+        wellFormed_ = false;
+        return;
+      }
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      --due_;
+      continue;
+    }
+    if (b < 0x80) continue;
+    // The allowed range of the second byte rules out overlong forms, surrogates and
+    // code points above U+10FFFF.
+    if (b >= 0xC2 && b <= 0xDF) {
+      due_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      due_ = 2;
+      if (b == 0xE0) lo_ = 0xA0;
+      if (b == 0xED) hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      due_ = 3;
+      if (b == 0xF0) lo_ = 0x90;
+      if (b == 0xF4) hi_ = 0x8F;
+    } else {
+      wellFormed_ = false;
+      return;
+    }
+    multiByte_ = true;
+  }
+}
+
+DataFileFormat DataFileFormatDetector::Result() {
+  if (!decided_) Decide();
+  DataFileFormat format;
+  if (hasMark_) {
+    format.encoding = marked_;
+  } else if (wellFormed_ && due_ == 0 && multiByte_) {
+    format.encoding = TextEncoding::Utf8;
+  }
+  format.crEndsLines = !hasLineFeed_;
+  return format;
+}
+
+DataFileFormat DetectDataFileFormat(std::string_view bytes) {
+  DataFileFormatDetector detector;
+  detector.Feed(bytes);
+  return detector.Result();
+}
+
+}  // namespace rimbalo

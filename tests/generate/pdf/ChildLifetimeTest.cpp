@@ -1,0 +1,154 @@
+#include "base/ExitCleanup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generate/pdf/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "xlsx/Workbook.h"
+
+namespace rimbalo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Whether process `pid` is still running (a zombie, which nobody may reap here, is not).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Waits up to `limit` for `pid` to stop running.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (Running(pid)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Reads a pid a shell wrote into `file`, waiting for it to appear.
+pid_t ReadPid(const fs::path& file) {
+  for (int i = 0; i < 250; ++i) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(20ms);
+  }
+  return 0;
+}
+
+// A helper that starts a background process, as the office suite's starter starts its
+// worker, writes the worker's pid into `pidFile` and then runs for `seconds`.
+ChildProcess StartHelperWithWorker(const fs::path& folder, const fs::path& pidFile, int seconds) {
+  return ChildProcess::Start(
+      "/bin/sh",
+      {"-c", "sleep 60 & echo $! > '" + pidFile.string() + "'; sleep " + std::to_string(seconds)},
+      folder / "log");
+}
+
+TEST(ChildProcessLifetime, WhatAHelperStartedEndsWithIt) {
+  test::TempFolder folder;
+  const fs::path pidFile = folder.Path() / "worker";
+  ChildProcess helper = StartHelperWithWorker(folder.Path(), pidFile, 0);
+  const pid_t worker = ReadPid(pidFile);
+  ASSERT_GT(worker, 0);
+  helper.Wait();
+  EXPECT_TRUE(EndsWithin(worker, 3000ms));
+}
+
+TEST(ChildProcessLifetime, HelperThatCannotStartIsReportedAtStart) {
+  test::TempFolder folder;
+  EXPECT_THROW(ChildProcess::Start(folder.Path() / "no-such-program", {}, folder.Path() / "log"),
+               std::system_error);
+}
+
+// Forks an owner process that runs `body` and then waits to be killed; returns its pid.
+template <typename Body>
+pid_t ForkOwner(Body body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    for (;;) pause();
+  }
+  return pid;
+}
+
+TEST(ChildProcessLifetime, HelpersDieWithTheirOwnerEvenBySigkill) {
+  test::TempFolder folder;
+  const fs::path pidFile = folder.Path() / "worker";
+  const fs::path helperFile = folder.Path() / "helper";
+  const pid_t owner = ForkOwner([&] {
+    static ChildProcess helper = StartHelperWithWorker(folder.Path(), pidFile, 60);
+    std::ofstream(helperFile) << getpid();
+  });
+  const pid_t worker = ReadPid(pidFile);
+  ASSERT_GT(worker, 0);
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
+  EXPECT_TRUE(EndsWithin(worker, 3000ms));
+}
+
+TEST(ExitCleanup, EndingSignalsEndTheHelpersAndRemoveTheTrackedFolder) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::TempFolder folder;
+    const fs::path staging = folder.Path() / "staging";
+    fs::create_directories(staging / "profile" / "deep");
+    std::ofstream(staging / "profile" / "deep" / "file") << "x";
+    const fs::path pidFile = folder.Path() / "worker";
+    const pid_t owner = ForkOwner([&] {
+      InstallExitCleanup();
+      TrackPath(staging);
+      static ChildProcess helper = StartHelperWithWorker(folder.Path(), pidFile, 60);
+    });
+    const pid_t worker = ReadPid(pidFile);
+    ASSERT_GT(worker, 0);
+    kill(owner, signal);
+    int status = 0;
+    waitpid(owner, &status, 0);
+    // Ended by the signal itself, as a caller expects; nothing left behind.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_TRUE(EndsWithin(worker, 3000ms));
+    EXPECT_FALSE(fs::exists(staging));
+  }
+}
+
+TEST(ExitCleanup, InterruptedSaveLeavesNoTemporaryFile) {
+  test::TempFolder folder;
+  const fs::path out = folder.Path() / "out";
+  fs::create_directories(out);
+  const fs::path source = RIMBALO_TEMPLATE;
+  for (auto wait : {150ms, 230ms, 310ms}) {
+    const pid_t owner = ForkOwner([&] {
+      InstallExitCleanup();
+      xlsx::Workbook book = xlsx::Workbook::Open(source);
+      for (int n = 0;; ++n) {
+        book.SaveSnapshot(out / (std::to_string(getpid()) + "-" + std::to_string(n) + ".xlsx"));
+      }
+    });
+    std::this_thread::sleep_for(wait);
+    kill(owner, SIGTERM);
+    waitpid(owner, nullptr, 0);
+  }
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace rimbalo
