@@ -1,12 +1,17 @@
 #include "app/CTovariApp.h"
 
 #include <QFileInfo>
+#include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QToolTip>
 
 #include "app/CTovariDlg.h"
 #include "app/CommandLineFiles.h"
+#include "dialog/DialogTemplate.h"
 #include "generate/com/ComInit.h"
 #include "settings/QSettingsProfile.h"
+#include "widgets/DialogBuilder.h"
 
 namespace rimbalo {
 
@@ -19,6 +24,18 @@ CTovariApp::CTovariApp(int& argc, char** argv) : QApplication(argc, argv) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     installTranslator(&qtTranslator_);
   }
+  UseJapaneseFont();
+}
+
+void CTovariApp::UseJapaneseFont() {
+  // One face for every window, box, menu and tip: the main window's Japanese one. A font
+  // made for Japanese keeps kanji in their Japanese forms where the system would pick a
+  // Chinese face for them, and the Japanese locale guides the choice of any fallback.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  QFont font = DialogBuilder::DialogFont(MainDialogTemplate());
+  font.setStyleHint(QFont::SansSerif);
+  setFont(font);
+  QToolTip::setFont(font);
 }
 
 int CTovariApp::InitInstance() {

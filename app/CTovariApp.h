@@ -13,6 +13,8 @@ class CTovariApp : public QApplication {
 
   // Runs the main window modally; returns the program's exit code.
   int InitInstance();
+  // Makes the main window's Japanese font the font of the whole application.
+  void UseJapaneseFont();
 
  private:
   QTranslator qtTranslator_;  // Qt's own dialogs and buttons in Japanese

@@ -1,11 +1,15 @@
 #include "app/CTovariDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +30,7 @@
 #include "res/Ids.h"
 #include "widgets/ColorButton.h"
 #include "widgets/Icons.h"
+#include "widgets/QtJobRunner.h"
 #include "widgets/QtMessages.h"
 #include "widgets/QtProgress.h"
 
@@ -37,6 +42,32 @@ using namespace main_dialog;
 bool HasUrls(const QMimeData* mime) {
   return mime && mime->hasUrls();
 }
+
+// A backend lent by a test, for the one run that owns it.
+class BorrowedBackend : public SpreadsheetBackend {
+ public:
+  explicit BorrowedBackend(SpreadsheetBackend& backend) : backend_(backend) {}
+  std::unique_ptr<Application> Start() override { return backend_.Start(); }
+  bool CanExportPdf() const override { return backend_.CanExportPdf(); }
+
+ private:
+  SpreadsheetBackend& backend_;
+};
+
+// The desktop, or the one a test put in its place.
+class RoutedShell : public Shell {
+ public:
+  explicit RoutedShell(Shell*& replacement) : replacement_(replacement) {}
+  std::optional<std::filesystem::path> DesktopPath() override { return Target().DesktopPath(); }
+  bool OpenFolder(const std::filesystem::path& folder) override {
+    return Target().OpenFolder(folder);
+  }
+
+ private:
+  Shell& Target() { return replacement_ ? *replacement_ : own_; }
+  Shell*& replacement_;
+  QtShell own_;
+};
 
 std::tm LocalNow() {
   const std::time_t t = std::time(nullptr);
@@ -59,12 +90,19 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
     ownMessages_ = std::make_unique<QtMessages>(this);
     messages = ownMessages_.get();
   }
+  runner_ = std::make_unique<QtJobRunner>(*messages, *qtProgress_);
+  routedShell_ = std::make_unique<RoutedShell>(testShell_);
   core_ = std::make_unique<MainDialog>(
       static_cast<DialogWindow&>(*this), static_cast<CompanyListControl&>(*this), profile,
       *messages,
       RunEnvironment{
-          *qtProgress_, shell_, [] { return ChooseBackend(); },
-          DataFileFolders(PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()))});
+          *qtProgress_, *routedShell_,
+          [this]() -> std::unique_ptr<SpreadsheetBackend> {
+            if (testBackend_) return std::make_unique<BorrowedBackend>(*testBackend_);
+            return ChooseBackend();
+          },
+          DataFileFolders(PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())),
+          runner_.get()});
 
   setWindowIcon(AppIcon());
   setWindowTitle(QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
@@ -76,13 +114,22 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   list_->SetTableModel(model_);
   ConnectSignals();
   core_->OnInitDialog(Rect{0, 0, width(), height()}, LocalNow());
+  // The margins as the template places them, in this window's own pixels.
+  const QRect bar = progress_->geometry();
+  core_->MeasureMargins(width(), height(),
+                        Rect{bar.x(), bar.y(), bar.x() + bar.width(), bar.y() + bar.height()},
+                        Size{list_->width(), list_->height()});
   if (const auto smallest = core_->OnGetMinMaxInfo()) {
     setMinimumSize(smallest->width, smallest->height);
   }
   list_->setFocus();
 }
 
-CTovariDlg::~CTovariDlg() = default;
+CTovariDlg::~CTovariDlg() {
+  // A job still running reads the core's table: it is stopped and waited for first.
+  if (core_) core_->OnCancel();
+  runner_.reset();
+}
 
 QWidget* CTovariDlg::MakeCustomControl(const ControlTemplate& c, QWidget* parent) {
   if (c.id != kList) return nullptr;
@@ -111,10 +158,17 @@ void CTovariDlg::ConnectSignals() {
 }
 
 std::string CTovariDlg::Text(int id) const {
+  if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+    return button->text().toStdString();
+  }
   return static_cast<QLineEdit*>(Control(id))->text().toStdString();
 }
 
 void CTovariDlg::SetText(int id, const std::string& text) {
+  if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+    button->setText(QString::fromStdString(text));
+    return;
+  }
   static_cast<QLineEdit*>(Control(id))->setText(QString::fromStdString(text));
 }
 
@@ -148,11 +202,27 @@ void CTovariDlg::SetColour(int id, Colour colour) {
 }
 
 void CTovariDlg::SetWaitCursor(bool waiting) {
+  // On the window alone, so message boxes and 中止 keep the arrow; busy, not wait, since
+  // the window still answers.
   if (waiting) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCursor(Qt::BusyCursor);
+    Control(kClose)->setCursor(Qt::ArrowCursor);
   } else {
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
   }
+}
+
+void CTovariDlg::reject() {
+  if (!core_ || core_->OnCancel()) QDialog::reject();
+}
+
+void CTovariDlg::closeEvent(QCloseEvent* event) {
+  if (core_ && core_->Running()) {
+    event->ignore();
+    core_->OnCancel();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CTovariDlg::EndDialog() {
@@ -160,9 +230,14 @@ void CTovariDlg::EndDialog() {
 }
 
 std::string CTovariDlg::ChooseDataFile() {
+  // The dialog opens where the current data file lies, not in the working folder.
+  const QFileInfo current(static_cast<QLineEdit*>(Control(kPathBox))->text());
+  const QString folder = !current.filePath().isEmpty() && current.absoluteDir().exists()
+                             ? current.absolutePath()
+                             : QString();
   const QString path =
       chooseFile_ ? chooseFile_()
-                  : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), QString(),
+                  : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), folder,
                                                  QStringLiteral("読込みファイル (*.csv *.txt);;"
                                                                 "全てのファイル (*.*)"));
   return path.toStdString();
@@ -250,7 +325,16 @@ void CTovariDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  const QScreen* s = screen();
+  if (!s) return;
+  // At a large scale the template's size can exceed the screen: the window, and its
+  // smallest size, then fit the screen's free area, title bar included.
+  const QRect available = s->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+  setMinimumSize(minimumSize().boundedTo(room));
+  if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+  move(available.center() - rect().center());
 }
 
 void CTovariDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -22,6 +22,7 @@ class CompanyListView;
 class CompanyTableModel;
 class Profile;
 class QtMessages;
+class QtJobRunner;
 class QtProgress;
 
 // The main window (dialog 102) in Qt: builds the controls from the template and hands
@@ -41,6 +42,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   const DialogBuilder& Builder() const { return builder_; }
   // The dialog core behind the window.
   MainDialog& Core() { return *core_; }
+  // Whether a run's job is going on.
+  bool Running() const { return core_->Running(); }
   CompanyTable& Table() { return core_->Table(); }
   CompanyListView& List() const { return *list_; }
   const GenerationSettings& Settings() const { return core_->Settings(); }
@@ -58,10 +61,15 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void OnOK();
   // The browse button.
   void BrowseDataFile();
+  // 終了, Escape and the close box: during a run they stop it (中止), else close the window.
+  void reject() override;
 
   // Test seams: the file chooser behind the browse button (an empty text is a cancel) and
   // the way the context menu is shown (returns the chosen action or nullptr).
   void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+  // Test seams: the backend and the desktop of the runs, in place of the chosen ones.
+  void SetBackend(SpreadsheetBackend* backend) { testBackend_ = backend; }
+  void SetShell(Shell* shell) { testShell_ = shell; }
   void SetMenuRunner(std::function<QAction*(QMenu&, const QPoint&)> runner) {
     runMenu_ = std::move(runner);
   }
@@ -73,6 +81,7 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // DialogWindow.
@@ -105,7 +114,10 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QtProgress> qtProgress_;
-  QtShell shell_;
+  SpreadsheetBackend* testBackend_ = nullptr;
+  Shell* testShell_ = nullptr;
+  std::unique_ptr<Shell> routedShell_;
+  std::unique_ptr<QtJobRunner> runner_;  // the run's thread; outlives the core's job
   std::unique_ptr<MainDialog> core_;
   std::function<QString()> chooseFile_;
   std::function<QAction*(QMenu&, const QPoint&)> runMenu_;

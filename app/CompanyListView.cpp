@@ -2,7 +2,11 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -12,8 +16,24 @@
 #include "app/CompanyTableModel.h"
 
 namespace rimbalo {
+namespace {
+
+// Cells without a focus frame of their own: the view frames the whole row.
+class RowFocusDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, plain, index);
+  }
+};
+
+}  // namespace
 
 CompanyListView::CompanyListView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new RowFocusDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setShowGrid(true);
@@ -88,6 +108,38 @@ std::vector<int> CompanyListView::SelectedRows() const {
 
 bool CompanyListView::IsSelected(int row) const {
   return selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void CompanyListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !model() ||
+      !currentIndex().isValid()) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  // The rows take the state the current row's box turns to, so a mixed selection ends up
+  // all ticked or all cleared.
+  const int current = currentIndex().row();
+  std::vector<int> rows = SelectedRows();
+  if (!IsSelected(current)) rows = {current};
+  const bool ticked = model()->index(current, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  const QVariant state = ticked ? Qt::Unchecked : Qt::Checked;
+  for (int row : rows) model()->setData(model()->index(row, 0), state, Qt::CheckStateRole);
+  event->accept();
+}
+
+void CompanyListView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!hasFocus() || !current.isValid()) return;
+  const QRect first = visualRect(model()->index(current.row(), 0));
+  const QRect last = visualRect(model()->index(current.row(), model()->columnCount() - 1));
+  QStyleOptionFocusRect frame;
+  frame.initFrom(this);
+  frame.rect = first.united(last).adjusted(0, 0, -1, -1);
+  frame.backgroundColor =
+      palette().color(IsSelected(current.row()) ? QPalette::Highlight : QPalette::Base);
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 }  // namespace rimbalo

@@ -24,6 +24,12 @@ class CompanyListView : public QTableView {
   std::vector<int> SelectedRows() const;
   // Whether row `row` is selected.
   bool IsSelected(int row) const;
+
+ protected:
+  // Space ticks or clears every selected row, whichever column has the focus.
+  void keyPressEvent(QKeyEvent* event) override;
+  // Draws the focus frame round the whole current row, not one cell.
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace rimbalo

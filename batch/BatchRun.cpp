@@ -56,9 +56,10 @@ RunOptions MergedOptions(RunOptions options, const BatchOptions& given) {
 // Empty after a failure, which has been shown.
 std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env) {
   if (!options.outDir) {
-    std::filesystem::path folder = CreateOutputFolder(env.shell);
+    std::filesystem::path unmade;
+    std::filesystem::path folder = CreateOutputFolder(env.shell, &unmade);
     if (folder.empty()) {
-      ShowAbout(env.messages, msg::kNoOutputFolder, "");
+      ShowMessageNamingPath(env.messages, msg::kNoOutputFolder, "", unmade, MessageStyle::Error);
       PrintLine(env.log, msg::kBatchOutHint);
     }
     return folder;

@@ -13,6 +13,7 @@ class StderrMessages : public Messages {
   // Prints on `stream`, first closing any bar `progress` has open.
   StderrMessages(std::FILE* stream, TerminalProgress& progress);
   MessageAnswer Show(const std::string& text, MessageStyle style) override;
+  bool ListsEveryFailure() const override { return true; }
   // How many errors have been shown so far.
   int ErrorCount() const { return errors_; }
 

@@ -18,6 +18,9 @@ class Messages {
   virtual ~Messages() = default;
   // Shows `text` in a box of `style`, waits, and returns the button pressed.
   virtual MessageAnswer Show(const std::string& text, MessageStyle style) = 0;
+  // Whether every failed document is to be shown on its own: true for a log, where lines
+  // cost nothing; a window shows them together in one box.
+  virtual bool ListsEveryFailure() const { return false; }
 };
 
 // Shows `prefix` followed directly by string `id`; shows nothing and returns None when

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "data/DataFileReader.h"
 #include "base/Utf8Path.h"
+#include "data/DataFileReader.h"
+#include "dialog/DialogTemplate.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 
@@ -16,8 +17,8 @@ using namespace main_dialog;
 // How many entries of a drop are looked at, at most.
 constexpr size_t kMaxDropEntries = 100;
 
-// The margins of the resize rule, in pixels: right of the list and the progress bar, and
-// below the list.
+// The margins of the resize rule until measured, in pixels: what the client width leaves
+// beside the list and the progress bar, and what is left below the list.
 constexpr int kRightMargin = 18;
 constexpr int kBottomMargin = 8;
 
@@ -58,13 +59,24 @@ MainDialog::MainDialog(DialogWindow& window, CompanyListControl& list, Profile& 
       list_(list),
       profile_(profile),
       messages_(messages),
-      environment_(std::move(environment)) {}
+      environment_(std::move(environment)),
+      rightMargin_(kRightMargin),
+      bottomMargin_(kBottomMargin) {}
 
-MainDialog::~MainDialog() = default;
+MainDialog::~MainDialog() {
+  // A job still going ends after its company; the front-end waits for it before the core
+  // goes.
+  stop_.Request();
+}
 
 void MainDialog::OnInitDialog(const Rect& windowRect, const std::tm& now) {
   initialRect_ = windowRect;
   RestoreSettings(now);
+}
+
+void MainDialog::MeasureMargins(int cx, int cy, const Rect& progressClient, Size list) {
+  rightMargin_ = std::max(0, cx - list.width);
+  bottomMargin_ = std::max(0, cy - progressClient.bottom - list.height);
 }
 
 void MainDialog::RestoreSettings(const std::tm& now) {
@@ -107,12 +119,24 @@ void MainDialog::SaveSettings(GenerationSettings& settings) {
 }
 
 bool MainDialog::OnOK() {
+  if (running_) return false;
   // Chosen per run, so a spreadsheet application or LibreOffice installed while the window
-  // is open is found.
-  const std::unique_ptr<SpreadsheetBackend> backend = environment_.chooseBackend();
-  RunServices services{messages_, environment_.progress, environment_.shell, *backend,
-                       environment_.dataFolders};
+  // is open is found; kept until the job is done.
+  runBackend_ = environment_.chooseBackend();
+  RunServices services{messages_,    environment_.progress,   environment_.shell,
+                       *runBackend_, environment_.dataFolders, environment_.runner,
+                       &stop_};
   return RunGeneration(table_, settings_, *this, services);
+}
+
+bool MainDialog::OnCancel() {
+  if (!running_) return true;
+  if (!stop_.Requested()) {
+    stop_.Request();
+    window_.SetText(kClose, "中止中...");
+    window_.SetEnabled(kClose, false);
+  }
+  return false;
 }
 
 bool MainDialog::LoadFile(const std::filesystem::path& path) {
@@ -137,6 +161,7 @@ void MainDialog::BrowseDataFile() {
 }
 
 void MainDialog::OnDropFiles(std::span<const std::filesystem::path> entries) {
+  if (running_) return;  // the job reads the table
   const size_t count = std::min(entries.size(), kMaxDropEntries);
   for (size_t i = 0; i < count; ++i) {
     if (entries[i].empty()) continue;
@@ -149,6 +174,8 @@ void MainDialog::OnDropFiles(std::span<const std::filesystem::path> entries) {
 }
 
 bool MainDialog::OnCommand(int id) {
+  // The job reads the table and the options; only 中止 is taken meanwhile.
+  if (running_) return id != kClose;
   switch (id) {
     case kRun:
       OnOK();
@@ -187,7 +214,7 @@ void MainDialog::ShowListMenu(int row) {
 }
 
 void MainDialog::SetRowChecked(int row, bool checked) {
-  if (row < 0 || row >= table_.RowCount()) return;
+  if (running_ || row < 0 || row >= table_.RowCount()) return;
   table_.SetChecked(row, checked);
 }
 
@@ -198,9 +225,9 @@ std::optional<Size> MainDialog::OnGetMinMaxInfo() const {
 
 ResizedControls MainDialog::OnSize(int cx, int cy, const Rect& progressClient) const {
   // Below the margins (a minimised window) the controls keep a zero size.
-  const int width = std::max(0, cx - kRightMargin);
+  const int width = std::max(0, cx - rightMargin_);
   return {Size{width, progressClient.Height()},
-          Size{width, std::max(0, cy - kBottomMargin - progressClient.bottom)}};
+          Size{width, std::max(0, cy - bottomMargin_ - progressClient.bottom)}};
 }
 
 void MainDialog::SetRunButtonEnabled(bool enabled) {
@@ -213,6 +240,20 @@ void MainDialog::SetWaitCursor(bool waiting) {
 
 void MainDialog::EndDialog() {
   window_.EndDialog();
+}
+
+void MainDialog::SetRunning(bool running) {
+  running_ = running;
+  if (!running) runBackend_.reset();
+  // Every control but 中止 and the bar rests while the job runs; the run button comes back
+  // through SetRunButtonEnabled, and only when the window stays open.
+  for (const ControlTemplate& control : MainDialogTemplate().controls) {
+    if (control.id == kStaticId || control.id == kClose || control.id == kProgress) continue;
+    if (!running && control.id == kRun) continue;
+    window_.SetEnabled(control.id, !running);
+  }
+  window_.SetText(kClose, running ? "中止" : MainDialogTemplate().Find(kClose)->text);
+  window_.SetEnabled(kClose, true);
 }
 
 }  // namespace rimbalo

@@ -50,6 +50,9 @@ struct RunEnvironment {
   Shell& shell;
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
   std::vector<std::filesystem::path> dataFolders;  // "Org.xlsx" and "sample.csv", in order
+  // Where the job runs: a thread of the front-end's, so the window stays painted and can
+  // stop it; none runs it in place. Must outlive the core.
+  JobRunner* runner = nullptr;
 };
 
 // Every decision of the main window (dialog 102), free of any toolkit: restoring and
@@ -66,6 +69,10 @@ class MainDialog : private RunWindow {
   // and restores the stored options, data file and check flags. `now` makes the as-of
   // default.
   void OnInitDialog(const Rect& windowRect, const std::tm& now);
+  // Records the margins the resize rule keeps, from the layout at opening: the client
+  // area cx × cy, the progress bar's rectangle and the list's size. Without it the rule
+  // keeps fixed margins.
+  void MeasureMargins(int cx, int cy, const Rect& progressClient, Size list);
   // Puts the stored options into the controls, loads the last data file and its checks.
   void RestoreSettings(const std::tm& now);
   // Stores the check flags, the path and the options, and leaves the options in
@@ -77,6 +84,11 @@ class MainDialog : private RunWindow {
   // The run button: the refusals, then the run. True when it completed (the window has
   // then been closed). The one entry point of a run.
   bool OnOK();
+  // 終了 (IDCANCEL), Escape and the close box: true when the window may close; during a
+  // run they ask the run to stop after the company in hand instead (中止).
+  bool OnCancel();
+  // Whether a run's job is going on; the window then takes no input but 中止.
+  bool Running() const { return running_; }
 
   // Loads `path` into the list as the browse button and a drop do: rows unchecked, the
   // path shown in the data-file box on success. The reader shows its own failures.
@@ -108,6 +120,7 @@ class MainDialog : private RunWindow {
   void SetRunButtonEnabled(bool enabled) override;
   void SetWaitCursor(bool waiting) override;
   void EndDialog() override;
+  void SetRunning(bool running) override;
 
   DialogWindow& window_;
   CompanyListControl& list_;
@@ -117,6 +130,12 @@ class MainDialog : private RunWindow {
   Rect initialRect_;
   CompanyTable table_;
   GenerationSettings settings_;
+  int rightMargin_;
+  int bottomMargin_;
+  // A run: its backend, kept until the job is done, and the user's wish to stop it.
+  std::unique_ptr<SpreadsheetBackend> runBackend_;
+  StopRequest stop_;
+  bool running_ = false;
 };
 
 }  // namespace rimbalo

@@ -24,12 +24,15 @@ std::vector<int> CheckedRows(const CompanyTable& table) {
 }
 
 // Makes the 2n sheets out of the template's two, in the order of the method.
-void CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompany,
+// False when the user asked to stop.
+bool CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompany,
                 Progress& progress) {
+  progress.BeginPhase(RunPhase::SheetCopies);
   progress.SetRange(0, 2 * companies - 2);
   progress.SetPosition(0);
   if (byCompany) {
     for (int j = 0; j < companies - 1; ++j) {
+      if (progress.StopRequested()) return false;
       profit.Copy(profit);
       progress.SetPosition(2 * j);
       sales.Copy(profit);
@@ -37,15 +40,18 @@ void CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompa
     }
   } else {
     for (int j = 0; j < companies - 1; ++j) {
+      if (progress.StopRequested()) return false;
       profit.Copy(profit);
       progress.SetPosition(j);
     }
     for (int j = 0; j < companies - 1; ++j) {
+      if (progress.StopRequested()) return false;
       sales.Copy(sales);
       progress.SetPosition(companies - 1 + j);
     }
   }
   progress.SetPosition(0);
+  return true;
 }
 
 // Names, fills and colours sheet `index` for `row` and `kind`.
@@ -102,13 +108,16 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
       if (!WriteSheetHeader(*sales, context)) return false;
       auto profit = sheets.Item(2);
       if (!WriteSheetHeader(*profit, context)) return false;
-      if (n > 1) CopySheets(*sales, *profit, n, byCompany, progress);
+      // A stopped run saves nothing: one workbook for all is finished only as a whole.
+      if (n > 1 && !CopySheets(*sales, *profit, n, byCompany, progress)) return false;
     }
+    progress.BeginPhase(RunPhase::Companies);
     progress.SetRange(0, 2 * n);
     progress.SetPosition(0);
     int k = 1;
     if (byCompany) {
       for (int row : rows) {
+        if (progress.StopRequested()) return false;
         FillSheet(sheets, k, row, FigureKind::Sales, context);
         progress.SetPosition(++k);
         FillSheet(sheets, k, row, FigureKind::OrdinaryProfit, context);
@@ -117,6 +126,7 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
     } else {
       for (FigureKind kind : {FigureKind::Sales, FigureKind::OrdinaryProfit}) {
         for (int row : rows) {
+          if (progress.StopRequested()) return false;
           FillSheet(sheets, k, row, kind, context);
           progress.SetPosition(++k);
         }

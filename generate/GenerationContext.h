@@ -3,6 +3,7 @@
 
 #include "data/CompanyTable.h"
 #include "data/Messages.h"
+#include "generate/FailedFiles.h"
 #include "generate/GenerationSettings.h"
 #include "generate/Progress.h"
 
@@ -22,6 +23,7 @@ struct GenerationContext {
   Messages& messages;
   Progress& progress;
   ExportLog exports;
+  FailedFiles failedFiles;
 };
 
 }  // namespace rimbalo

@@ -1,7 +1,12 @@
 #include "generate/GenerationRun.h"
 
+#include <algorithm>
 #include <string>
+#include <system_error>
+#include <utility>
 
+#include "base/Utf8Path.h"
+#include "data/StringTable.h"
 #include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
@@ -24,22 +29,48 @@ bool RefuseWith(Messages& messages, int id) {
   return false;
 }
 
-// Keeps the wait cursor up for the job and takes it away however the job ends.
-class WaitCursor {
- public:
-  explicit WaitCursor(RunWindow& window) : window_(window) { window_.SetWaitCursor(true); }
-  ~WaitCursor() { window_.SetWaitCursor(false); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
+// String `id` with its "%d" replaced by `number`.
+std::string WithNumber(int id, int number) {
+  std::string text(LookupString(id).value_or(""));
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
+}
 
- private:
-  RunWindow& window_;
-};
+// The documents a whole run makes.
+int FilesOfRun(const GenerationSettings& settings) {
+  const int kinds = settings.FileType == OutputKind::WorkbookAndPdf ? 2 : 1;
+  return settings.Houhou == Arrangement::PerCompany ? settings.CheckedCount * kinds : kinds;
+}
+
+// The documents in `folder`: what a stopped run made, since nothing unfinished is ever
+// left under a final name.
+int FilesIn(const std::filesystem::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) ++count;
+  }
+  return count;
+}
+
+// Tells what a stopped run made and what not, and where.
+void ShowStopped(Messages& messages, const GenerationSettings& settings) {
+  const int made = FilesIn(settings.OutputFolder);
+  const int notMade = std::max(0, FilesOfRun(settings) - made);
+  messages.Show(std::string(LookupString(msg::kRunStopped).value_or("")) + "\n" +
+                    WithNumber(msg::kFilesMadeCount, made) + "\n" +
+                    WithNumber(msg::kFilesNotMadeCount, notMade) + "\n" +
+                    PathToUtf8(settings.OutputFolder),
+                MessageStyle::Error);
+}
+
+const StopRequest kNeverStopped;
 
 }  // namespace
 
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
-                   RunServices& services) {
+                   RunServices services) {
   Messages& messages = services.messages;
   if (table.RowCount() == 0) return RefuseWith(messages, msg::kNoRows);
   settings.CheckedCount = CountChecked(table);
@@ -64,28 +95,54 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
     return false;
   }
 
-  settings.OutputFolder = CreateOutputFolder(services.shell);
-  if (settings.OutputFolder.empty()) return RefuseWith(messages, msg::kNoOutputFolder);
-
-  window.SetRunButtonEnabled(false);
-  const long long started = SteadySeconds();
-  bool jobResult = false;
-  {
-    WaitCursor waiting(window);
-    jobResult = RunSpreadsheetJob(services.backend, table, settings, messages, services.progress);
-  }
-  if (!jobResult) {
-    window.SetRunButtonEnabled(true);
+  std::filesystem::path unmade;
+  settings.OutputFolder = CreateOutputFolder(services.shell, &unmade);
+  if (settings.OutputFolder.empty()) {
+    ShowMessageNamingPath(messages, msg::kNoOutputFolder, "", unmade, MessageStyle::Error);
     return false;
   }
 
-  const std::string elapsed = ElapsedTimeText(SteadySeconds() - started);
-  if (ShowMessageById(messages, msg::kCompleted, elapsed, MessageStyle::Question) ==
-      MessageAnswer::Yes) {
-    OpenFolderInExplorer(services.shell, messages, settings.OutputFolder);
+  window.SetRunButtonEnabled(false);
+  window.SetRunning(true);
+  window.SetWaitCursor(true);
+  if (services.stop) services.stop->Reset();
+  const StopRequest& stop = services.stop ? *services.stop : kNeverStopped;
+  const long long started = SteadySeconds();
+
+  // The job reads the table and the settings, which the window leaves alone while it runs.
+  auto job = [&table = table, &settings = std::as_const(settings), &stop = stop,
+              &backend = services.backend](Messages& jobMessages, Progress& jobProgress) {
+    RunProgress bar(jobProgress, stop, settings.CheckedCount, settings.Houhou, settings.FileType);
+    const bool completed = RunSpreadsheetJob(backend, table, settings, jobMessages, bar);
+    bar.Clear();
+    return completed ? 1 : 0;
+  };
+  auto done = [&settings = settings, &window = window, &stop = stop, &messages = messages,
+               &shell = services.shell, started](int jobResult) {
+    window.SetWaitCursor(false);
+    window.SetRunning(false);
+    if (stop.Requested()) {
+      ShowStopped(messages, settings);
+      window.SetRunButtonEnabled(true);
+      return false;
+    }
+    if (jobResult == 0) {
+      window.SetRunButtonEnabled(true);
+      return false;
+    }
+    const std::string elapsed = ElapsedTimeText(SteadySeconds() - started);
+    if (ShowMessageNamingPath(messages, msg::kCompleted, elapsed, settings.OutputFolder,
+                              MessageStyle::Question) == MessageAnswer::Yes) {
+      OpenFolderInExplorer(shell, messages, settings.OutputFolder);
+    }
+    window.EndDialog();
+    return true;
+  };
+  if (services.runner) {
+    services.runner->Start(std::move(job), [done](int result) { done(result); });
+    return false;
   }
-  window.EndDialog();
-  return true;
+  return done(job(messages, services.progress));
 }
 
 }  // namespace rimbalo

@@ -1,11 +1,13 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "data/CompanyTable.h"
 #include "data/Messages.h"
 #include "generate/GenerationSettings.h"
 #include "generate/Progress.h"
+#include "generate/RunProgress.h"
 #include "generate/Shell.h"
 #include "generate/SpreadsheetModel.h"
 
@@ -21,20 +23,39 @@ class RunWindow {
   virtual void SetWaitCursor(bool waiting) = 0;
   // Closes the main window as after a completed run.
   virtual void EndDialog() = 0;
+  // A job starts or has ended: while it runs every control but the stop button is
+  // disabled, drops included, since the job reads the company table.
+  virtual void SetRunning(bool /*running*/) {}
 };
 
-// The services a run reaches the outside world through.
+// Where the job of a run is done. A window runs it on a thread of its own so that it stays
+// painted and can stop the run; without a runner the job runs in place.
+class JobRunner {
+ public:
+  virtual ~JobRunner() = default;
+  // Runs `job` off the window's thread, giving it messages and progress that reach the
+  // window from there, and afterwards calls `done` with the job's result on the window's
+  // thread.
+  virtual void Start(std::function<int(Messages&, Progress&)> job,
+                     std::function<void(int result)> done) = 0;
+};
+
+// The services a run reaches the outside world through. The backend, and the runner and
+// stop request when given, must outlive the job.
 struct RunServices {
   Messages& messages;
   Progress& progress;
   Shell& shell;
   SpreadsheetBackend& backend;
   std::vector<std::filesystem::path> dataFolders;  // where "Org.xlsx" is looked for, in order
+  JobRunner* runner = nullptr;  // none: the job runs in place
+  StopRequest* stop = nullptr;  // none: the run cannot be stopped
 };
 
-// The run behind the run button, from the first refusal to closing the window.
-// Returns true when the run completed.
+// The run behind the run button, from the first refusal to closing the window. Returns true
+// when the run completed; a run whose job went to a runner returns false at once and ends
+// on the window's thread when the job is done.
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
-                   RunServices& services);
+                   RunServices services);
 
 }  // namespace rimbalo

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 #include "data/Messages.h"
 #include "generate/Shell.h"
@@ -7,11 +8,18 @@
 namespace rimbalo {
 
 // Creates the run's folder on the desktop: "新規フォルダ", else the first free one of
-// "新規フォルダ1" to "新規フォルダ99". Empty when there is no desktop, every name is
-// taken, or creating fails (later names are then not tried). Shows nothing.
-std::filesystem::path CreateOutputFolder(Shell& shell);
+// "新規フォルダ1" to "新規フォルダ99". The desktop folder itself is made when missing.
+// Empty when there is no desktop, every name is taken, or creating fails (later names are
+// then not tried); `unmade`, when given, then receives the path that could not be made
+// (the desktop when every name is taken). Shows nothing.
+std::filesystem::path CreateOutputFolder(Shell& shell, std::filesystem::path* unmade = nullptr);
 
-// Opens `folder` in the file manager; shows msg::kExplorerNotStarted and returns false when it cannot.
+// Shows `prefix` and message `id`, then `path` on a line of its own; the box's answer.
+MessageAnswer ShowMessageNamingPath(Messages& messages, int id, const std::string& prefix,
+                                    const std::filesystem::path& path, MessageStyle style);
+
+// Opens `folder` in the file manager; shows msg::kExplorerNotStarted naming it and returns false
+// when it cannot.
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder);
 
 }  // namespace rimbalo

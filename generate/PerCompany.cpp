@@ -2,6 +2,7 @@
 
 #include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
+#include "generate/Progress.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 
@@ -23,6 +24,7 @@ bool FillAndColour(Sheets& sheets, int16_t index, int row, FigureKind kind, Colo
 bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& context) {
   const GenerationSettings& settings = context.settings;
   const int rows = context.table.RowCount();
+  context.progress.BeginPhase(RunPhase::Companies);
   context.progress.SetRange(0, settings.CheckedCount);
   context.progress.SetPosition(0);
   bool result = false;
@@ -30,6 +32,8 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
   try {
     for (int row = 0; row < rows; ++row) {
       if (!context.table.IsChecked(row)) continue;
+      // A stop takes effect between companies, so every file made is whole.
+      if (context.progress.StopRequested()) return false;
       if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context)) continue;
       if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
         continue;

@@ -20,7 +20,7 @@ bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbo
     }
     return true;
   } catch (const AutomationError& error) {
-    ReportAutomationError(context.messages, error);
+    context.failedFiles.Add(context.messages, file, error.Description());
     return false;
   }
 }

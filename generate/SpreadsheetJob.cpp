@@ -56,14 +56,17 @@ bool Guarded(JobFaults& faults, Call&& call) {
 bool FinishExports(Application& application, GenerationContext& context) {
   const ExportLog& exports = context.exports;
   if (exports.count > 0) {
+    context.progress.BeginPhase(RunPhase::Pdfs);
     context.progress.SetRange(0, exports.count);
     context.progress.SetPosition(0);
   }
   bool lastOk = true;
   for (const FailedExport& failure : application.FinishPendingExports(context.progress)) {
-    ReportAutomationError(context.messages,
-                          AutomationError(PathToUtf8(failure.file) + "\n" + failure.description));
     if (failure.file == exports.lastFile || failure.lastSave) lastOk = false;
+    // After a stop the run tells what it did not make; these are not failures.
+    if (context.progress.StopRequested()) continue;
+    context.failedFiles.Add(context.messages, failure.file,
+                            PathToUtf8(failure.file) + "\n" + failure.description);
   }
   if (exports.count > 0) context.progress.SetPosition(0);
   return lastOk;
@@ -96,7 +99,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
     return false;
   }
 
-  GenerationContext context{table, settings, messages, progress, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}};
   std::unique_ptr<Workbooks> workbooks;
   std::unique_ptr<Workbook> workbook;
   std::unique_ptr<Sheets> sheets;
@@ -113,6 +116,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   Guarded(faults, [&] {
     if (!FinishExports(*application, context)) result = false;
   });
+  context.failedFiles.ReportKept(messages);
 
   Guarded(faults, [&] { application->PutVisible(false); });
   if (workbook) Guarded(faults, [&] { workbook->PutSaved(true); });

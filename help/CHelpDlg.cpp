@@ -1,8 +1,13 @@
 #include "help/CHelpDlg.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
+#include <cmath>
 
 #include "dialog/DialogTemplate.h"
 #include "help/HelpText.h"
@@ -12,6 +17,11 @@
 #include "widgets/Icons.h"
 
 namespace rimbalo {
+namespace {
+
+constexpr int kSideMargin = 15;  // pixels beside the text, left and right
+
+}  // namespace
 
 CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -31,12 +41,30 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Margins left and right; the gap is painted like the text's background.
-  box->SetSideMargins(15, 15);
+  box->SetSideMargins(kSideMargin, kSideMargin);
   text_->setAutoFillBackground(true);
   text_->setBackgroundRole(QPalette::Base);
   // The guide is kept with CR LF line ends; the box takes plain line feeds.
   text_->setPlainText(QString::fromStdString(BuildHelpText())
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  FitWidestLine();
+}
+
+void CHelpDlg::FitWidestLine() {
+  // The template's width is in the other platform's pixels: in this font its separators
+  // and longest sentences would wrap, leaving 「す。」 alone. The window opens as wide as
+  // the widest line needs, within the screen.
+  const QFontMetrics fm(text_->font());
+  int widest = 0;
+  for (const QString& line : text_->toPlainText().split(QLatin1Char('\n')))
+    widest = std::max(widest, fm.horizontalAdvance(line));
+  const int needed = widest + 2 * kSideMargin +
+                     2 * static_cast<int>(std::ceil(text_->document()->documentMargin())) +
+                     2 * text_->frameWidth() + text_->verticalScrollBar()->sizeHint().width() +
+                     fm.averageCharWidth();
+  int room = needed;
+  if (const QScreen* s = screen()) room = s->availableGeometry().width();
+  if (width() < needed) resize(std::min(needed, room), height());
 }
 
 void CHelpDlg::resizeEvent(QResizeEvent* event) {

@@ -20,6 +20,8 @@ class CHelpDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Widens the window so that no line of the guide wraps at opening.
+  void FitWidestLine();
   QPlainTextEdit* text_ = nullptr;
   bool firstShow_ = true;
 };

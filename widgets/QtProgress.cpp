@@ -1,6 +1,5 @@
 #include "widgets/QtProgress.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 
 namespace rimbalo {
@@ -11,7 +10,12 @@ void QtProgress::SetRange(int lower, int upper) {
 
 void QtProgress::SetPosition(int position) {
   bar_.setValue(position);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtProgress::SetText(const std::string& text) {
+  // The bar's format reads % as a placeholder; a run's texts carry none, and any is doubled.
+  bar_.setFormat(QString::fromStdString(text).replace('%', QStringLiteral("%%")));
+  bar_.setTextVisible(!text.empty());
 }
 
 }  // namespace rimbalo

@@ -5,13 +5,13 @@ class QProgressBar;
 
 namespace rimbalo {
 
-// The run's progress on the main window's bar. Each position also lets the window paint,
-// while user input waits until the run is over.
+// The run's progress on the main window's bar, with its text.
 class QtProgress : public Progress {
  public:
   explicit QtProgress(QProgressBar& bar) : bar_(bar) {}
   void SetRange(int lower, int upper) override;
   void SetPosition(int position) override;
+  void SetText(const std::string& text) override;
 
  private:
   QProgressBar& bar_;

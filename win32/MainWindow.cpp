@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "dialog/DialogTemplate.h"
-#include "generate/com/BackendChoice.h"
+#include "generate/BackendChoice.h"
+#include "generate/DataFileLookup.h"
 #include "generate/com/ComInit.h"
 #include "generate/com/WideText.h"
 #include "res/Ids.h"
@@ -150,7 +151,7 @@ void MainWindow::OnInitDialog() {
       services_.chooseBackend
           ? services_.chooseBackend
           : std::function<std::unique_ptr<SpreadsheetBackend>()>([] { return ChooseBackend(); }),
-      services_.executableDir};
+      DataFileFolders(services_.executableDir)};
   DialogWindow& view = *this;
   CompanyListControl& list = *this;
   core_ = std::make_unique<MainDialog>(view, list, services_.profile,

@@ -237,10 +237,14 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     progress.SetPosition(0);
   }
   std::vector<RenderOutcome> outcomes;
-  if (!sources.empty()) {
+  // Stopped before the PDFs: none is started, the snapshots go with the staging folder.
+  if (progress.StopRequested()) {
+    outcomes.assign(sources.size(), RenderOutcome{{}, "中止したため作成しませんでした"});
+  } else if (!sources.empty()) {
     try {
       outcomes = renderer_->Render(
-          sources, staging_, [&](int done) { progress.SetPosition(done); }, weights);
+          sources, staging_, [&](int done) { progress.SetPosition(done); }, weights,
+          [&] { return progress.StopRequested(); });
     } catch (const std::exception& e) {
       outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
     }

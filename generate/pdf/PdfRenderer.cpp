@@ -25,6 +25,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 const char* const kTimedOut = "LibreOfficeによるPDFへの変換が制限時間内に終わりませんでした";
 const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しました";
 const char* const kNotStarted = "LibreOfficeを起動できませんでした";
+const char* const kStopped = "中止したため作成しませんでした";
 
 // Whether `pdf` has appeared at all, for the progress count while a batch runs.
 bool HasAppeared(const std::filesystem::path& pdf) {
@@ -74,7 +75,8 @@ void FinishBatch(Slot& slot, const char* why, RenderState& state) {
       std::filesystem::remove(state.outcomes[i].pdf, ec);  // a cut-off leftover
     }
   }
-  if (why == kTimedOut) slot.profileReady = false;  // it may hold a lock or half a write
+  // A process ended from outside may hold a lock or half a write in its profile.
+  if (why == kTimedOut || why == kStopped) slot.profileReady = false;
   slot.child.reset();
   slot.batch.clear();
 }
@@ -112,12 +114,32 @@ void StartBatch(Slot& slot, std::vector<int> batch, const BatchStart& start, Ren
   }
 }
 
+// Ends every running batch for a stop: what a process finished is kept, the rest removed,
+// and the batches not started are stopped too.
+void StopBatches(std::deque<std::vector<int>>& queue, std::vector<Slot>& slots,
+                 RenderState& state) {
+  for (auto& slot : slots) {
+    if (!slot.child) continue;
+    slot.child->Kill();
+    FinishBatch(slot, kStopped, state);
+  }
+  for (const auto& batch : queue)
+    for (int i : batch) state.reason[i] = kStopped;
+  queue.clear();
+}
+
 // Runs the batches of `queue` in the slots, starting one whenever a slot is free, until
-// every batch has ended or been ended at its deadline; reports progress to `onPoll`.
-void RunBatches(std::deque<std::vector<int>> queue, std::vector<Slot>& slots,
+// every batch has ended or been ended at its deadline; reports progress to `onPoll`. False
+// when `stopRequested` ended them.
+bool RunBatches(std::deque<std::vector<int>> queue, std::vector<Slot>& slots,
                 const BatchStart& start, RenderState& state,
-                const std::function<void(int)>& onPoll) {
+                const std::function<void(int)>& onPoll,
+                const std::function<bool()>& stopRequested) {
   while (true) {
+    if (stopRequested && stopRequested()) {
+      StopBatches(queue, slots, state);
+      return false;
+    }
     for (auto& slot : slots) {
       if (slot.child || queue.empty()) continue;
       std::vector<int> batch = std::move(queue.front());
@@ -126,7 +148,7 @@ void RunBatches(std::deque<std::vector<int>> queue, std::vector<Slot>& slots,
     }
     const bool running =
         std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.child.has_value(); });
-    if (!running && queue.empty()) return;
+    if (!running && queue.empty()) return true;
 
     std::this_thread::sleep_for(kPollInterval);
     int appearing = 0;
@@ -161,7 +183,8 @@ PdfRenderer::PdfRenderer(PdfRendererOptions options) : options_(std::move(option
 std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem::path>& sources,
                                                const std::filesystem::path& workFolder,
                                                const std::function<void(int)>& onPoll,
-                                               const std::vector<int>& weights) const {
+                                               const std::vector<int>& weights,
+                                               const std::function<bool()>& stopRequested) const {
   std::vector<RenderOutcome> outcomes(sources.size());
   if (sources.empty()) return outcomes;
   if (!executable_) {
@@ -199,7 +222,8 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
       if (!state.done[i]) missing.push_back(static_cast<int>(i));
     if (missing.empty()) break;
     const auto batches = PlanBatches(missing, weights, processes, options_.maxBatchFiles);
-    RunBatches({batches.begin(), batches.end()}, slots, start, state, onPoll);
+    if (!RunBatches({batches.begin(), batches.end()}, slots, start, state, onPoll, stopRequested))
+      break;
   }
 
   for (size_t i = 0; i < sources.size(); ++i) {

@@ -50,12 +50,14 @@ class PdfRenderer {
   // Renders `sources` (absolute paths with distinct stems) into `workFolder`/out, keeping
   // profiles and the log in `workFolder`. `weights` (one per source, 1 when left out)
   // say how much work each is, so a big workbook gets a batch and time of its own. Calls
-  // `onPoll` with the number of documents done about every 50 ms while waiting. Returns
-  // one outcome per source, in order.
+  // `onPoll` with the number of documents done about every 50 ms while waiting. When
+  // `stopRequested` says so, the processes are ended at once, their unfinished documents
+  // removed, and nothing more is started. Returns one outcome per source, in order.
   std::vector<RenderOutcome> Render(const std::vector<std::filesystem::path>& sources,
                                     const std::filesystem::path& workFolder,
                                     const std::function<void(int done)>& onPoll,
-                                    const std::vector<int>& weights = {}) const;
+                                    const std::vector<int>& weights = {},
+                                    const std::function<bool()>& stopRequested = {}) const;
 
  private:
   PdfRendererOptions options_;

@@ -10,6 +10,8 @@ CachedResults::CachedResults(const PeriodFigures& figures) : figures_(figures) {
       cumulative_[p][m] = sum;
     }
   }
+  for (int m = 0; m < 12; ++m)
+    if (figures_[0][m] != 0) monthsSoFar_ = m + 1;
 }
 
 double CachedResults::Cumulative(int period, int month) const {

@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kRowCumRatio = 39;           // 40: 累計前年�
 inline constexpr std::uint32_t kRowSpacer = 40;             // 41: gap before the third year
 inline constexpr std::uint32_t kRowCumBeforePrevious = 42;  // 43: 前々期累計
 inline constexpr std::uint32_t kRowLast = kRowCumBeforePrevious;
+// 45, hidden, below the print area: 当期 as the trend chart draws it (#N/A for months still to
+// come, so the line stops there), and in O45 the number of months the current year has so far.
+inline constexpr std::uint32_t kRowChartCurrent = 44;
 
 // The two charts share rows 3 to 30; the trend chart covers B:H, the cumulative chart I:O.
 inline constexpr std::uint16_t kColTrendChartFirst = kColLabel;  // B

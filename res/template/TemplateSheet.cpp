@@ -1,6 +1,7 @@
 #include "res/template/TemplateSheet.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "res/template/CachedResults.h"
@@ -127,16 +128,26 @@ void TemplateSheet::WriteFormula(lxw_row_t row, lxw_col_t col, const std::string
   worksheet_write_formula_num(sheet_, row, col, formula.c_str(), format, result);
 }
 
-void TemplateSheet::WriteRatio(lxw_row_t row, lxw_col_t col, const std::string& formula,
-                               lxw_format* format, double current, double previous) {
-  if (auto ratio = CachedResults::Ratio(current, previous))
-    worksheet_write_formula_num(sheet_, row, col, formula.c_str(), format, *ratio);
+void TemplateSheet::WriteFormulaOrBlank(lxw_row_t row, lxw_col_t col, const std::string& formula,
+                                        lxw_format* format, std::optional<double> result) {
+  if (result)
+    worksheet_write_formula_num(sheet_, row, col, formula.c_str(), format, *result);
   else
     worksheet_write_formula_str(sheet_, row, col, formula.c_str(), format, "");
 }
 
 void TemplateSheet::WriteTable(const SheetInput& input) {
   const CachedResults results(input.figures);
+  // A year not over yet has 0 in the months still to come; every current-year result past
+  // its last month stays blank, so nothing plunges to 0 or turns into a loss.
+  const std::string soFar = "$O$" + std::to_string(kRowChartCurrent + 1);
+  const auto come = [&](int m) { return std::to_string(m + 1) + "<=" + soFar; };
+  const auto ifCome = [](bool come, double value) {
+    return come ? std::optional<double>(value) : std::nullopt;
+  };
+  const auto ratio = [&](bool come, double current, double previous) {
+    return come ? CachedResults::Ratio(current, previous) : std::nullopt;
+  };
 
   // Row 32: month numbers, shown as 4月 by the number format, and the total's heading.
   worksheet_write_string(sheet_, kRowMonths, kColLabel, "月", styles_.headCorner);
@@ -145,24 +156,29 @@ void TemplateSheet::WriteTable(const SheetInput& input) {
                            (input.firstMonth - 1 + m) % 12 + 1, styles_.headMonth);
   worksheet_write_string(sheet_, kRowMonths, kColTotal, "合計", styles_.headTotal);
 
-  // Monthly comparison.
+  // Monthly comparison. The totals are compared only for a whole year: the cumulative rows
+  // compare the year so far.
   WriteLabel(kRowCurrent, "当期", true);
   WriteInputRow(kRowCurrent, input, 0, true);
+  HideMonthsToCome(kRowCurrent);
   WriteLabel(kRowPrevious, "前期", false);
   WriteInputRow(kRowPrevious, input, 1, false);
   WriteLabel(kRowDifference, "前年差", false);
   WriteLabel(kRowRatio, "前年比", false);
   for (lxw_col_t col = kColFirstMonth; col <= kColTotal; ++col) {
     const bool total = col == kColTotal;
-    const int m = col - kColFirstMonth;
+    const int m = total ? kMonths - 1 : col - kColFirstMonth;
+    const bool came = results.HasCome(m);
     const double current = total ? results.Total(0) : results.Figure(0, m);
     const double previous = total ? results.Total(1) : results.Figure(1, m);
     const std::string cur = Cell(kRowCurrent, col);
     const std::string prev = Cell(kRowPrevious, col);
-    WriteFormula(kRowDifference, col, cur + "-" + prev,
-                 total ? styles_.amountTotal : styles_.amount, current - previous);
-    WriteRatio(kRowRatio, col, "IF(" + prev + ">0," + cur + "/" + prev + ",\"\")",
-               total ? styles_.percentTotal : styles_.percent, current, previous);
+    WriteFormulaOrBlank(kRowDifference, col, "IF(" + come(m) + "," + cur + "-" + prev + ",\"\")",
+                        total ? styles_.amountTotal : styles_.amount,
+                        ifCome(came, current - previous));
+    WriteFormulaOrBlank(
+        kRowRatio, col, "IF(AND(" + come(m) + "," + prev + ">0)," + cur + "/" + prev + ",\"\")",
+        total ? styles_.percentTotal : styles_.percent, ratio(came, current, previous));
   }
 
   // Cumulative comparison. Its total column would only repeat December's figure, so it
@@ -175,18 +191,24 @@ void TemplateSheet::WriteTable(const SheetInput& input) {
   const std::string firstPrev = "$" + Cell(kRowPrevious, kColFirstMonth);
   for (int m = 0; m < kMonths; ++m) {
     const lxw_col_t col = kColFirstMonth + m;
+    const bool came = results.HasCome(m);
     const double current = results.Cumulative(0, m);
     const double previous = results.Cumulative(1, m);
     const std::string cumCur = Cell(kRowCumCurrent, col);
     const std::string cumPrev = Cell(kRowCumPrevious, col);
-    WriteFormula(kRowCumCurrent, col, "SUM(" + firstCur + ":" + Cell(kRowCurrent, col) + ")",
-                 styles_.amountFirst, current);
+    WriteFormulaOrBlank(
+        kRowCumCurrent, col,
+        "IF(" + come(m) + ",SUM(" + firstCur + ":" + Cell(kRowCurrent, col) + "),\"\")",
+        styles_.amountFirst, ifCome(came, current));
     WriteFormula(kRowCumPrevious, col, "SUM(" + firstPrev + ":" + Cell(kRowPrevious, col) + ")",
                  styles_.amount, previous);
-    WriteFormula(kRowCumDifference, col, cumCur + "-" + cumPrev, styles_.amount,
-                 current - previous);
-    WriteRatio(kRowCumRatio, col, "IF(" + cumPrev + ">0," + cumCur + "/" + cumPrev + ",\"\")",
-               styles_.percent, current, previous);
+    WriteFormulaOrBlank(kRowCumDifference, col,
+                        "IF(" + come(m) + "," + cumCur + "-" + cumPrev + ",\"\")", styles_.amount,
+                        ifCome(came, current - previous));
+    WriteFormulaOrBlank(
+        kRowCumRatio, col,
+        "IF(AND(" + come(m) + "," + cumPrev + ">0)," + cumCur + "/" + cumPrev + ",\"\")",
+        styles_.percent, ratio(came, current, previous));
   }
   worksheet_write_blank(sheet_, kRowCumCurrent, kColTotal, styles_.emptyTotalFirst);
   for (lxw_row_t row = kRowCumPrevious; row <= kRowCumRatio; ++row)
@@ -204,11 +226,52 @@ void TemplateSheet::WriteTable(const SheetInput& input) {
                  results.Cumulative(2, m));
   }
   worksheet_write_blank(sheet_, kRowCumBeforePrevious, kColTotal, styles_.emptyTotal);
+
+  WriteChartRow(results);
+}
+
+void TemplateSheet::WriteChartRow(const CachedResults& results) {
+  const std::string first = Cell(kRowCurrent, kColFirstMonth);
+  const std::string last = Cell(kRowCurrent, kColLastMonth);
+  // The last month whose figure is not 0 ends the year so far: a real 0 before it stays 0.
+  // SUMPRODUCT makes both readers evaluate the comparison over the whole row.
+  WriteFormula(kRowChartCurrent, kColTotal,
+               "SUMPRODUCT(MAX((" + first + ":" + last + "<>0)*(COLUMN(" + first + ":" + last +
+                   ")-COLUMN(" + first + ")+1)))",
+               nullptr, results.MonthsSoFar());
+  worksheet_write_string(sheet_, kRowChartCurrent, kColLabel, "当期（グラフ用）", nullptr);
+  const std::string soFar = "$O$" + std::to_string(kRowChartCurrent + 1);
+  for (int m = 0; m < kMonths; ++m) {
+    const lxw_col_t col = kColFirstMonth + m;
+    // #N/A leaves a gap in a line in both readers, where a blank text would be drawn as 0.
+    const std::string formula =
+        "IF(" + std::to_string(m + 1) + "<=" + soFar + "," + Cell(kRowCurrent, col) + ",NA())";
+    if (results.HasCome(m))
+      WriteFormula(kRowChartCurrent, col, formula, nullptr, results.Figure(0, m));
+    else
+      worksheet_write_formula_str(sheet_, kRowChartCurrent, col, formula.c_str(), nullptr, "#N/A");
+  }
+  lxw_row_col_options hidden = {};
+  hidden.hidden = LXW_TRUE;
+  worksheet_set_row_opt(sheet_, kRowChartCurrent, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+}
+
+void TemplateSheet::HideMonthsToCome(lxw_row_t row) {
+  // The 0 the program writes for a month still to come is not a figure: shown as nothing.
+  lxw_conditional_format rule = {};
+  rule.type = LXW_CONDITIONAL_TYPE_FORMULA;
+  const std::string first = Cell(row, kColFirstMonth);
+  const std::string formula =
+      "=COLUMN(" + first + ")-COLUMN($" + first + ")+1>$O$" + std::to_string(kRowChartCurrent + 1);
+  rule.value_string = const_cast<char*>(formula.c_str());
+  rule.format = styles_.hidden;
+  worksheet_conditional_format_range(sheet_, row, kColFirstMonth, row, kColLastMonth, &rule);
 }
 
 void TemplateSheet::WriteCharts() {
   lxw_chart* trend = workbook_add_chart(workbook_, LXW_CHART_LINE);
-  const std::array<lxw_row_t, 3> trendRows = {kRowCurrent, kRowPrevious, kRowBeforePrevious};
+  // The current year through its chart row, so months still to come leave the line.
+  const std::array<lxw_row_t, 3> trendRows = {kRowChartCurrent, kRowPrevious, kRowBeforePrevious};
   const std::array<uint8_t, 3> markers = {LXW_CHART_MARKER_CIRCLE, LXW_CHART_MARKER_SQUARE,
                                           LXW_CHART_MARKER_TRIANGLE};
   const std::array<float, 3> widths = {2.5f, 2.0f, 1.5f};
@@ -233,6 +296,11 @@ void TemplateSheet::WriteCharts() {
     markerLine.color = kSeriesColour[p];
     chart_series_set_marker_line(series, &markerLine);
   }
+  // The chart row is hidden. A month still to come is #N/A: the spreadsheet application
+  // leaves it out of a line; LibreOffice takes it for a missing value, drawn as 0 unless
+  // missing values continue the line, which past the last month draws nothing.
+  chart_show_hidden_data(trend);
+  chart_show_blanks_as(trend, LXW_CHART_BLANKS_AS_CONNECTED);
   StyleChart(trend, "月別推移");
   PlaceChart(trend, kColTrendChartFirst, kColTrendChartLast);
 

@@ -2,10 +2,12 @@
 // set up to print as one A4 landscape page.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <xlsxwriter.h>
 
+#include "res/template/CachedResults.h"
 #include "res/template/SheetInput.h"
 #include "res/template/TemplateStyles.h"
 
@@ -34,9 +36,13 @@ class TemplateSheet {
   // Writes a formula whose cached result is a number.
   void WriteFormula(lxw_row_t row, lxw_col_t col, const std::string& formula, lxw_format* format,
                     double result);
-  // Writes a ratio formula (blank when the base is not positive) with its cached result.
-  void WriteRatio(lxw_row_t row, lxw_col_t col, const std::string& formula, lxw_format* format,
-                  double current, double previous);
+  // Writes a formula whose cached result is a number, or blank when there is none.
+  void WriteFormulaOrBlank(lxw_row_t row, lxw_col_t col, const std::string& formula,
+                           lxw_format* format, std::optional<double> result);
+  // Writes the hidden row the trend chart draws the current year from, and the months so far.
+  void WriteChartRow(const CachedResults& results);
+  // Shows nothing in the input row's months that have not come yet.
+  void HideMonthsToCome(lxw_row_t row);
   // Adds the monthly trend chart and the cumulative chart over rows 3 to 30.
   void WriteCharts();
   // Styles a chart's title, axes, legend and area the same way for both charts.

@@ -98,6 +98,9 @@ TemplateStyles::TemplateStyles(lxw_workbook* workbook, LabelAlign labelAlign)
   emptyTotalFirst = NewTableFormat();
   format_set_bg_color(emptyTotalFirst, kLabelFill);
   format_set_top(emptyTotalFirst, LXW_BORDER_MEDIUM);
+
+  hidden = workbook_add_format(workbook_);
+  format_set_num_format(hidden, ";;;");
 }
 
 lxw_format* TemplateStyles::NewFormat(double size) {

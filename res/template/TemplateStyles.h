@@ -36,6 +36,7 @@ class TemplateStyles {
   lxw_format* percentTotal;
   lxw_format* emptyTotal;  // the total column where a total has no meaning
   lxw_format* emptyTotalFirst;
+  lxw_format* hidden;  // conditional: a number shown as nothing
 
  private:
   // Adds a format carrying the template's font at the given size.

@@ -77,13 +77,16 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   const QRect pathBox = d.Control(kPathBox)->geometry();
   const QPoint listAt = list->pos();
   const int barHeight = bar->height();
+  // The margins right of and below the list, as the template places it in this font.
+  const int right = initial.width() - list->geometry().right() - 1;
+  const int below = initial.height() - list->geometry().bottom() - 1;
+  ASSERT_GT(right, 0);
 
   d.resize(initial.width() + 120, initial.height() + 70);
-  const int bottom = bar->y() + bar->height();
-  EXPECT_EQ(bar->width(), d.width() - 18);
+  EXPECT_EQ(bar->width(), list->width());
   EXPECT_EQ(bar->height(), barHeight);
-  EXPECT_EQ(list->width(), d.width() - 18);
-  EXPECT_EQ(list->height(), d.height() - 8 - bottom);
+  EXPECT_EQ(d.width() - list->geometry().right() - 1, right);
+  EXPECT_EQ(d.height() - list->geometry().bottom() - 1, below);
   EXPECT_EQ(list->pos(), listAt);
   EXPECT_EQ(d.Control(kPathBox)->geometry(), pathBox);
 

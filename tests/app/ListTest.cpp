@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 
@@ -106,6 +107,31 @@ TEST_F(ListTest, CheckBoxesAndCheckCommands) {
   EXPECT_TRUE(t.IsChecked(2) && t.IsChecked(5) && t.CheckedCount() == 2);
   EXPECT_EQ(model->data(model->index(5, 0), Qt::CheckStateRole).value<Qt::CheckState>(),
             Qt::Checked);
+}
+
+TEST_F(ListTest, SpaceTicksEverySelectedRowWhicheverColumnHasTheFocus) {
+  CTovariDlg& d = Open();
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "s.csv", 5)));
+  CompanyListView& list = d.List();
+  QItemSelectionModel* selection = list.selectionModel();
+  auto space = [&] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&list, &key);
+  };
+  // Rows 1 to 3 selected, the focus on a figure's column of row 2; row 1 already ticked.
+  d.Table().SetChecked(1, true);
+  selection->select(QItemSelection(list.model()->index(1, 0), list.model()->index(3, 73)),
+                    QItemSelectionModel::ClearAndSelect);
+  selection->setCurrentIndex(list.model()->index(2, 40), QItemSelectionModel::NoUpdate);
+  space();
+  for (int row = 0; row < 5; ++row)
+    EXPECT_EQ(d.Table().IsChecked(row), row >= 1 && row <= 3) << row;
+  space();
+  for (int row = 0; row < 5; ++row) EXPECT_FALSE(d.Table().IsChecked(row)) << row;
+  // A current row outside the selection is toggled alone.
+  selection->setCurrentIndex(list.model()->index(4, 5), QItemSelectionModel::NoUpdate);
+  space();
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(d.Table().IsChecked(row), row == 4) << row;
 }
 
 TEST_F(ListTest, MenuOpensOnlyOnARowCentredOnTheCursor) {

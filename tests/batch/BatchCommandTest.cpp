@@ -319,11 +319,20 @@ TEST_F(BatchCommandTest, DefaultFolderIsANewOneOnTheDesktop) {
   }
 }
 
-TEST_F(BatchCommandTest, NoDesktopFailsTheRunAndPointsToOut) {
-  fs::remove(home_ / "Desktop");
+TEST_F(BatchCommandTest, MissingDesktopIsMadeAndAnUnmakableOneIsNamed) {
+  const fs::path desktop = home_ / "Desktop";
+  fs::remove_all(desktop);
+  const BatchResult made = Run({"--rows", "1", "--output", "xlsx", data_.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, (desktop / "新規フォルダ").string() + "\n");
+
+  fs::remove_all(desktop);
+  std::ofstream(desktop) << "not a folder";
   const BatchResult r = Run({"--rows", "1", "--output", "xlsx", data_.string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("デスクトップに「新規フォルダ」を作成できませんでした"), std::string::npos);
+  EXPECT_NE(r.err.find("デスクトップに「新規フォルダ」を作成できませんでした\n" + desktop.string()),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("--out"), std::string::npos) << r.err;
 }
 

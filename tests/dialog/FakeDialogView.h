@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
+#include "generate/GenerationRun.h"
 #include "generate/Progress.h"
 #include "generate/Shell.h"
 
@@ -31,6 +33,11 @@ class FakeWindow : public DialogWindow {
   void SetComboIndex(int id, int index) override { combos[id] = index; }
   void SetEnabled(int id, bool on) override {
     log.push_back("enable " + std::to_string(id) + (on ? " on" : " off"));
+    if (on) {
+      disabled.erase(id);
+    } else {
+      disabled.insert(id);
+    }
   }
   Colour ColourOf(int id) const override { return colours.at(id); }
   void SetColour(int id, Colour colour) override { colours[id] = colour; }
@@ -47,6 +54,7 @@ class FakeWindow : public DialogWindow {
   std::map<int, int> combos;
   std::map<int, Colour> colours;
   std::vector<std::string> log;
+  std::set<int> disabled;  // controls disabled now
   std::string chosenFile;  // what the file chooser answers; empty is a cancel
   int menuCommand = 0;     // what the list menu answers
   int menusShown = 0;
@@ -81,6 +89,23 @@ class DesktopAt : public Shell {
   }
   std::filesystem::path desktop;
   std::vector<std::filesystem::path> opened;
+};
+
+// A job runner that holds the job until the test lets it run, as a thread would later.
+class HeldRunner : public JobRunner {
+ public:
+  void Start(std::function<int(Messages&, Progress&)> job,
+             std::function<void(int result)> done) override {
+    job_ = std::move(job);
+    done_ = std::move(done);
+  }
+  // Runs the held job to its end and hands its result back.
+  void Finish(Messages& messages, Progress& progress) { done_(job_(messages, progress)); }
+  bool Holding() const { return static_cast<bool>(job_); }
+
+ private:
+  std::function<int(Messages&, Progress&)> job_;
+  std::function<void(int)> done_;
 };
 
 }  // namespace rimbalo

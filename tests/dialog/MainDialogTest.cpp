@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
-#include "data/StringTable.h"
 #include "base/Utf8Path.h"
+#include "data/StringTable.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
 #include "tests/dialog/FakeDialogView.h"
@@ -48,7 +49,7 @@ class MainDialogTest : public ::testing::Test {
     return path;
   }
   // Opens the dialog as the window does after building its controls.
-  MainDialog& Open() {
+  MainDialog& Open(JobRunner* runner = nullptr) {
     profile.writeOrder.clear();
     core = std::make_unique<MainDialog>(
         window, list, profile, messages,
@@ -58,7 +59,7 @@ class MainDialogTest : public ::testing::Test {
                          return std::make_unique<NativeBackend>(
                              PdfRendererOptions{.executable = dir / "no-office"});
                        },
-                       {dir / "exe"}});
+                       {dir / "exe"}, runner});
     core->OnInitDialog(Rect{100, 50, 700, 450}, November2022());
     return *core;
   }
@@ -182,10 +183,61 @@ TEST_F(MainDialogTest, AFailedJobLeavesItsFolderAndTheRunButtonUsable) {
   window.colours = {{kSalesColour, Colour()}, {kProfitColour, Colour()}};
   messages.answer = MessageAnswer::Yes;
   EXPECT_FALSE(core->OnOK());  // the template is no workbook: the job fails and says so
-  EXPECT_EQ(window.log,
-            (std::vector<std::string>{"enable 1 off", "wait on", "wait off", "enable 1 on"}));
+  ASSERT_FALSE(window.log.empty());
+  EXPECT_EQ(window.log.front(), "enable 1 off");
+  EXPECT_EQ(window.log.back(), "enable 1 on");
+  EXPECT_TRUE(window.disabled.empty());
   EXPECT_TRUE(std::filesystem::is_directory(dir / "desktop" / PathFromUtf8("新規フォルダ")));
   EXPECT_EQ(core->Table().RowCount(), 2);
+}
+
+TEST_F(MainDialogTest, DuringARunOnlyStopIsTakenAndAStopSaysWhatWasMade) {
+  HeldRunner runner;
+  Open(&runner);
+  ASSERT_TRUE(core->LoadFile(DataFile("a.csv", 2)));
+  const std::string shownPath = window.Text(kPathBox);
+  core->OnCommand(kCheckAllButton);
+  window.checked = {kOutputWorkbook, kPerCompany, kNameLeft, kTabCode};
+  window.colours = {{kSalesColour, Colour()}, {kProfitColour, Colour()}};
+  messages.answer = MessageAnswer::Yes;
+  EXPECT_FALSE(core->OnOK());
+  ASSERT_TRUE(runner.Holding());
+  messages.shown.clear();  // the question before the run
+  EXPECT_TRUE(core->Running());
+  EXPECT_EQ(window.Text(kClose), "中止");
+  for (int id : {kRun, kBrowse, kList, kOutputPdf, kFirstMonth, kSalesColour, kCheckAllButton}) {
+    EXPECT_TRUE(window.disabled.count(id)) << id;
+  }
+  EXPECT_FALSE(window.disabled.count(kClose));
+
+  // The job reads the table: drops, check commands and the run button change nothing.
+  const std::filesystem::path other[] = {DataFile("b.csv", 5)};
+  core->OnDropFiles(other);
+  EXPECT_EQ(core->Table().RowCount(), 2);
+  EXPECT_EQ(window.Text(kPathBox), shownPath);
+  for (int id : {kUncheckAllButton, int(list_menu::kInvertChecks), kBrowse}) core->OnCommand(id);
+  core->SetRowChecked(0, false);
+  EXPECT_EQ(CheckedRows(), 2);
+  EXPECT_FALSE(core->OnOK());
+  EXPECT_TRUE(messages.shown.empty());
+
+  EXPECT_FALSE(core->OnCancel());  // 中止: the window stays
+  EXPECT_EQ(window.Text(kClose), "中止中...");
+  EXPECT_TRUE(window.disabled.count(kClose));
+  EXPECT_FALSE(core->OnCancel());
+
+  runner.Finish(messages, progress);
+  EXPECT_FALSE(core->Running());
+  // The job's own failure (the template here is no workbook) comes first; then the stop.
+  ASSERT_FALSE(messages.shown.empty());
+  const std::string& stopped = messages.shown.back();
+  EXPECT_EQ(stopped.rfind(*LookupString(msg::kRunStopped), 0), 0u) << stopped;
+  EXPECT_NE(stopped.find(PathToUtf8(dir / "desktop" / PathFromUtf8("新規フォルダ"))),
+            std::string::npos);
+  EXPECT_EQ(window.Text(kClose), "終了(&C)");
+  EXPECT_TRUE(window.disabled.empty());
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "EndDialog"), 0);
+  EXPECT_TRUE(core->OnCancel());  // no run: 終了 closes
 }
 
 TEST_F(MainDialogTest, DropLoadsTheFirstEntryThatIsNotAFolderOfAtMostAHundred) {
@@ -300,6 +352,15 @@ TEST_F(MainDialogTest, NeverSmallerThanAtOpeningAndTheListTakesTheRest) {
     EXPECT_EQ(r.progress, c.progress) << c.cx << "x" << c.cy;
     EXPECT_EQ(r.list, c.list) << c.cx << "x" << c.cy;
   }
+}
+
+TEST_F(MainDialogTest, MarginsMeasuredAtOpeningAreKeptAfterAResize) {
+  Open();
+  const Rect bar{12, 150, 617, 159};
+  core->MeasureMargins(640, 400, bar, Size{610, 220});  // 30 beside, 21 below
+  const ResizedControls r = core->OnSize(830, 500, bar);
+  EXPECT_EQ(r.progress, (Size{800, 9}));
+  EXPECT_EQ(r.list, (Size{800, 320}));
 }
 
 TEST(RadioIndexTest, SecondWinsOverThirdAndNoneIsZero) {

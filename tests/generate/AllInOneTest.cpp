@@ -23,7 +23,12 @@ struct AllInOneFixture {
     settings.CheckedCount = table.CheckedCount();
     settings.OutputFolder = "/out";
   }
-  bool Run() { return GenerateAllInOne(*opened.workbook, *opened.sheets, context); }
+  // Runs the arrangement and shows its failed files as the job does at its end.
+  bool Run() {
+    const bool result = GenerateAllInOne(*opened.workbook, *opened.sheets, context);
+    context.failedFiles.ReportKept(messages);
+    return result;
+  }
   std::vector<std::string> Files() const { return opened.state.FileNames(); }
 
   OpenedTemplate opened;
@@ -31,7 +36,7 @@ struct AllInOneFixture {
   RecordingProgress progress;
   CompanyTable table;
   GenerationSettings settings;
-  GenerationContext context{table, settings, messages, progress, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}};
 };
 
 // Codes A, B, C with an unchecked row between; names 甲, 乙, 丙.

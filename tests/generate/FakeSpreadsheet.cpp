@@ -1,5 +1,7 @@
 #include "tests/generate/FakeSpreadsheet.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <charconv>
 
@@ -210,6 +212,7 @@ std::vector<std::string> FakeSpreadsheet::SheetNames() const {
 }
 
 void FakeSpreadsheet::Call(const std::string& member, const std::string& args) {
+  if (onCall) onCall(member);
   log.push_back(args.empty() ? member : member + " " + args);
   const int count = ++counts_[member];
   const auto fail = failAt_.find(member);
@@ -222,6 +225,7 @@ void FakeSpreadsheet::Write(const std::filesystem::path& path, bool pdf) {
   for (const FakeFile& file : files) {
     if (file.path == path) throw AutomationError("既に存在するため保存しません: " + PathText(path));
   }
+  if (writesFiles) std::ofstream(path) << "";
   FakeFile file{path, pdf, {}};
   for (const auto& sheet : sheets) file.sheets.push_back(*sheet);
   files.push_back(std::move(file));

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class FakeSpreadsheet {
   bool canExportPdf = true;
   std::vector<std::string> templateSheets = {"売上高", "経常利益"};
   std::vector<FailedExport> exportFailures;  // what FinishPendingExports reports
+  bool writesFiles = false;                  // also puts an empty file where a file is written
+  // Called with every member before it is logged, on the job's thread.
+  std::function<void(const std::string& member)> onCall;
 
   // Makes the `nth` call (from 1) of `member` throw AutomationError.
   void FailAt(const std::string& member, int nth) { failAt_[member] = nth; }

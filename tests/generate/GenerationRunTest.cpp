@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Utf8Path.h"
@@ -52,7 +56,8 @@ struct RunFixture {
                                   {"9", "九"},
                                   {"10", "十", false}});
   GenerationSettings settings;
-  RunServices services{messages, progress, shell, backend, {exe.Path()}};
+  StopRequest stop;
+  RunServices services{messages, progress, shell, backend, {exe.Path()}, nullptr, &stop};
 };
 
 TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
@@ -148,7 +153,7 @@ TEST(RunGeneration, CompletedRunReportsTimeOffersTheFolderAndCloses) {
   } cases[] = {
       {MessageAnswer::Yes, true, {}, 1},
       {MessageAnswer::No, true, {}, 0},
-      {MessageAnswer::Yes, false, {"エクスプローラの起動に失敗しました"}, 1},
+      {MessageAnswer::Yes, false, {"エクスプローラの起動に失敗しました\n"}, 1},
   };
   for (const auto& c : cases) {
     RunFixture f;
@@ -161,13 +166,19 @@ TEST(RunGeneration, CompletedRunReportsTimeOffersTheFolderAndCloses) {
     ASSERT_EQ(texts.size(), 2 + c.extraTexts.size());
     EXPECT_EQ(texts[0], kConfirm3);
     EXPECT_EQ(f.messages.shown[0].style, MessageStyle::Question);
+    // The folder on a line of its own after the completion text.
+    const std::string folderLine = "\n" + PathToUtf8(f.Folder());
+    ASSERT_GT(texts[1].size(), folderLine.size());
+    EXPECT_EQ(texts[1].substr(texts[1].size() - folderLine.size()), folderLine);
     EXPECT_TRUE(std::regex_match(
-        texts[1],
+        texts[1].substr(0, texts[1].size() - folderLine.size()),
         std::regex(
             "所要時間 : \\d\\d:\\d\\d:\\d\\d\n\n正常に保存しました\n保存場所を表示しますか")))
         << texts[1];
     EXPECT_EQ(f.messages.shown[1].style, MessageStyle::Question);
-    EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.end()), c.extraTexts);
+    for (size_t i = 0; i < c.extraTexts.size(); ++i) {
+      EXPECT_EQ(texts[2 + i], c.extraTexts[i] + PathToUtf8(f.Folder()));
+    }
     EXPECT_EQ(f.shell.opened.size(), c.opened);
     if (c.opened) {
       EXPECT_EQ(f.shell.opened[0], f.Folder());
@@ -190,6 +201,84 @@ TEST(RunGeneration, FailedJobLeavesTheWindowOpenAndTheFolderMade) {
   EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{
                                     kConfirm3, "Excel2007以降のバージョンでないと処理できません"}));
   EXPECT_TRUE(std::filesystem::is_directory(f.Folder()));
+}
+
+// The texts after the confirmation of a run stopped with `made` of three workbooks made.
+std::string StoppedText(int made, const std::filesystem::path& folder) {
+  return "処理を中止しました\n中止までに作成したファイルは残してあります\n作成したファイル：" +
+         std::to_string(made) + "件\n作成しなかったファイル：" + std::to_string(3 - made) + "件\n" +
+         PathToUtf8(folder);
+}
+
+TEST(RunGeneration, StopEndsTheRunAfterTheCompanyInHandAndTellsWhatWasMade) {
+  RunFixture f;
+  f.state.writesFiles = true;
+  // The user stops while the first company is being saved.
+  f.state.onCall = [&](const std::string& member) {
+    if (member == "Workbook.SaveAs") f.stop.Request();
+  };
+  EXPECT_FALSE(f.Run());
+  EXPECT_EQ(f.state.FileNames().size(), 1u);  // the company in hand was finished
+  EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{kConfirm3, StoppedText(1, f.Folder())}));
+  // The window stays open, ready for the next run; the application was let go.
+  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
+                                                      "wait off", "button on"}));
+  EXPECT_EQ(f.state.Calls("Application.Quit").size(), 1u);
+}
+
+// Runs the job on a thread of its own, as the window does, and ends it on the caller's
+// thread when asked to.
+class ThreadRunner : public JobRunner {
+ public:
+  explicit ThreadRunner(Messages& messages, Progress& progress)
+      : messages_(messages), progress_(progress) {}
+  ~ThreadRunner() override {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start(std::function<int(Messages&, Progress&)> job, std::function<void(int)> done) override {
+    done_ = std::move(done);
+    thread_ = std::thread([this, job = std::move(job)] { result_ = job(messages_, progress_); });
+  }
+  // Waits for the job and hands its result to the run.
+  void Finish() {
+    thread_.join();
+    done_(result_);
+  }
+
+ private:
+  Messages& messages_;
+  Progress& progress_;
+  std::thread thread_;
+  std::function<void(int)> done_;
+  int result_ = -1;
+};
+
+TEST(RunGeneration, JobOffTheWindowsThreadCanBeStoppedWhileItWaits) {
+  RunFixture f;
+  f.state.writesFiles = true;
+  std::atomic<int> saves{0};
+  // Every save takes a while, as a real backend's does.
+  f.state.onCall = [&](const std::string& member) {
+    if (member != "Workbook.SaveAs") return;
+    ++saves;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  RecordingMessages jobMessages;  // nothing is shown from the job here
+  ThreadRunner runner(jobMessages, f.progress);
+  f.services.runner = &runner;
+  EXPECT_FALSE(f.Run());  // returns at once: the job goes on
+  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on"}));
+  while (saves == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  f.stop.Request();  // 中止
+  runner.Finish();
+  const int made = static_cast<int>(f.state.FileNames().size());
+  EXPECT_GE(made, 1);
+  EXPECT_LT(made, 3);
+  EXPECT_EQ(f.messages.Texts(),
+            (std::vector<std::string>{kConfirm3, StoppedText(made, f.Folder())}));
+  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
+                                                      "wait off", "button on"}));
+  EXPECT_TRUE(jobMessages.shown.empty());
 }
 
 TEST(ElapsedTimeText, ShowsHoursWithinTheDay) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,14 +64,42 @@ TEST(CreateOutputFolder, GivesNothingWhenNoNameCanBeMade) {
     EXPECT_TRUE(CreateOutputFolder(shell).empty());
   }
   {
-    // A desktop that cannot hold folders: missing, or a plain file.
+    // A desktop that cannot hold folders: a plain file, or below one.
     TempFolder root;
     std::ofstream(root.Path() / "file") << "x";
-    for (const auto& desktop : {root.Path() / "missing", root.Path() / "file"}) {
+    for (const auto& desktop : {root.Path() / "file", root.Path() / "file" / "Desktop"}) {
       FakeShell shell;
       shell.desktop = desktop;
-      EXPECT_TRUE(CreateOutputFolder(shell).empty()) << desktop;
+      std::filesystem::path unmade;
+      EXPECT_TRUE(CreateOutputFolder(shell, &unmade).empty()) << desktop;
+      EXPECT_EQ(unmade, desktop);
     }
+  }
+}
+
+TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
+  TempFolder root;
+  FakeShell shell;
+  shell.desktop = root.Path() / "home" / "Desktop";
+  std::filesystem::path unmade = "stale";
+  EXPECT_EQ(CreateOutputFolder(shell, &unmade), Named(*shell.desktop, "新規フォルダ"));
+  EXPECT_TRUE(unmade.empty());
+
+  // Every name taken: the desktop is named, since no single folder is to blame.
+  for (int i = 0; i <= 99; ++i)
+    std::filesystem::create_directory(Named(*shell.desktop, Candidate(i)));
+  EXPECT_TRUE(CreateOutputFolder(shell, &unmade).empty());
+  EXPECT_EQ(unmade, *shell.desktop);
+
+  // A desktop that refuses new entries names the first candidate (root may write anyway).
+  if (geteuid() != 0) {
+    TempFolder locked;
+    std::filesystem::permissions(
+        locked.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    shell.desktop = locked.Path();
+    EXPECT_TRUE(CreateOutputFolder(shell, &unmade).empty());
+    EXPECT_EQ(unmade, Named(locked.Path(), "新規フォルダ"));
+    std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_all);
   }
 }
 
@@ -87,7 +117,8 @@ TEST(OpenFolderInExplorer, PassesThePathAsItIsAndReportsFailure) {
     shell.openSucceeds = false;
     RecordingMessages messages;
     EXPECT_FALSE(OpenFolderInExplorer(shell, messages, folder));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"エクスプローラの起動に失敗しました"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"エクスプローラの起動に失敗しました\n"
+                                                         "/home/user/My Desktop/新規フォルダ2"});
     EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
   }
 }

@@ -24,7 +24,12 @@ struct PerCompanyFixture {
     settings.CheckedCount = table.CheckedCount();
     settings.OutputFolder = PathFromUtf8("/out/新規フォルダ");
   }
-  bool Run() { return GeneratePerCompany(*opened.workbook, *opened.sheets, context); }
+  // Runs the arrangement and shows its failed files as the job does at its end.
+  bool Run() {
+    const bool result = GeneratePerCompany(*opened.workbook, *opened.sheets, context);
+    context.failedFiles.ReportKept(messages);
+    return result;
+  }
   std::vector<std::string> Files() const { return opened.state.FileNames(); }
 
   OpenedTemplate opened;
@@ -32,7 +37,7 @@ struct PerCompanyFixture {
   RecordingProgress progress;
   CompanyTable table;
   GenerationSettings settings;
-  GenerationContext context{table, settings, messages, progress, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}};
 };
 
 const std::vector<TestCompany> kThreeOfFour = {
@@ -105,11 +110,12 @@ TEST(GeneratePerCompany, SameLabelTwiceKeepsTheFirstFileAndGoesOn) {
   EXPECT_EQ(f.Files(), (std::vector<std::string>{
                            "/out/新規フォルダ/A_同名.xlsx", "/out/新規フォルダ/A_同名.pdf",
                            "/out/新規フォルダ/B_別.xlsx", "/out/新規フォルダ/B_別.pdf"}));
-  // The first company's files keep its own figures; the user is told about both refusals.
+  // The first company's files keep its own figures; one box tells about both refusals.
   EXPECT_EQ(f.opened.state.files[0].sheets[0].cells.at("C33"), "2");
-  ASSERT_EQ(f.messages.shown.size(), 2u);
-  EXPECT_NE(f.messages.shown[0].text.find("A_同名.xlsx"), std::string::npos);
-  EXPECT_NE(f.messages.shown[1].text.find("A_同名.pdf"), std::string::npos);
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_NE(f.messages.shown[0].text.find("（全2件）\n　A_同名.xlsx\n　A_同名.pdf\n"),
+            std::string::npos)
+      << f.messages.shown[0].text;
   EXPECT_EQ(f.progress.steps[4], "pos 3");  // a refused save still counts as finished
 }
 

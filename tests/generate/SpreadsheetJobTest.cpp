@@ -149,6 +149,42 @@ TEST(RunSpreadsheetJob, StagedExportFailuresAreReportedAndTheLastOneDecides) {
   }
 }
 
+// A log: every failure on a line of its own.
+class LogMessages : public RecordingMessages {
+ public:
+  bool ListsEveryFailure() const override { return true; }
+};
+
+TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndALineEachInALog) {
+  // Eight companies as PDFs; LibreOffice gave up on the first seven.
+  const auto arrange = [](JobFixture& f) {
+    std::vector<TestCompany> companies;
+    for (int i = 1; i <= 8; ++i) companies.push_back({"C" + std::to_string(i), "社"});
+    f.table = MakeTable(companies);
+    f.settings.CheckedCount = 8;
+    for (int i = 1; i <= 7; ++i)
+      f.state.exportFailures.push_back(
+          {PathFromUtf8("/out/C" + std::to_string(i) + "_社.pdf"), "LibreOfficeが終了しました"});
+  };
+  JobFixture window(Arrangement::PerCompany, OutputKind::Pdf);
+  arrange(window);
+  EXPECT_EQ(window.Run(), 1);  // the last document was made
+  EXPECT_EQ(
+      window.messages.Texts(),
+      std::vector<std::string>{"次のファイルを作成できませんでした（全7件）\n"
+                               "　C1_社.pdf\n　C2_社.pdf\n　C3_社.pdf\n　C4_社.pdf\n　C5_社.pdf\n"
+                               "　ほか2件\n\n最初のエラー：\n/out/C1_社.pdf\n"
+                               "LibreOfficeが終了しました"});
+  EXPECT_EQ(window.messages.shown[0].style, MessageStyle::Error);
+
+  JobFixture batch(Arrangement::PerCompany, OutputKind::Pdf);
+  arrange(batch);
+  LogMessages log;
+  EXPECT_EQ(RunSpreadsheetJob(batch.backend, batch.table, batch.settings, log, batch.progress), 1);
+  ASSERT_EQ(log.shown.size(), 7u);
+  EXPECT_EQ(log.shown[6].text, "/out/C7_社.pdf\nLibreOfficeが終了しました");
+}
+
 TEST(LeadingWholeNumber, ReadsSignAndDigits) {
   EXPECT_EQ(LeadingWholeNumber("16.0"), 16);
   EXPECT_EQ(LeadingWholeNumber("  +12abc"), 12);

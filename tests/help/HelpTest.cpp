@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
@@ -77,6 +79,17 @@ TEST(HelpDialogTest, ResizableWindowWhoseBoxFillsItAndForgetsEdits) {
   }
   CHelpDlg again;
   EXPECT_TRUE(again.TextBox().toPlainText().startsWith(QStringLiteral("\n☆ソフトの概要")));
+}
+
+TEST(HelpDialogTest, OpensWideEnoughThatNoLineWraps) {
+  CHelpDlg help;
+  help.show();
+  QApplication::processEvents();
+  const QPlainTextEdit& box = help.TextBox();
+  const QFontMetrics fm(box.font());
+  const int room = box.viewport()->width() - 2 * static_cast<int>(box.document()->documentMargin());
+  for (const QString& line : box.toPlainText().split(QLatin1Char('\n')))
+    EXPECT_LE(fm.horizontalAdvance(line), room) << line.toStdString();
 }
 
 TEST(AboutDialogTest, ShowsNameAndHistoryNewestFirst) {

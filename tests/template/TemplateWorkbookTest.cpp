@@ -169,6 +169,13 @@ TEST(TemplateWorkbook, ChartsReadOnlyTheirOwnSheetAndLabelMonthsThemselves) {
            it != std::sregex_iterator(); ++it, ++refs)
         EXPECT_EQ((*it)[1].str().rfind("'" + kSheets[i] + "'!", 0), 0u) << (*it)[1].str();
       EXPECT_EQ(refs, 6);  // three series, each with values and month categories
+      // The line of the current year comes from its hidden chart row, whose months still
+      // to come are missing values that draw no line.
+      if (chart->find("<c:lineChart>") != std::string::npos) {
+        EXPECT_NE(chart->find("'" + kSheets[i] + "'!$C$45:$N$45"), std::string::npos);
+        EXPECT_EQ(chart->find("<c:plotVisOnly"), std::string::npos);
+        EXPECT_NE(chart->find("<c:dispBlanksAs val=\"span\"/>"), std::string::npos);
+      }
       EXPECT_NE(chart->find("<c:numFmt formatCode=\"0&quot;月&quot;\" sourceLinked=\"0\"/>"),
                 std::string::npos);
     }
@@ -198,28 +205,22 @@ void SetNumber(pugi::xml_node sheet, const std::string& ref, double value) {
   cell.append_child("v").text().set(value);
 }
 
-TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
-  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
-  rimbalo::test::TempFolder dir;
+// The first sheet as LibreOffice computes it from figures put into its input cells (missing
+// months blank) with the month row of a fiscal year starting in January: the cells as CSV
+// rows, or nothing when LibreOffice failed.
+std::optional<std::vector<std::vector<std::string>>> ComputeWithLibreOffice(
+    const rimbalo::test::TempFolder& dir, const std::array<std::vector<double>, 3>& figures) {
   const fs::path filled = dir.Path() / "filled.xlsx";
   fs::copy_file(RIMBALO_TEMPLATE_FILE, filled);
   const auto xml = ReadPart(filled, "xl/worksheets/sheet1.xml");
-  ASSERT_TRUE(xml);
+  if (!xml) return std::nullopt;
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(xml->c_str()));
+  if (!doc.load_string(xml->c_str())) return std::nullopt;
   auto ws = doc.child("worksheet");
-
-  // 当期, 前期 and 前々期 for four months; the rest stay blank. The second month has no previous
-  // figure and the third a loss the year before, so their ratios must stay empty.
-  const std::array<std::array<double, 4>, 3> figures = {{
-      {100, 50, 30, -20},
-      {80, 0, -10, 40},
-      {70, 20, 10, 5},
-  }};
   const std::array<const char*, 3> rows = {"33", "34", "42"};
   for (int p = 0; p < 3; ++p)
-    for (int m = 0; m < 4; ++m) SetNumber(ws, std::string(1, 'C' + m) + rows[p], figures[p][m]);
-  // Month row as the program writes it for a fiscal year starting in January.
+    for (size_t m = 0; m < figures[p].size(); ++m)
+      SetNumber(ws, std::string(1, static_cast<char>('C' + m)) + rows[p], figures[p][m]);
   for (int m = 0; m < 12; ++m)
     ws.select_node(("sheetData/row/c[@r='" + std::string(1, 'C' + m) + "32']").c_str())
         .node()
@@ -234,51 +235,107 @@ TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
   }
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
-  ASSERT_TRUE(ReplacePart(filled, "xl/worksheets/sheet1.xml", out.str()));
-
-  ASSERT_TRUE(Convert(
-      filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false", dir.Path()));
+  if (!ReplacePart(filled, "xl/worksheets/sheet1.xml", out.str())) return std::nullopt;
+  if (!Convert(filled, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+               dir.Path()))
+    return std::nullopt;
   std::ifstream csv(dir.Path() / "filled.csv");
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(csv, line);) {
     std::vector<std::string> fields;
     std::istringstream in(line);
-    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    for (std::string f; std::getline(in, f, ',');) {
+      if (f.size() > 2 && f.front() == '"') f = f.substr(1, f.size() - 2);
+      fields.push_back(f);
+    }
     fields.resize(15);
     lines.push_back(fields);
   }
-  ASSERT_GE(lines.size(), 43u);
-  // Row number (1-based) and columns C..F, then O, as LibreOffice shows them.
-  auto at = [&](int row, char col) { return lines[row - 1][col - 'A']; };
-  const struct {
-    int row;
-    std::array<std::string, 5> cdefo;
-  } expected[] = {
-      {32, {"1", "2", "3", "4", "合計"}},
-      {35, {"20", "50", "40", "-60", "50"}},      // 前年差
-      {36, {"125%", "", "", "-50%", "145.45%"}},  // 前年比: blank without a positive base
-      {37, {"100", "150", "180", "160", ""}},     // 当期累計
-      {38, {"80", "80", "70", "110", ""}},        // 前期累計
-      {39, {"20", "70", "110", "50", ""}},        // 累計前年差
-      {40, {"125%", "187.5%", "257.14%", "145.45%", ""}},  // 累計前年比
-      {42, {"70", "20", "10", "5", "105"}},                // 前々期 and its total
-      {43, {"70", "90", "100", "105", ""}},                // 前々期累計
-  };
+  return lines;
+}
+
+// Row number (1-based) and the expected texts from column C on, as LibreOffice shows them;
+// a percentage is compared as a number, "*" is not compared.
+struct ExpectedRow {
+  int row;
+  std::vector<std::string> fromC;
+};
+
+void ExpectRows(const std::vector<std::vector<std::string>>& lines,
+                const std::vector<ExpectedRow>& expected) {
   for (const auto& e : expected) {
     SCOPED_TRACE("row " + std::to_string(e.row));
-    const std::array<char, 5> cols = {'C', 'D', 'E', 'F', 'O'};
-    for (int k = 0; k < 5; ++k) {
-      std::string got = at(e.row, cols[k]);
-      if (got.size() > 2 && got.front() == '"') got = got.substr(1, got.size() - 2);
-      if (e.cdefo[k].find('%') != std::string::npos && got.find('%') != std::string::npos) {
-        EXPECT_NEAR(std::stod(got), std::stod(e.cdefo[k]), 0.01) << cols[k];
+    ASSERT_GE(lines.size(), static_cast<size_t>(e.row));
+    for (size_t k = 0; k < e.fromC.size(); ++k) {
+      const std::string got = lines[e.row - 1][2 + k];
+      const std::string& want = e.fromC[k];
+      if (want == "*") continue;
+      const char col = static_cast<char>('C' + k);
+      if (want.find('%') != std::string::npos && got.find('%') != std::string::npos) {
+        EXPECT_NEAR(std::stod(got), std::stod(want), 0.01) << col;
       } else {
-        EXPECT_EQ(got, e.cdefo[k]) << cols[k];
+        EXPECT_EQ(got, want) << col;
       }
     }
   }
-  EXPECT_EQ(at(33, 'O'), "160");
-  EXPECT_EQ(at(34, 'O'), "110");
+}
+
+TEST(TemplateWorkbook, LibreOfficeComputesTheTableFromTheInputCells) {
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
+  // 当期, 前期 and 前々期 for four months; the rest stay blank. The second month has no previous
+  // figure and the third a loss the year before, so their ratios must stay empty. The year
+  // is not over, so the totals are not compared.
+  const auto lines =
+      ComputeWithLibreOffice(dir, {{{100, 50, 30, -20}, {80, 0, -10, 40}, {70, 20, 10, 5}}});
+  ASSERT_TRUE(lines);
+  const std::string _ = "*";
+  ExpectRows(*lines, {
+                         {32, {"1", "2", "3", "4", _, _, _, _, _, _, _, _, "合計"}},
+                         {33, {"100", "50", "30", "-20"}},
+                         {35, {"20", "50", "40", "-60", _, _, _, _, _, _, _, _, ""}},  // 前年差
+                         {36, {"125%", "", "", "-50%", _, _, _, _, _, _, _, _, ""}},   // 前年比
+                         {37, {"100", "150", "180", "160", ""}},              // 当期累計
+                         {38, {"80", "80", "70", "110", "110"}},              // 前期累計
+                         {39, {"20", "70", "110", "50", ""}},                 // 累計前年差
+                         {40, {"125%", "187.5%", "257.14%", "145.45%", ""}},  // 累計前年比
+                         {42, {"70", "20", "10", "5", _, _, _, _, _, _, _, _, "105"}},
+                         {43, {"70", "90", "100", "105", "105"}},  // 前々期累計
+                     });
+  EXPECT_EQ((*lines)[32][14], "160");
+  EXPECT_EQ((*lines)[33][14], "110");
+}
+
+TEST(TemplateWorkbook, LibreOfficeLeavesTheMonthsToComeOfAnUnfinishedYearBlank) {
+  if (!rimbalo::FindOnPath({"soffice"})) GTEST_SKIP() << "LibreOffice is not installed";
+  rimbalo::test::TempFolder dir;
+  // Seven months of the current year as the program writes them: 0 for the months still to
+  // come, and a real 0 in the third month, before the last figure.
+  const std::vector<double> previous = {80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190};
+  const auto lines = ComputeWithLibreOffice(
+      dir, {{{100, 110, 0, 120, 130, -10, 140, 0, 0, 0, 0, 0}, previous, previous}});
+  ASSERT_TRUE(lines);
+  const std::string _ = "*";
+  ExpectRows(
+      *lines,
+      {
+          {35, {"20", "20", "-100", "10", "10", "-140", "0", "", "", "", "", "", ""}},
+          {36,
+           {"125%", "122.22%", "0%", "109.09%", "108.33%", "-7.69%", "100%", "", "", "", "", "",
+            ""}},
+          {37, {"100", "210", "210", "330", "460", "450", "590", "", "", "", "", ""}},
+          {38,
+           {"80", "170", "270", "380", "500", "630", "770", "920", "1080", "1250", "1430", "1620"}},
+          {39, {"20", "40", "-60", "-50", "-40", "-180", "-180", "", "", "", "", ""}},
+          {40, {_, _, _, _, _, _, "76.62%", "", "", "", "", ""}},
+          // The previous years are whole.
+          {43,
+           {"80", "170", "270", "380", "500", "630", "770", "920", "1080", "1250", "1430", "1620"}},
+          // The trend chart's row: the year so far, then gaps; O45 counts its months.
+          {45,
+           {"100", "110", "0", "120", "130", "-10", "140", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A",
+            "7"}},
+      });
 }
 
 TEST(TemplateWorkbook, PreviewPrintsAsOneA4PagePerSheet) {

@@ -191,6 +191,37 @@ sleep 600
   EXPECT_EQ(count, 2);
 }
 
+TEST(PdfRenderer, StopEndsTheProcessesKeepsWhatWasFinishedAndRemovesTheRest) {
+  TempFolder dir;
+  // Finishes its first document, leaves the second half-written, then works on.
+  auto fake = WriteScript(dir / "soffice", R"sh(
+[ "$1" = "--version" ] && exit 0
+echo x >> "$(dirname "$0")/calls"
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '%%PDF-1.4\n%%%%EOF\n' > "$out/s0.pdf"
+printf '%%PDF-1.4\n' > "$out/s1.pdf"
+sleep 600 &
+echo $! >> "$(dirname "$0")/helpers"
+sleep 600
+)sh");
+  PdfRenderer renderer({.executable = fake, .maxProcesses = 1});
+  bool stop = false;
+  auto outcomes = renderer.Render(
+      Sources(dir, 3), dir / "work", [&](int done) { stop = done >= 1; }, {}, [&] { return stop; });
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_TRUE(outcomes[0].error.empty()) << outcomes[0].error;
+  EXPECT_TRUE(std::filesystem::exists(outcomes[0].pdf));
+  for (int i : {1, 2}) {
+    EXPECT_NE(outcomes[i].error.find("中止"), std::string::npos) << outcomes[i].error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "work" / "out" / "s1.pdf"));
+  EXPECT_EQ(CountLines(ReadText(dir / "calls")), 1) << "nothing is retried after a stop";
+  std::istringstream helpers(ReadText(dir / "helpers"));
+  int pid = 0;
+  while (helpers >> pid) EXPECT_FALSE(IsRunning(pid)) << "helper " << pid << " still runs";
+}
+
 TEST(OfficeInstall, FindsMajorMinor) {
   EXPECT_EQ(FindMajorMinor("LibreOffice 7.4.7.2 40(Build:2)"), "7.4");
   EXPECT_EQ(FindMajorMinor("LibreOffice 24.2"), "24.2");

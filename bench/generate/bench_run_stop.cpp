@@ -1,0 +1,147 @@
+// A run of the window's kind, its job on a thread of its own, through the native backend
+// with LibreOffice: prints how far the bar moved in the first seconds, and the time from a
+// stop (中止) to the run handing the window back.
+// Usage: bench_run_stop [companies (100)] [stop after seconds (20)] [--pdf-only]
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "generate/GenerationRun.h"
+#include "generate/native/NativeBackend.h"
+#include "tests/e2e/RunHarness.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TempFolder.h"
+
+using namespace rimbalo;
+using namespace rimbalo::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window's bar as the job moves it from its thread.
+class SampledBar : public Progress {
+ public:
+  void SetRange(int lower, int upper) override {
+    lower_ = lower;
+    upper_ = upper;
+  }
+  void SetPosition(int position) override { fraction_ = Fraction(position); }
+  void SetText(const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    text_ = text;
+  }
+  double Done() const { return fraction_; }
+  std::string Text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  double Fraction(int position) const {
+    return upper_ > lower_ ? double(position - lower_) / (upper_ - lower_) : 0.0;
+  }
+  std::atomic<int> lower_{0};
+  std::atomic<int> upper_{0};
+  std::atomic<double> fraction_{0};
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
+// Runs the job on a thread; the caller hands its result back when the thread is done.
+class ThreadRunner : public JobRunner {
+ public:
+  ThreadRunner(Messages& messages, Progress& progress) : messages_(messages), progress_(progress) {}
+  void Start(std::function<int(Messages&, Progress&)> job, std::function<void(int)> done) override {
+    done_ = std::move(done);
+    thread_ = std::thread([this, job = std::move(job)] {
+      result_ = job(messages_, progress_);
+      finished_ = true;
+    });
+  }
+  bool Finished() const { return finished_; }
+  void HandBack() {
+    thread_.join();
+    done_(result_);
+  }
+
+ private:
+  Messages& messages_;
+  Progress& progress_;
+  std::thread thread_;
+  std::function<void(int)> done_;
+  std::atomic<bool> finished_{false};
+  int result_ = 0;
+};
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int companies = argc > 1 ? std::atoi(argv[1]) : 100;
+  const double stopAfter = argc > 2 ? std::atof(argv[2]) : 20.0;
+  const bool pdfOnly = argc > 3 && std::string(argv[3]) == "--pdf-only";
+
+  TempFolder work;
+  std::vector<Company> list;
+  for (int i = 0; i < companies; ++i)
+    list.push_back(
+        {std::to_string(1000 + i), "株式会社テスト" + std::to_string(i + 1), true, i + 1});
+  CompanyTable table;
+  RecordingMessages loadMessages;
+  LoadCompanies(list, work.Path(), table, loadMessages);
+
+  GenerationSettings options;
+  options.FileType = pdfOnly ? OutputKind::Pdf : OutputKind::WorkbookAndPdf;
+  options.Houhou = Arrangement::PerCompany;
+  options.NowText = "2023年3月現在";
+  FakeWindow window(options);
+  RecordingMessages messages;
+  messages.answer = MessageAnswer::No;  // the completion question: do not open the folder
+  messages.answers = {MessageAnswer::Yes};
+  FakeShell shell;
+  shell.desktop = work.Path() / "Desktop";
+  NativeBackend backend;
+  SampledBar bar;
+  RecordingMessages jobMessages;
+  ThreadRunner runner(jobMessages, bar);
+  StopRequest stop;
+  GenerationSettings settings;
+  RunServices services{messages, bar, shell, backend, {BinaryDir()}, &runner, &stop};
+
+  const auto started = Clock::now();
+  RunGeneration(table, settings, window, services);
+  std::printf("companies %d, %s, stop after %.0f s\n", companies,
+              pdfOnly ? "PDF" : "workbook + PDF", stopAfter);
+  Clock::time_point stopped{};
+  double lastPrinted = -1;
+  while (!runner.Finished()) {
+    const double t = Seconds(Clock::now() - started);
+    if (t - lastPrinted >= 1.0) {
+      std::printf("  %5.1f s  bar %5.1f %%  %s\n", t, bar.Done() * 100, bar.Text().c_str());
+      std::fflush(stdout);
+      lastPrinted = t;
+    }
+    if (stopped == Clock::time_point{} && t >= stopAfter) {
+      stopped = Clock::now();
+      stop.Request();
+      std::printf("  %5.1f s  中止\n", t);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  runner.HandBack();
+  const auto ready = Clock::now();
+  if (stopped != Clock::time_point{})
+    std::printf("中止 to window ready: %.2f s\n", Seconds(ready - stopped));
+  std::printf("run: %.1f s; window's last message:\n%s\n", Seconds(ready - started),
+              messages.shown.empty() ? "" : messages.shown.back().text.c_str());
+  return 0;
+}

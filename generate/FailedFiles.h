@@ -1,0 +1,37 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/Messages.h"
+
+namespace rimbalo {
+
+// A document of the run that was not made, and the text that tells why.
+struct FailedFile {
+  std::filesystem::path file;
+  std::string description;  // as shown when it is the only failure
+};
+
+// The documents of one run that failed. A log takes one line per document as it fails;
+// a window gets one box at the end, however many failed (LibreOffice killed, a broken
+// template), instead of a box per document to click away.
+class FailedFiles {
+ public:
+  // Documents named by name in the one box; the rest are counted.
+  static constexpr int kNamedInBox = 5;
+
+  // Shows `description` at once where `messages` is a log, else keeps it for the one box.
+  void Add(Messages& messages, const std::filesystem::path& file, const std::string& description);
+  // Shows what was kept: a single failure as it is, several in one box naming the first
+  // kNamedInBox documents and the count. Empties the list.
+  void ReportKept(Messages& messages);
+  // How many documents failed so far.
+  int Count() const { return count_; }
+
+ private:
+  std::vector<FailedFile> kept_;
+  int count_ = 0;
+};
+
+}  // namespace rimbalo

@@ -1,0 +1,165 @@
+#include "generate/RunProgress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace rimbalo {
+namespace {
+
+// Filling and saving a company, its PDF snapshot included, takes milliseconds; rendering
+// its PDF a good part of a second (measured with LibreOffice on two cores). The workbooks
+// still get a visible step of the bar. Copying the sheets of one workbook for all takes
+// about a third of filling them.
+constexpr double kCompaniesShareWithPdf = 0.05;
+constexpr double kCopiesShareOfCompanies = 0.35;
+// Before this much of the run and this many seconds an estimate would only jump about.
+constexpr double kEstimateFromDone = 0.02;
+constexpr double kEstimateFromSeconds = 3.0;
+
+double SteadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string TimeLeftText(double seconds) {
+  long long whole = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
+  // Steps of 5 s below two minutes, of a minute above: an estimate is not that exact.
+  if (whole < 120) {
+    whole = std::max(5LL, (whole + 4) / 5 * 5);
+    if (whole < 60) return "残り約" + std::to_string(whole) + "秒";
+    return "残り約" + std::to_string(whole / 60) + "分" +
+           (whole % 60 ? std::to_string(whole % 60) + "秒" : "");
+  }
+  const long long minutes = (whole + 59) / 60;
+  if (minutes < 60) return "残り約" + std::to_string(minutes) + "分";
+  return "残り約" + std::to_string(minutes / 60) + "時間" +
+         (minutes % 60 ? std::to_string(minutes % 60) + "分" : "");
+}
+
+RunProgress::RunProgress(Progress& bar, const StopRequest& stop, int companies,
+                         Arrangement arrangement, OutputKind kind, std::function<double()> clock)
+    : bar_(bar),
+      stop_(stop),
+      companies_(std::max(1, companies)),
+      allInOne_(arrangement != Arrangement::PerCompany),
+      pdf_(WritesPdf(kind)),
+      clock_(clock ? std::move(clock) : std::function<double()>(SteadyNow)),
+      phaseStarted_(clock_()) {
+  bar_.SetRange(0, kBarRange);
+  bar_.SetPosition(0);
+  shownBar_ = 0;
+  Show();
+}
+
+double RunProgress::Share(RunPhase phase) const {
+  const double companies = pdf_ ? kCompaniesShareWithPdf : 1.0;
+  const double copies = allInOne_ && companies_ > 1 ? companies * kCopiesShareOfCompanies : 0.0;
+  switch (phase) {
+    case RunPhase::SheetCopies:
+      return copies;
+    case RunPhase::Companies:
+      return companies - copies;
+    case RunPhase::Pdfs:
+      return pdf_ ? 1.0 - companies : 0.0;
+  }
+  return 0.0;
+}
+
+double RunProgress::Start(RunPhase phase) const {
+  double start = 0;
+  for (RunPhase before : {RunPhase::SheetCopies, RunPhase::Companies, RunPhase::Pdfs}) {
+    if (before == phase) break;
+    start += Share(before);
+  }
+  return start;
+}
+
+void RunProgress::BeginPhase(RunPhase phase) {
+  phase_ = phase;
+  phaseStarted_ = clock_();
+  lower_ = upper_ = position_ = 0;
+  Show();
+}
+
+void RunProgress::SetRange(int lower, int upper) {
+  // A new range within a phase starts its count again only when it is another count.
+  if (lower != lower_ || upper != upper_) position_ = lower;
+  lower_ = lower;
+  upper_ = upper;
+  Show();
+}
+
+void RunProgress::SetPosition(int position) {
+  // The arrangements put the bar back to 0 when a pass ends: the run's bar never goes back.
+  position_ = std::max(position_, std::clamp(position, lower_, std::max(lower_, upper_)));
+  Show();
+}
+
+double RunProgress::Done() const {
+  const double inPhase =
+      upper_ > lower_ ? static_cast<double>(position_ - lower_) / (upper_ - lower_) : 0.0;
+  return std::clamp(Start(phase_) + Share(phase_) * inPhase, 0.0, 1.0);
+}
+
+std::string RunProgress::Text(double done) const {
+  std::string text;
+  const int count = upper_ - lower_;
+  const int at = position_ - lower_;
+  switch (phase_) {
+    case RunPhase::SheetCopies:
+      text = "シート準備中";
+      break;
+    case RunPhase::Companies: {
+      // One workbook for all counts sheets, two per company.
+      const int perCompany = allInOne_ ? 2 : 1;
+      const int finished = count > 0 ? at / perCompany : 0;
+      text = std::to_string(finished) + "/" + std::to_string(companies_) + "社 作成中";
+      break;
+    }
+    case RunPhase::Pdfs:
+      // One document per company can be counted as companies; parts of one workbook not.
+      if (count == companies_ && !allInOne_) {
+        text = std::to_string(at) + "/" + std::to_string(companies_) + "社 PDF作成中";
+      } else {
+        text = "PDF作成中";
+      }
+      break;
+  }
+  if (stop_.Requested()) return text + "　中止しています";
+  // Estimated from the current phase alone: the phases go at very different speeds, and
+  // LibreOffice's start would make an estimate over the whole run wildly wrong. The later
+  // phases are reckoned at the same pace per share of the bar.
+  const double inPhase = count > 0 ? static_cast<double>(at) / count : 0.0;
+  const double elapsed = clock_() - phaseStarted_;
+  if (inPhase >= kEstimateFromDone && elapsed >= kEstimateFromSeconds && done < 1.0) {
+    const double secondsPerShare = elapsed / (inPhase * Share(phase_));
+    text += "　" + TimeLeftText(secondsPerShare * (1.0 - done));
+  }
+  return text;
+}
+
+void RunProgress::Show() {
+  const double done = Done();
+  const int position = static_cast<int>(done * kBarRange);
+  if (position != shownBar_) {
+    bar_.SetPosition(position);
+    shownBar_ = position;
+  }
+  std::string text = Text(done);
+  if (text != shownText_) {
+    bar_.SetText(text);
+    shownText_ = std::move(text);
+  }
+}
+
+void RunProgress::Clear() {
+  bar_.SetPosition(0);
+  bar_.SetText("");
+  shownBar_ = 0;
+  shownText_.clear();
+}
+
+}  // namespace rimbalo

@@ -1,0 +1,118 @@
+#include "generate/RunProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/RecordingProgress.h"
+
+namespace rimbalo::test {
+namespace {
+
+// The window's bar as a run leaves it: its last position and text.
+class Bar : public RecordingProgress {
+ public:
+  int position = -1;
+  std::string text;
+  void SetPosition(int p) override {
+    RecordingProgress::SetPosition(p);
+    position = p;
+  }
+  void SetText(const std::string& t) override { text = t; }
+};
+
+struct Step {
+  RunPhase phase;
+  int upper;
+  int position;
+};
+
+TEST(RunProgress, WeighsThePhasesByTheirWorkAndNeverGoesBack) {
+  const struct {
+    const char* what;
+    int houhou;
+    int fileType;
+    std::vector<Step> steps;
+    int bar;  // of RunProgress::kBarRange
+    std::string text;
+  } cases[] = {
+      {"workbooks only", 0, 0, {{RunPhase::Companies, 100, 37}}, 370, "37/100社 作成中"},
+      {"workbooks before PDFs", 0, 1, {{RunPhase::Companies, 100, 40}}, 20, "40/100社 作成中"},
+      {"PDFs after workbooks",
+       0,
+       2,
+       {{RunPhase::Companies, 100, 100}, {RunPhase::Pdfs, 100, 37}},
+       401,
+       "37/100社 PDF作成中"},
+      // The arrangement puts its bar back to 0 at the end of its pass.
+      {"a pass's reset",
+       0,
+       0,
+       {{RunPhase::Companies, 100, 60}, {RunPhase::Companies, 100, 0}},
+       600,
+       "60/100社 作成中"},
+      {"copies of one workbook", 1, 1, {{RunPhase::SheetCopies, 198, 99}}, 8, "シート準備中"},
+      {"sheets of one workbook count two per company",
+       2,
+       1,
+       {{RunPhase::SheetCopies, 198, 198}, {RunPhase::Companies, 200, 100}},
+       33,
+       "50/100社 作成中"},
+      {"parts of one PDF", 1, 1, {{RunPhase::Pdfs, 5, 2}}, 430, "PDF作成中"},
+  };
+  for (const auto& c : cases) {
+    Bar bar;
+    StopRequest stop;
+    double now = 0;
+    RunProgress progress(bar, stop, 100, ChoiceFromIndex<Arrangement>(c.houhou),
+                         ChoiceFromIndex<OutputKind>(c.fileType), [&] { return now; });
+    std::optional<RunPhase> phase;
+    for (const Step& step : c.steps) {
+      if (phase != step.phase) progress.BeginPhase(step.phase);
+      phase = step.phase;
+      progress.SetRange(0, step.upper);
+      progress.SetPosition(step.position);
+    }
+    EXPECT_EQ(bar.steps.front(), "range 0 1000") << c.what;
+    EXPECT_EQ(bar.position, c.bar) << c.what;
+    EXPECT_EQ(bar.text, c.text) << c.what;
+  }
+}
+
+TEST(RunProgress, TellsTheTimeLeftOnceItCanBeEstimatedAndWhenStopping) {
+  Bar bar;
+  StopRequest stop;
+  double now = 100;
+  RunProgress progress(bar, stop, 10, Arrangement::PerCompany, OutputKind::Workbook,
+                       [&] { return now; });
+  progress.BeginPhase(RunPhase::Companies);
+  progress.SetRange(0, 10);
+  now = 101;
+  progress.SetPosition(5);
+  EXPECT_EQ(bar.text, "5/10社 作成中");  // one second says little
+  now = 120;
+  progress.SetPosition(5);
+  EXPECT_EQ(bar.text, "5/10社 作成中　残り約20秒");
+  stop.Request();
+  EXPECT_TRUE(progress.StopRequested());
+  progress.SetPosition(6);
+  EXPECT_EQ(bar.text, "6/10社 作成中　中止しています");
+  progress.Clear();
+  EXPECT_EQ(bar.position, 0);
+  EXPECT_EQ(bar.text, "");
+}
+
+TEST(TimeLeftText, RoundsToStepsThatDoNotFlicker) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0.2, "残り約5秒"},       {12, "残り約15秒"}, {60, "残り約1分"},
+               {83, "残り約1分25秒"},    {121, "残り約3分"}, {3600, "残り約1時間"},
+               {5000, "残り約1時間24分"}};
+  for (const auto& c : cases) EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
+}
+
+}  // namespace
+}  // namespace rimbalo::test
