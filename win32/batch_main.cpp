@@ -48,6 +48,7 @@ int wmain(int argc, wchar_t** argv) {
   rimbalo::TerminalProgress progress(stderr, _isatty(_fileno(stderr)) != 0);
   rimbalo::StderrMessages messages(stderr, progress);
   rimbalo::BatchEnvironment env{
-      profile, shell, messages, progress, stderr, std::cout, rimbalo::win32::ExecutableDir(), now};
+      profile, shell, messages, progress, stderr, std::cout, {rimbalo::win32::ExecutableDir()},
+      now};
   return rimbalo::RunBatch(args, env);
 }
