@@ -104,6 +104,7 @@ TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
   for (Arrangement houhou : {Arrangement::PerCompany, Arrangement::AllByCompany}) {
     SCOPED_TRACE(ChoiceIndex(houhou));
     RecordingMessages messages;
+    messages.listsEveryFailure = true;
     CompanyTable table;
     LoadCompanies(two_, dir_ / "work", table, messages);
     GenerationSettings settings = Options(houhou, OutputKind::WorkbookAndPdf);

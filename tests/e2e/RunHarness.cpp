@@ -58,6 +58,8 @@ RunOutcome Generate(const std::vector<Company>& companies, const GenerationSetti
                     const std::filesystem::path& executableDir) {
   RunOutcome outcome;
   CompanyTable table;
+  // Each failed file is told on its own, as the batch tool tells it, so tests can count them.
+  outcome.messages.listsEveryFailure = true;
   LoadCompanies(companies, work, table, outcome.messages);
 
   FakeShell shell(desktop);

@@ -91,6 +91,7 @@ TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
   EXPECT_TRUE(CreateOutputFolder(shell, &unmade).empty());
   EXPECT_EQ(unmade, *shell.desktop);
 
+#ifndef _WIN32
   // A desktop that refuses new entries names the first candidate (root may write anyway).
   if (geteuid() != 0) {
     TempFolder locked;
@@ -101,6 +102,7 @@ TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
     EXPECT_EQ(unmade, Named(locked.Path(), "新規フォルダ"));
     std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_all);
   }
+#endif
 }
 
 TEST(OpenFolderInExplorer, PassesThePathAsItIsAndReportsFailure) {

@@ -22,7 +22,7 @@ std::string Entry(zip_t* zip, const std::string& name) {
 
 std::vector<SheetContent> ReadSheets(const std::filesystem::path& workbook) {
   int error = 0;
-  zip_t* zip = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
+  zip_t* zip = zip_open(workbook.string().c_str(), ZIP_RDONLY, &error);
   if (!zip) throw std::runtime_error("cannot open " + workbook.string());
   pugi::xml_document book, rels, styles;
   book.load_string(Entry(zip, "xl/workbook.xml").c_str());

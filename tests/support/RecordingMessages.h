@@ -18,6 +18,10 @@ class RecordingMessages : public Messages {
   std::vector<Shown> shown;
   std::deque<MessageAnswer> answers;
   MessageAnswer answer = MessageAnswer::Yes;
+  // A log's way (one message per failed file) instead of a window's one box for them all.
+  bool listsEveryFailure = false;
+
+  bool ListsEveryFailure() const override { return listsEveryFailure; }
 
   // Records the box and gives the answer it is set up with.
   MessageAnswer Show(const std::string& text, MessageStyle style) override {

@@ -117,7 +117,7 @@ TEST_F(RegistryProfileTest, ValuesOfAnotherTypeOrLengthReadAsAbsent) {
   now.tm_year = 124;
   now.tm_mon = 2;
   now.tm_mday = 1;
-  const RestoredSettings r = ReadSettings(profile, std::filesystem::path(L"C:\\nowhere"), now);
+  const RestoredSettings r = ReadSettings(profile, {std::filesystem::path(L"C:\\nowhere")}, now);
   EXPECT_EQ(r.options.NamePos, NamePosition::Right);
   EXPECT_EQ(r.options.FirstMon, 4);
   EXPECT_EQ(r.options.FileType, OutputKind::WorkbookAndPdf);
