@@ -59,7 +59,8 @@ class MainDialogTest : public ::testing::Test {
                          return std::make_unique<NativeBackend>(
                              PdfRendererOptions{.executable = dir / "no-office"});
                        },
-                       {dir / "exe"}, runner});
+                       {dir / "exe"},
+                       runner});
     core->OnInitDialog(Rect{100, 50, 700, 450}, November2022());
     return *core;
   }
@@ -84,7 +85,7 @@ TEST_F(MainDialogTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_EQ(window.ColourOf(kSalesColour), Colour::FromRgb(255, 0, 0));
   EXPECT_EQ(window.ColourOf(kProfitColour), Colour::FromRgb(0, 0, 255));
   EXPECT_EQ(window.Text(kNowText), "2022年11月現在");
-  EXPECT_EQ(window.Text(kPathBox), PathToUtf8(sample));
+  EXPECT_EQ(window.Text(kPathBox), PathToUtf8(std::filesystem::path(sample).make_preferred()));
   EXPECT_EQ(core->Table().RowCount(), 3);
   EXPECT_EQ(list.fits, 1);
   EXPECT_TRUE(messages.shown.empty());

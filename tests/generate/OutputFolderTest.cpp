@@ -106,7 +106,7 @@ TEST(CreateOutputFolder, MakesAMissingDesktopAndNamesWhatItCouldNotMake) {
 }
 
 TEST(OpenFolderInExplorer, PassesThePathAsItIsAndReportsFailure) {
-  const std::filesystem::path folder = "/home/user/My Desktop/新規フォルダ2";
+  const std::filesystem::path folder = PathFromUtf8("/home/user/My Desktop/新規フォルダ2");
   {
     FakeShell shell;
     RecordingMessages messages;

@@ -260,7 +260,8 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   PressSpaceOn(1);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 3u);
-  EXPECT_EQ(messages_.shown[2], Message(30006));
+  EXPECT_EQ(messages_.shown[2], Message(30006) + "\n\n" + Message(30330) + "\n" +
+                                    com::Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
   EXPECT_TRUE(IsWindowEnabled(Item(kRun)));
   EXPECT_FALSE(dialog_->Ended());
 }

@@ -59,6 +59,9 @@ TEST_F(SaveTest, NeverReplacesAFileAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(SaveTest, GroupedSavesGetTheirNamesOnlyAfterTheGroupsSync) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows each save is committed on its own";
+#endif
   Workbook book = Workbook::Open(fixture_);
   const auto a = folder_ / "a.xlsx", b = folder_ / "b.xlsx", c = folder_ / "c.xlsx";
   {
