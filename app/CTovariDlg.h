@@ -104,12 +104,15 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void RepaintRows() override;
   std::vector<int> SelectedRows() const override;
 
+  // Records the resize rule's margins from the controls' places in a `client`-sized window.
+  void MeasureMargins(QSize client);
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);
   void ConnectSignals();
 
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
   bool centred_ = false;
+  bool fitting_ = false;  // while the window takes the size of a smaller font
   CompanyTableModel* model_ = nullptr;
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -30,7 +30,7 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   HelpTextBox* box = nullptr;
   builder.Build(*this, [&box](const ControlTemplate& c, QWidget* parent) -> QWidget* {
     if (c.id != help_dialog::kText) return nullptr;
-    box = new HelpTextBox(parent);
+    box = new HelpTextBox(QString::fromStdString(HelpSeparator()), parent);
     box->setFrameShape(QFrame::NoFrame);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return box;
@@ -77,6 +77,12 @@ void CHelpDlg::resizeEvent(QResizeEvent* event) {
 void CHelpDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!firstShow_ || !text_) return;
+  // At a large scale the window may not fit the screen's free area, title bar included.
+  if (const QScreen* s = screen()) {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = (s->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+    if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+  }
   // Open at the top with nothing selected.
   QTextCursor cursor = text_->textCursor();
   cursor.movePosition(QTextCursor::Start);

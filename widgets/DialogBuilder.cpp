@@ -33,8 +33,13 @@ QString Text(const char* utf8) {
 
 }  // namespace
 
-DialogBuilder::DialogBuilder(const DialogTemplate& dialog)
-    : dialog_(dialog), font_(DialogFont(dialog)) {
+DialogBuilder::DialogBuilder(const DialogTemplate& dialog) : dialog_(dialog) {
+  UseFont(DialogFont(dialog));
+  fullBaseY_ = baseY_;
+}
+
+void DialogBuilder::UseFont(const QFont& font) {
+  font_ = font;
   const QFontMetrics fm(font_);
   const int alphabet =
       fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
@@ -78,12 +83,8 @@ void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
     if (c.style & kGroupStart) group = nullptr;
     QWidget* w = custom ? custom(c, &dialog) : nullptr;
     if (!w) w = Make(c, dialog);
-    w->setGeometry(ToPixels(c.x, c.y, c.width, c.height));
-    if (c.kind == ControlKind::ComboBox) {
-      // The template's height is the dropped list; the closed box is as tall as its font.
-      w->resize(w->width(), w->sizeHint().height());
-    }
-    if (c.kind == ControlKind::Icon) w->resize(32, 32);
+    Place(c, w);
+    placed_.emplace_back(&c, w);
     if (c.kind == ControlKind::Radio) {
       if (!group) group = new QButtonGroup(&dialog);
       auto* radio = static_cast<QRadioButton*>(w);
@@ -96,6 +97,41 @@ void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
   }
   // A frame only surrounds its controls: it stays behind them and takes no clicks.
   if (frame) frame->lower();
+}
+
+void DialogBuilder::Place(const ControlTemplate& c, QWidget* w) const {
+  w->setGeometry(ToPixels(c.x, c.y, c.width, c.height));
+  if (c.kind == ControlKind::ComboBox) {
+    // The template's height is the dropped list; the closed box is as tall as its font.
+    w->resize(w->width(), w->sizeHint().height());
+  }
+  if (c.kind == ControlKind::Icon) w->resize(32, 32);
+  if (c.kind == ControlKind::ImageButton && baseY_ < fullBaseY_) {
+    // A shrunk button keeps room around its picture.
+    if (const ImageButtonInit* init = dialog_.FindImageButton(c.id)) {
+      static_cast<QAbstractButton*>(w)->setIconSize(
+          QSize(init->imageWidth * baseY_ / fullBaseY_, init->imageHeight * baseY_ / fullBaseY_));
+    }
+  }
+}
+
+bool DialogBuilder::FitInto(QDialog& dialog, QSize room) {
+  const auto fits = [&] {
+    const QSize size = DialogSize();
+    return size.width() <= room.width() && size.height() <= room.height();
+  };
+  if (fits()) return false;
+  // Below half its size the text is no longer read comfortably; the window then stays
+  // as small as that and the caller caps it.
+  const qreal smallest = dialog_.pointSize / 2.0;
+  QFont font = font_;
+  for (qreal size = font.pointSizeF() - 0.25; size >= smallest && !fits(); size -= 0.25) {
+    font.setPointSizeF(size);
+    UseFont(font);
+  }
+  dialog.setFont(font_);
+  for (const auto& [c, w] : placed_) Place(*c, w);
+  return true;
 }
 
 QWidget* DialogBuilder::Make(const ControlTemplate& c, QDialog& dialog) {

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "dialog/DialogTemplate.h"
 
@@ -36,6 +38,10 @@ class DialogBuilder {
   // Sets the font, caption and size on `dialog` and creates every control in template order
   // (which is also the tab order); `custom` may supply widgets for some controls.
   void Build(QDialog& dialog, const Factory& custom = {});
+  // When the dialog's client size exceeds `room`, shrinks the font, and with it every
+  // control's place and size, until the dialog fits (or the font reaches half its size).
+  // Returns whether anything changed; the dialog's own size is left to the caller.
+  bool FitInto(QDialog& dialog, QSize room);
   // The widget made for control `id`, or nullptr.
   QWidget* Control(int id) const;
   // The exclusive group that radio button `id` belongs to, or nullptr.
@@ -43,11 +49,17 @@ class DialogBuilder {
 
  private:
   QWidget* Make(const ControlTemplate& c, QDialog& dialog);
+  // Takes `font` as the dialog font and derives the base units from it.
+  void UseFont(const QFont& font);
+  // Puts `w` at the template's place for `c` in the current base units.
+  void Place(const ControlTemplate& c, QWidget* w) const;
 
   const DialogTemplate& dialog_;
   QFont font_;
   int baseX_ = 0;
   int baseY_ = 0;
+  int fullBaseY_ = 0;  // the vertical base unit at the template's own font size
+  std::vector<std::pair<const ControlTemplate*, QWidget*>> placed_;
   std::map<int, QWidget*> controls_;
   std::map<int, QButtonGroup*> groups_;
 };
