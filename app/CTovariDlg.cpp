@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <ctime>
 
 #include "app/CompanyListView.h"
@@ -329,14 +330,43 @@ void CTovariDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
+  FitToScreen();
+}
+
+void CTovariDlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  FitToFrame();
+}
+
+void CTovariDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) FitToFrame();
+}
+
+void CTovariDlg::FitToFrame() {
+  // A window manager's frame is known only once the window is on the screen (it is then
+  // placed or activated): the window is fitted and centred again with it, once.
+  if (!centred_ || !frame_.isNull() || isMaximized() || isFullScreen()) return;
+  if (!FrameSize().isNull()) FitToScreen();
+}
+
+QSize CTovariDlg::FrameSize() const {
+  // Asked of the window itself: the widget's copy is not renewed when the frame arrives.
+  const QWindow* window = windowHandle();
+  if (!window) return QSize(0, 0);
+  const QMargins m = window->frameMargins();
+  return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void CTovariDlg::FitToScreen() {
   const QScreen* s = screen();
   if (!s) return;
   // At a large scale the template's size can exceed the screen's free area (title bar
   // included): the controls are then placed in a smaller font so that all of them stay
   // in reach, and the window's smallest size is the size it opens with.
   const QRect available = s->availableGeometry();
-  const QSize frame = frameGeometry().size() - size();
-  const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+  frame_ = FrameSize();
+  const QSize room = (available.size() - frame_).expandedTo(QSize(1, 1));
   if (builder_.FitInto(*this, room)) {
     const QSize fitted = builder_.DialogSize();
     setMinimumSize(fitted);
@@ -349,7 +379,9 @@ void CTovariDlg::showEvent(QShowEvent* event) {
   }
   setMinimumSize(minimumSize().boundedTo(room));
   if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
-  move(available.center() - rect().center());
+  const QSize outer = size() + frame_;
+  move(available.x() + (available.width() - outer.width()) / 2,
+       available.y() + (available.height() - outer.height()) / 2);
 }
 
 void CTovariDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/ColorButton.h"
@@ -23,8 +24,8 @@ namespace rimbalo {
 namespace {
 
 // Dialog units to pixels, rounded as the platform's MulDiv rounds.
-int Scale(int units, int base, int divisor) {
-  return static_cast<int>(std::lround(static_cast<double>(units) * base / divisor));
+int Scale(int units, double base, int divisor) {
+  return static_cast<int>(std::lround(units * base / divisor));
 }
 
 QString Text(const char* utf8) {
@@ -33,13 +34,8 @@ QString Text(const char* utf8) {
 
 }  // namespace
 
-DialogBuilder::DialogBuilder(const DialogTemplate& dialog) : dialog_(dialog) {
-  UseFont(DialogFont(dialog));
-  fullBaseY_ = baseY_;
-}
-
-void DialogBuilder::UseFont(const QFont& font) {
-  font_ = font;
+DialogBuilder::DialogBuilder(const DialogTemplate& dialog)
+    : dialog_(dialog), font_(DialogFont(dialog)) {
   const QFontMetrics fm(font_);
   const int alphabet =
       fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
@@ -64,8 +60,10 @@ QFont DialogBuilder::DialogFont(const DialogTemplate& dialog) {
 }
 
 QRect DialogBuilder::ToPixels(int x, int y, int width, int height) const {
-  return QRect(Scale(x, baseX_, 4), Scale(y, baseY_, 8), Scale(width, baseX_, 4),
-               Scale(height, baseY_, 8));
+  const double baseX = baseX_ * scale_;
+  const double baseY = baseY_ * scale_;
+  return QRect(Scale(x, baseX, 4), Scale(y, baseY, 8), Scale(width, baseX, 4),
+               Scale(height, baseY, 8));
 }
 
 QSize DialogBuilder::DialogSize() const {
@@ -106,11 +104,11 @@ void DialogBuilder::Place(const ControlTemplate& c, QWidget* w) const {
     w->resize(w->width(), w->sizeHint().height());
   }
   if (c.kind == ControlKind::Icon) w->resize(32, 32);
-  if (c.kind == ControlKind::ImageButton && baseY_ < fullBaseY_) {
+  if (c.kind == ControlKind::ImageButton && scale_ < 1) {
     // A shrunk button keeps room around its picture.
     if (const ImageButtonInit* init = dialog_.FindImageButton(c.id)) {
-      static_cast<QAbstractButton*>(w)->setIconSize(
-          QSize(init->imageWidth * baseY_ / fullBaseY_, init->imageHeight * baseY_ / fullBaseY_));
+      static_cast<QAbstractButton*>(w)->setIconSize(QSize(init->imageWidth, init->imageHeight) *
+                                                    scale_);
     }
   }
 }
@@ -121,14 +119,14 @@ bool DialogBuilder::FitInto(QDialog& dialog, QSize room) {
     return size.width() <= room.width() && size.height() <= room.height();
   };
   if (fits()) return false;
-  // Below half its size the text is no longer read comfortably; the window then stays
-  // as small as that and the caller caps it.
-  const qreal smallest = dialog_.pointSize / 2.0;
-  QFont font = font_;
-  for (qreal size = font.pointSizeF() - 0.25; size >= smallest && !fits(); size -= 0.25) {
-    font.setPointSizeF(size);
-    UseFont(font);
-  }
+  // Places and font shrink by one factor, so every text keeps the room around it that
+  // the template gives it. Below half size the text is no longer read comfortably; the
+  // window then stays as small as that and the caller caps it.
+  const QSize full = QSize(dialog_.width * baseX_ / 4, dialog_.height * baseY_ / 8);
+  scale_ = std::max(0.5, std::min({scale_, double(room.width()) / full.width(),
+                                   double(room.height()) / full.height()}));
+  while (!fits() && scale_ > 0.5) scale_ = std::max(0.5, scale_ - 0.002);
+  font_.setPointSizeF(dialog_.pointSize * scale_);
   dialog.setFont(font_);
   for (const auto& [c, w] : placed_) Place(*c, w);
   return true;

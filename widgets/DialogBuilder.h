@@ -30,7 +30,7 @@ class DialogBuilder {
   int BaseX() const { return baseX_; }
   // Vertical base unit: the dialog font's height.
   int BaseY() const { return baseY_; }
-  // A rectangle in dialog units, in pixels.
+  // A rectangle in dialog units, in pixels (at the scale the dialog was fitted to).
   QRect ToPixels(int x, int y, int width, int height) const;
   // The dialog's client size in pixels.
   QSize DialogSize() const;
@@ -38,8 +38,8 @@ class DialogBuilder {
   // Sets the font, caption and size on `dialog` and creates every control in template order
   // (which is also the tab order); `custom` may supply widgets for some controls.
   void Build(QDialog& dialog, const Factory& custom = {});
-  // When the dialog's client size exceeds `room`, shrinks the font, and with it every
-  // control's place and size, until the dialog fits (or the font reaches half its size).
+  // When the dialog's client size exceeds `room`, shrinks every control's place and size,
+  // and the font with them, until the dialog fits (or they reach half their size).
   // Returns whether anything changed; the dialog's own size is left to the caller.
   bool FitInto(QDialog& dialog, QSize room);
   // The widget made for control `id`, or nullptr.
@@ -49,8 +49,6 @@ class DialogBuilder {
 
  private:
   QWidget* Make(const ControlTemplate& c, QDialog& dialog);
-  // Takes `font` as the dialog font and derives the base units from it.
-  void UseFont(const QFont& font);
   // Puts `w` at the template's place for `c` in the current base units.
   void Place(const ControlTemplate& c, QWidget* w) const;
 
@@ -58,7 +56,7 @@ class DialogBuilder {
   QFont font_;
   int baseX_ = 0;
   int baseY_ = 0;
-  int fullBaseY_ = 0;  // the vertical base unit at the template's own font size
+  double scale_ = 1;  // places and font size against the template's, below 1 on a small screen
   std::vector<std::pair<const ControlTemplate*, QWidget*>> placed_;
   std::map<int, QWidget*> controls_;
   std::map<int, QButtonGroup*> groups_;
