@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QWindow>
 #include <ctime>
 
 #include "app/CompanyListView.h"
@@ -34,6 +33,7 @@
 #include "widgets/QtJobRunner.h"
 #include "widgets/QtMessages.h"
 #include "widgets/QtProgress.h"
+#include "widgets/ScreenFit.h"
 
 namespace rimbalo {
 namespace {
@@ -119,6 +119,7 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   if (const auto smallest = core_->OnGetMinMaxInfo()) {
     setMinimumSize(smallest->width, smallest->height);
   }
+  new ScreenFit(*this, [this](QSize room) { return FitToScreen(room); });
   list_->setFocus();
 }
 
@@ -326,47 +327,10 @@ void CTovariDlg::resizeEvent(QResizeEvent* event) {
   list_->resize(sizes.list.width, sizes.list.height);
 }
 
-void CTovariDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (centred_) return;
-  centred_ = true;
-  FitToScreen();
-}
-
-void CTovariDlg::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  FitToFrame();
-}
-
-void CTovariDlg::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) FitToFrame();
-}
-
-void CTovariDlg::FitToFrame() {
-  // A window manager's frame is known only once the window is on the screen (it is then
-  // placed or activated): the window is fitted and centred again with it, once.
-  if (!centred_ || !frame_.isNull() || isMaximized() || isFullScreen()) return;
-  if (!FrameSize().isNull()) FitToScreen();
-}
-
-QSize CTovariDlg::FrameSize() const {
-  // Asked of the window itself: the widget's copy is not renewed when the frame arrives.
-  const QWindow* window = windowHandle();
-  if (!window) return QSize(0, 0);
-  const QMargins m = window->frameMargins();
-  return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void CTovariDlg::FitToScreen() {
-  const QScreen* s = screen();
-  if (!s) return;
+bool CTovariDlg::FitToScreen(QSize room) {
   // At a large scale the template's size can exceed the screen's free area (title bar
-  // included): the controls are then placed in a smaller font so that all of them stay
-  // in reach, and the window's smallest size is the size it opens with.
-  const QRect available = s->availableGeometry();
-  frame_ = FrameSize();
-  const QSize room = (available.size() - frame_).expandedTo(QSize(1, 1));
+  // included): the controls are then placed smaller so that all of them stay in reach,
+  // and the window's smallest size is the size it opens with.
   if (builder_.FitInto(*this, room)) {
     const QSize fitted = builder_.DialogSize();
     setMinimumSize(fitted);
@@ -379,9 +343,7 @@ void CTovariDlg::FitToScreen() {
   }
   setMinimumSize(minimumSize().boundedTo(room));
   if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
-  const QSize outer = size() + frame_;
-  move(available.x() + (available.width() - outer.width()) / 2,
-       available.y() + (available.height() - outer.height()) / 2);
+  return true;  // the main window always opens centred
 }
 
 void CTovariDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -76,9 +76,6 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -106,12 +103,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void RepaintRows() override;
   std::vector<int> SelectedRows() const override;
 
-  // Fits the window into its screen's free area, frame included, and centres it there.
-  void FitToScreen();
-  // The width and height the window manager's frame adds to the window.
-  QSize FrameSize() const;
-  // Fits the window again once a window manager's frame has become known.
-  void FitToFrame();
+  // Fits the window's client area into `room` on its screen.
+  bool FitToScreen(QSize room);
   // Records the resize rule's margins from the controls' places in a `client`-sized window.
   void MeasureMargins(QSize client);
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);
@@ -119,9 +112,7 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
 
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
-  bool centred_ = false;
   bool fitting_ = false;  // while the window takes the size of a smaller font
-  QSize frame_;           // the frame's size when the window was last fitted
   CompanyTableModel* model_ = nullptr;
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;

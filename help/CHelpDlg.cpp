@@ -15,6 +15,7 @@
 #include "res/Ids.h"
 #include "widgets/DialogBuilder.h"
 #include "widgets/Icons.h"
+#include "widgets/ScreenFit.h"
 
 namespace rimbalo {
 namespace {
@@ -48,6 +49,13 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   text_->setPlainText(QString::fromStdString(BuildHelpText())
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   FitWidestLine();
+  // At a large scale the window may not fit the screen's free area, title bar included;
+  // made smaller it is centred on the screen rather than over the main window.
+  new ScreenFit(*this, [this](QSize room) {
+    if (width() <= room.width() && height() <= room.height()) return false;
+    resize(size().boundedTo(room));
+    return true;
+  });
 }
 
 void CHelpDlg::FitWidestLine() {
@@ -77,12 +85,6 @@ void CHelpDlg::resizeEvent(QResizeEvent* event) {
 void CHelpDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!firstShow_ || !text_) return;
-  // At a large scale the window may not fit the screen's free area, title bar included.
-  if (const QScreen* s = screen()) {
-    const QSize frame = frameGeometry().size() - size();
-    const QSize room = (s->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
-    if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
-  }
   // Open at the top with nothing selected.
   QTextCursor cursor = text_->textCursor();
   cursor.movePosition(QTextCursor::Start);
