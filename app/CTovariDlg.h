@@ -112,7 +112,7 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
 
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
-  bool fitting_ = false;  // while the window takes the size of a smaller font
+  bool fitting_ = false;  // while the window takes its size at a smaller scale
   CompanyTableModel* model_ = nullptr;
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;
