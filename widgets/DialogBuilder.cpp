@@ -120,12 +120,14 @@ bool DialogBuilder::FitInto(QDialog& dialog, QSize room) {
   };
   if (fits()) return false;
   // Places and font shrink by one factor, so every text keeps the room around it that
-  // the template gives it. Below half size the text is no longer read comfortably; the
-  // window then stays as small as that and the caller caps it.
+  // the template gives it. Below half the size the text has on a plain screen, counted
+  // in the screen's own pixels, it is no longer read comfortably; the window then stays
+  // as small as that and the caller caps it.
+  const double smallest = 0.5 / std::max(1.0, dialog.devicePixelRatioF());
   const QSize full = QSize(dialog_.width * baseX_ / 4, dialog_.height * baseY_ / 8);
-  scale_ = std::max(0.5, std::min({scale_, double(room.width()) / full.width(),
-                                   double(room.height()) / full.height()}));
-  while (!fits() && scale_ > 0.5) scale_ = std::max(0.5, scale_ - 0.002);
+  scale_ = std::max(smallest, std::min({scale_, double(room.width()) / full.width(),
+                                        double(room.height()) / full.height()}));
+  while (!fits() && scale_ > smallest) scale_ = std::max(smallest, scale_ - 0.002);
   font_.setPointSizeF(dialog_.pointSize * scale_);
   dialog.setFont(font_);
   for (const auto& [c, w] : placed_) Place(*c, w);

@@ -39,7 +39,8 @@ class DialogBuilder {
   // (which is also the tab order); `custom` may supply widgets for some controls.
   void Build(QDialog& dialog, const Factory& custom = {});
   // When the dialog's client size exceeds `room`, shrinks every control's place and size,
-  // and the font with them, until the dialog fits (or they reach half their size).
+  // and the font with them, until the dialog fits (or they reach half their size in the
+  // screen's own pixels).
   // Returns whether anything changed; the dialog's own size is left to the caller.
   bool FitInto(QDialog& dialog, QSize room);
   // The widget made for control `id`, or nullptr.

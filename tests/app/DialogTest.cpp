@@ -101,7 +101,8 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   EXPECT_EQ(bar->width(), 0);
 }
 
-// Also run on a 1280×800 screen at scale 2, where the template's size exceeds the screen.
+// Also run on 1280×800 and 800×600 screens at scale 2, where the template's size exceeds
+// the screen.
 TEST_F(DialogTest, OpensWithinTheScreenWithEveryControlInside) {
   CTovariDlg& d = Open();
   d.show();

@@ -98,7 +98,8 @@ TEST(HelpDialogTest, OpensWideEnoughThatNoLineWraps) {
     EXPECT_LE(fm.horizontalAdvance(line), room) << line.toStdString();
 }
 
-// Also run on a 1280×800 screen at scale 2, where the window opens narrower than the line.
+// Also run on 1280×800 and 800×600 screens at scale 2, where the window opens narrower than
+// the line.
 TEST(HelpDialogTest, SeparatorsNeverWrapWhileTheTextDoes) {
   CHelpDlg help;
   help.show();
