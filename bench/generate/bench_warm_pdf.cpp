@@ -1,7 +1,7 @@
 // Per-company workbook + PDF side by side in one process run: the cold path (each
 // snapshot imported by LibreOffice) and the warm path (the template held loaded), on the
 // same companies; then the warm export alone in one process, the limit per core.
-// Usage: bench_warm_pdf [COMPANIES...]   (20 and 100 unless told)
+// Usage: bench_warm_pdf [COMPANIES...]   (20 and 100 unless told; 0: the single export alone)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +95,24 @@ double WarmExportLimit(int exports) {
     office.Export({&sales, &profit}, dir / ("c" + std::to_string(company) + ".pdf"));
   };
   exportOne(0);
+  WarmExportTimes sum;
   const auto start = std::chrono::steady_clock::now();
-  for (int c = 1; c <= exports; ++c) exportOne(c);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / exports;
+  for (int c = 1; c <= exports; ++c) {
+    exportOne(c);
+    const WarmExportTimes& t = office.LastTimes();
+    sum.writes += t.writes;
+    sum.recalculation += t.recalculation;
+    sum.charts += t.charts;
+    sum.pdf += t.pdf;
+  }
+  const double perExport =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / exports;
+  std::printf(
+      "warm export, where the time goes (ms/company): writes %.1f, recalculation %.1f,"
+      " charts %.1f, layout + PDF %.1f\n",
+      sum.writes * 1000 / exports, sum.recalculation * 1000 / exports, sum.charts * 1000 / exports,
+      sum.pdf * 1000 / exports);
+  return perExport;
 }
 
 void PrintLoad() {
@@ -120,6 +135,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (int n : counts) {
+    if (n <= 0) continue;  // 0: the single export alone
     const double cold = TimeRun(n, false);
     const double warm = TimeRun(n, true);
     std::printf(
