@@ -118,8 +118,9 @@ struct WarmRenderer::Session {
       return;
     }
     if (!outcome.coldInstead && !outcome.stopped) outcome.pdf = outcomes[d].pdf;
+    // The bar counts what was dealt with, not what a stop dropped.
+    if (!outcome.stopped) ++done;
     outcomes[d] = std::move(outcome);
-    ++done;
   }
 
   // Takes the next document for a slot, waiting for one; -1 when there will be none.
@@ -297,10 +298,7 @@ void WarmRenderer::Session::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
-    for (int d : queue) {
-      outcomes[d] = {{}, false, true, "中止したため作成しませんでした"};
-      ++done;
-    }
+    for (int d : queue) outcomes[d] = {{}, false, true, "中止したため作成しませんでした"};
     queue.clear();
     wake.notify_all();
   }
@@ -371,7 +369,6 @@ int WarmRenderer::Add(WarmDocument document) {
     s.attempts.push_back(0);
     if (s.stopping) {
       s.outcomes.back() = {{}, false, true, "中止したため作成しませんでした"};
-      ++s.done;
       return d;
     }
     s.queue.push_back(d);
