@@ -85,6 +85,10 @@ double WarmExportLimit(int exports) {
   SeedOfficeProfile(
       profile, DetectOfficeVersion(*program, dir.Path(), std::chrono::seconds(10)).value_or(""));
   const auto fonts = WriteFontMapping(profile);
+  const auto started = std::chrono::steady_clock::now();
+  auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
   WarmOffice office(*program, profile, "rimbalo-bench-" + std::to_string(getpid()), dir / "log",
                     {{"FONTCONFIG_FILE", fonts.string()}});
   office.Connect(60);
@@ -94,7 +98,11 @@ double WarmExportLimit(int exports) {
     const FilledSheet sales = Filled(0, company), profit = Filled(1, company);
     office.Export({&sales, &profit}, dir / ("c" + std::to_string(company) + ".pdf"));
   };
+  const double startAndLoad = since(started);
+  const auto first = std::chrono::steady_clock::now();
   exportOne(0);
+  std::printf("warm office: start + template load %.2f s, first export %.2f s\n", startAndLoad,
+              since(first));
   WarmExportTimes sum;
   const auto start = std::chrono::steady_clock::now();
   for (int c = 1; c <= exports; ++c) {
