@@ -101,7 +101,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   BoxMessages ownMessages_;
   BarProgress progress_;
   ExplorerShell explorer_;
-  // Declared before the core, which must go first: the runner waits for the job.
+  // Ended before the core (see the destructor): it waits for the job, which reads the
+  // core's table.
   std::unique_ptr<Win32JobRunner> runner_;
   std::unique_ptr<MainDialog> core_;
   HICON bigIcon_ = nullptr;
