@@ -127,6 +127,13 @@ void CompanyListView::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+void CompanyListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  }
+}
+
 void CompanyListView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
   const QModelIndex current = currentIndex();

@@ -30,6 +30,8 @@ class CompanyListView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   // Draws the focus frame round the whole current row, not one cell.
   void paintEvent(QPaintEvent* event) override;
+  // Keeps the rows as tall as the font when the window's font changes.
+  void changeEvent(QEvent* event) override;
 };
 
 }  // namespace rimbalo
