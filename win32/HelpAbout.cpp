@@ -1,7 +1,5 @@
 #include "win32/HelpAbout.h"
 
-#include <commctrl.h>
-
 #include <string>
 #include <tuple>
 
@@ -9,13 +7,15 @@
 #include "dialog/DialogTemplate.h"
 #include "generate/com/WideText.h"
 #include "help/HelpText.h"
+#include "res/Ids.h"
 #include "win32/DialogTemplateEx.h"
+#include "win32/ImageButtons.h"
 
 namespace rimbalo::win32 {
 namespace {
 
-constexpr int kHelpText = 1001;
-constexpr int kHistory = 1006;
+constexpr int kHelpText = help_dialog::kText;
+constexpr int kHistory = about_dialog::kVersionText;
 constexpr int kHelpMargin = 15;
 constexpr int kAppIcon = 128;
 
@@ -31,9 +31,29 @@ void SetAppIcon(HWND hwnd) {
   }
 }
 
+// OK, Cancel (Escape) and the close box end either dialog; true when `msg` was one.
+bool EndedByClosing(HWND hwnd, UINT msg, WPARAM wp) {
+  if (msg == WM_CLOSE) {
+    EndDialog(hwnd, IDCANCEL);
+    return true;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(hwnd, LOWORD(wp));
+    return true;
+  }
+  return false;
+}
+
+// Shows the dialog `dialog` modally over `owner`, its messages going to `proc`.
+void ShowModal(HWND owner, const DialogTemplate& dialog, DialogFrame frame, DLGPROC proc) {
+  const DialogTemplateBytes bytes(dialog, frame);
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), bytes.Get(), owner, proc, 0);
+}
+
 // The Help window: the guide put in once; the box follows the client area; the first
 // showing clears the selection the dialog manager gives a focused edit box.
 INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (EndedByClosing(hwnd, msg, wp)) return TRUE;
   switch (msg) {
     case WM_INITDIALOG: {
       SetWindowLongPtrW(hwnd, DWLP_USER, 1);  // not yet shown
@@ -57,10 +77,6 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return FALSE;
     case WM_COMMAND:
-      if (LOWORD(wp) == IDCANCEL || LOWORD(wp) == IDOK) EndDialog(hwnd, LOWORD(wp));
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(hwnd, IDCANCEL);
       return TRUE;
     default:
       return FALSE;
@@ -69,42 +85,19 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // The About window: the version history, newest first, and the close button's picture.
 INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
+  if (EndedByClosing(hwnd, msg, wp)) return TRUE;
   switch (msg) {
     case WM_INITDIALOG: {
       std::string text;
-      for (int id : {30201, 30200}) {
+      for (int id : {msg::kVersionHistory2, msg::kVersionHistory1}) {
         if (auto line = LookupString(id)) text.append(*line);
         text.append("\r\n");
       }
       SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(text).c_str());
-      HINSTANCE instance = GetModuleHandleW(nullptr);
-      HWND tooltip = CreateWindowExW(
-          WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance, nullptr);
-      const UINT dpi = GetDpiForWindow(hwnd);
-      for (const ImageButtonInit& b : AboutDialogTemplate().imageButtons) {
-        HWND button = GetDlgItem(hwnd, b.id);
-        const std::wstring name = com::WideFromUtf8(b.image);
-        if (HICON icon = static_cast<HICON>(LoadImageW(instance, name.c_str(), IMAGE_ICON,
-                                                       MulDiv(b.imageWidth, dpi, 96),
-                                                       MulDiv(b.imageHeight, dpi, 96), LR_SHARED)))
-          SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-        std::wstring tip = com::WideFromUtf8(b.tooltip);
-        TTTOOLINFOW info{};
-        info.cbSize = sizeof info;
-        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        info.hwnd = hwnd;
-        info.uId = reinterpret_cast<UINT_PTR>(button);
-        info.lpszText = tip.data();
-        SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-      }
+      SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(hwnd, LOWORD(wp));
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(hwnd, IDCANCEL);
       return TRUE;
     default:
       return FALSE;
@@ -114,13 +107,11 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
 }  // namespace
 
 void ShowHelpDialog(HWND owner) {
-  const DialogTemplateBytes bytes(HelpDialogTemplate(), HelpDialogFrame());
-  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), bytes.Get(), owner, HelpProc, 0);
+  ShowModal(owner, HelpDialogTemplate(), HelpDialogFrame(), HelpProc);
 }
 
 void ShowAboutDialog(HWND owner) {
-  const DialogTemplateBytes bytes(AboutDialogTemplate(), AboutDialogFrame());
-  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), bytes.Get(), owner, AboutProc, 0);
+  ShowModal(owner, AboutDialogTemplate(), AboutDialogFrame(), AboutProc);
 }
 
 }  // namespace rimbalo::win32

@@ -15,6 +15,7 @@
 #include "res/Ids.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/HelpAbout.h"
+#include "win32/ImageButtons.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -45,6 +46,10 @@ MainWindow::MainWindow(MainWindowServices services)
       progress_(nullptr) {}
 
 MainWindow::~MainWindow() {
+  // A job still going reads the core's table: it is stopped and waited for first.
+  if (core_) core_->OnCancel();
+  runner_.reset();
+  core_.reset();
   if (hwnd_ && !modal_) DestroyWindow(hwnd_);
 }
 
@@ -94,8 +99,9 @@ INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnDropFiles(reinterpret_cast<HDROP>(wp));
       return TRUE;
     case WM_SETCURSOR:
-      if (!waiting_) return FALSE;
-      SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      // Busy rather than wait, since the window still answers; 中止 keeps the arrow.
+      if (!waiting_ || reinterpret_cast<HWND>(wp) == Item(kClose)) return FALSE;
+      SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_MEASUREITEM: {
@@ -116,7 +122,7 @@ INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_CLOSE:
-      Close(IDCANCEL);
+      Cancel();
       return TRUE;
     default:
       return FALSE;
@@ -144,53 +150,26 @@ void MainWindow::OnInitDialog() {
   }
   colours_[0] = ColorButton(Item(kSalesColour), 5);
   colours_[1] = ColorButton(Item(kProfitColour), 5);
-  SetupButtons();
+  tooltip_ = SetupImageButtons(hwnd_, MainDialogTemplate().imageButtons);
+  Messages& messages = services_.messages ? *services_.messages : ownMessages_;
+  runner_ = std::make_unique<Win32JobRunner>(messages, progress_);
 
   RunEnvironment environment{
       progress_, services_.shell ? *services_.shell : explorer_,
       services_.chooseBackend
           ? services_.chooseBackend
           : std::function<std::unique_ptr<SpreadsheetBackend>()>([] { return ChooseBackend(); }),
-      DataFileFolders(services_.executableDir)};
+      DataFileFolders(services_.executableDir), runner_.get()};
   DialogWindow& view = *this;
   CompanyListControl& list = *this;
-  core_ = std::make_unique<MainDialog>(view, list, services_.profile,
-                                       services_.messages ? *services_.messages : ownMessages_,
-                                       std::move(environment));
+  core_ =
+      std::make_unique<MainDialog>(view, list, services_.profile, messages, std::move(environment));
   // The table lives in the core: the list is made once the core exists.
   list_ = std::make_unique<CompanyList>(Item(kList), core_->Table());
   list_->CreateColumns();
   RECT window{};
   GetWindowRect(hwnd_, &window);
   core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
-}
-
-void MainWindow::SetupButtons() {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
-                             nullptr, instance, nullptr);
-  SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
-  for (const ImageButtonInit& b : MainDialogTemplate().imageButtons) {
-    HWND button = Item(b.id);
-    const std::wstring name = com::WideFromUtf8(b.image);
-    if (HICON icon =
-            static_cast<HICON>(LoadImageW(instance, name.c_str(), IMAGE_ICON, Scaled(b.imageWidth),
-                                          Scaled(b.imageHeight), LR_DEFAULTCOLOR)))
-      SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    std::wstring tip = com::WideFromUtf8(b.tooltip);
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof info;
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd = hwnd_;
-    info.uId = reinterpret_cast<UINT_PTR>(button);
-    info.lpszText = tip.data();
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-  }
-}
-
-int MainWindow::Scaled(int pixels) const {
-  return MulDiv(pixels, static_cast<int>(GetDpiForWindow(hwnd_)), USER_DEFAULT_SCREEN_DPI);
 }
 
 ColorButton* MainWindow::ColourButton(int id) {
@@ -201,6 +180,10 @@ ColorButton* MainWindow::ColourButton(int id) {
 
 const ColorButton* MainWindow::ColourButton(int id) const {
   return const_cast<MainWindow*>(this)->ColourButton(id);
+}
+
+void MainWindow::Cancel() {
+  if (core_->OnCancel()) Close(IDCANCEL);
 }
 
 void MainWindow::Close(INT_PTR result) {
@@ -240,7 +223,7 @@ void MainWindow::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;
   switch (id) {
     case kClose:
-      Close(IDCANCEL);
+      Cancel();
       return;
     case kAbout:
       ShowAboutDialog(hwnd_);
@@ -324,7 +307,11 @@ void MainWindow::SetComboIndex(int id, int index) {
 }
 
 void MainWindow::SetEnabled(int id, bool enabled) {
-  EnableWindow(Item(id), enabled);
+  HWND item = Item(id);
+  // A disabled control loses the focus and with it the keyboard: it goes on to the next
+  // control that can take it (中止, while a run rests the others), so Escape still stops.
+  if (!enabled && GetFocus() == item) SendMessageW(hwnd_, WM_NEXTDLGCTL, 0, FALSE);
+  EnableWindow(item, enabled);
 }
 
 Colour MainWindow::ColourOf(int id) const {
@@ -338,7 +325,7 @@ void MainWindow::SetColour(int id, Colour colour) {
 
 void MainWindow::SetWaitCursor(bool waiting) {
   waiting_ = waiting;
-  SetCursor(LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
+  SetCursor(LoadCursorW(nullptr, waiting ? IDC_APPSTARTING : IDC_ARROW));
 }
 
 void MainWindow::EndDialog() {

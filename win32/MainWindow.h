@@ -11,9 +11,11 @@
 #include "dialog/DialogWindow.h"
 #include "dialog/MainDialog.h"
 #include "settings/Profile.h"
+#include "win32/BarProgress.h"
 #include "win32/ColorButton.h"
 #include "win32/CompanyList.h"
 #include "win32/Services.h"
+#include "win32/Win32JobRunner.h"
 
 namespace rimbalo::win32 {
 
@@ -43,6 +45,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   HWND Handle() const { return hwnd_; }
   // Whether the window was closed (close button, or a completed run).
   bool Ended() const { return ended_; }
+  // Whether a run's job is going on; the window then takes no input but 中止.
+  bool Running() const { return core_ && core_->Running(); }
 
   const CompanyTable& Table() const { return core_->Table(); }
   Colour ShownColour(int id) const { return ColourOf(id); }
@@ -58,10 +62,10 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   void OnSize(int cx, int cy);
   void OnDropFiles(HDROP drop);
   void ToggleCheck(int row);
-  void SetupButtons();
+  // 終了, Escape and the close box: closes the window, or during a run asks it to stop.
+  void Cancel();
   void Close(INT_PTR result);
   HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
-  int Scaled(int pixels) const;
   ColorButton* ColourButton(int id);
   const ColorButton* ColourButton(int id) const;
 
@@ -97,6 +101,9 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   BoxMessages ownMessages_;
   BarProgress progress_;
   ExplorerShell explorer_;
+  // Ended before the core (see the destructor): it waits for the job, which reads the
+  // core's table.
+  std::unique_ptr<Win32JobRunner> runner_;
   std::unique_ptr<MainDialog> core_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;

@@ -1,6 +1,5 @@
 #include "win32/Services.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -22,16 +21,6 @@ MessageAnswer BoxMessages::Show(const std::string& text, MessageStyle style) {
     default:
       return MessageAnswer::None;
   }
-}
-
-void BarProgress::SetRange(int lower, int upper) {
-  SendMessageW(bar_, PBM_SETRANGE32, lower, upper);
-  UpdateWindow(bar_);
-}
-
-void BarProgress::SetPosition(int position) {
-  SendMessageW(bar_, PBM_SETPOS, position, 0);
-  UpdateWindow(bar_);
 }
 
 std::optional<std::filesystem::path> ExplorerShell::DesktopPath() {

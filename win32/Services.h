@@ -4,7 +4,6 @@
 #include <string>
 
 #include "data/Messages.h"
-#include "generate/Progress.h"
 #include "generate/Shell.h"
 
 namespace rimbalo::win32 {
@@ -18,17 +17,6 @@ class BoxMessages : public Messages {
  private:
   HWND owner_;
   std::wstring caption_;
-};
-
-// The progress bar control, repainted at once because a run holds the window's thread.
-class BarProgress : public Progress {
- public:
-  explicit BarProgress(HWND bar) : bar_(bar) {}
-  void SetRange(int lower, int upper) override;
-  void SetPosition(int position) override;
-
- private:
-  HWND bar_;
 };
 
 // The desktop folder from the shell, and folders opened in Explorer through the shell.

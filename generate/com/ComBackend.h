@@ -18,7 +18,8 @@ class ComBackend : public SpreadsheetBackend {
   // Another source of the application object, such as an in-process stand-in.
   explicit ComBackend(ApplicationFactory factory) : factory_(std::move(factory)) {}
 
-  // A new application for one run; nullptr when it cannot be started.
+  // A new application for one run, driven from the calling thread, which has COM until the
+  // application is released; nullptr when it cannot be started.
   std::unique_ptr<Application> Start() override;
 
  private:

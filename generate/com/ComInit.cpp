@@ -9,34 +9,25 @@
 namespace rimbalo {
 
 #ifdef _WIN32
-namespace {
+ComApartment::ComApartment() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  owned_ = SUCCEEDED(hr);  // S_OK or S_FALSE: each needs its CoUninitialize
+  // Already initialised multithreaded by someone else: calls still work from here.
+  usable_ = owned_ || hr == RPC_E_CHANGED_MODE;
+}
 
-// Initialises COM for the thread it belongs to and undoes that when the thread ends.
-class ThreadCom {
- public:
-  ThreadCom() {
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    owned_ = SUCCEEDED(hr);  // S_OK or S_FALSE: each needs its CoUninitialize
-    // Already initialised multithreaded by someone else: calls still work from here.
-    usable_ = owned_ || hr == RPC_E_CHANGED_MODE;
-  }
-  ~ThreadCom() {
-    if (owned_) CoUninitialize();
-  }
-  bool Usable() const { return usable_; }
-
- private:
-  bool owned_ = false;
-  bool usable_ = false;
-};
-
-}  // namespace
+ComApartment::~ComApartment() {
+  if (owned_) CoUninitialize();
+}
 
 bool EnsureComInitialised() {
-  thread_local ThreadCom com;
+  thread_local ComApartment com;
   return com.Usable();
 }
 #else
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+
 bool EnsureComInitialised() {
   return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "generate/SpreadsheetModel.h"
+#include "generate/com/ComInit.h"
 #include "generate/com/DispatchRef.h"
 
 // The spreadsheet object model over the spreadsheet application's COM automation: the
@@ -9,16 +12,19 @@
 namespace rimbalo::com {
 
 // The spreadsheet application driven over its dispatch interface. Releasing it lets the
-// application go without telling it to quit.
+// application go without telling it to quit, then lets COM go on this thread; it must be
+// released on the thread that made it, after every object it handed out.
 class ComApplication : public Application {
  public:
-  explicit ComApplication(DispatchRef application) : application_(std::move(application)) {}
+  ComApplication(std::unique_ptr<ComApartment> apartment, DispatchRef application)
+      : apartment_(std::move(apartment)), application_(std::move(application)) {}
   std::string GetVersion() override;
   std::unique_ptr<Workbooks> GetWorkbooks() override;
   void PutVisible(bool visible) override;
   void Quit() override;
 
  private:
+  std::unique_ptr<ComApartment> apartment_;  // declared first: released last
   DispatchRef application_;
 };
 

@@ -13,7 +13,6 @@ bool IsApplicationRegistered() {
 }
 
 DispatchRef CreateRegisteredApplication() {
-  if (!EnsureComInitialised()) return {};
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(kProgId, &clsid))) return {};
   IUnknown* unknown = nullptr;

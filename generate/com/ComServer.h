@@ -10,7 +10,8 @@ inline constexpr wchar_t kProgId[] = L"Excel.Application";
 bool IsApplicationRegistered();
 
 // Starts a new instance of the registered application as a local server, makes sure it
-// runs and returns its dispatch interface; empty when any of that fails.
+// runs and returns its dispatch interface; empty when any of that fails. The calling
+// thread must have COM initialised.
 DispatchRef CreateRegisteredApplication();
 
 }  // namespace rimbalo::com

@@ -5,14 +5,18 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/StringTable.h"
 #include "dialog/DialogTemplate.h"
+#include "generate/SpreadsheetModel.h"
 #include "generate/com/WideText.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
@@ -43,6 +47,72 @@ class FakeShell : public Shell {
   fs::path desktop_;
 };
 
+// Where saves wait until the test lets them through, one by one.
+class SaveGate {
+ public:
+  SaveGate() : handle(CreateSemaphoreW(nullptr, 0, 1000, nullptr)) {}
+  ~SaveGate() { CloseHandle(handle); }
+  // Lets `saves` more saves through.
+  void Let(int saves) { ReleaseSemaphore(handle, saves, nullptr); }
+  const HANDLE handle;
+};
+
+// A spreadsheet whose saves each wait at a gate, then leave an empty file: a run that can
+// be caught in the middle.
+class HeldBackend : public SpreadsheetBackend {
+ public:
+  explicit HeldBackend(HANDLE gate) : gate_(gate) {}
+  std::unique_ptr<Application> Start() override { return std::make_unique<App>(gate_); }
+
+ private:
+  struct NoRange : Range {
+    void PutValue2(const std::string&) override {}
+    void PutValue2(double) override {}
+    void PutHorizontalAlignment(int16_t) override {}
+  };
+  struct NoTab : Tab {
+    void PutColor(double) override {}
+  };
+  struct Sheet : Worksheet {
+    std::unique_ptr<Range> GetRange(const std::string&, const std::string&) override {
+      return std::make_unique<NoRange>();
+    }
+    void Copy(Worksheet&) override {}
+    void PutName(const std::string&) override {}
+    std::unique_ptr<Tab> GetTab() override { return std::make_unique<NoTab>(); }
+  };
+  struct AllSheets : Sheets {
+    std::unique_ptr<Worksheet> Item(int16_t) override { return std::make_unique<Sheet>(); }
+  };
+  struct Book : Workbook {
+    explicit Book(HANDLE gate) : gate(gate) {}
+    std::unique_ptr<Sheets> GetSheets() override { return std::make_unique<AllSheets>(); }
+    void SaveAs(const fs::path& file) override {
+      WaitForSingleObject(gate, INFINITE);
+      std::ofstream(file) << "";
+    }
+    void ExportAsFixedFormat(const fs::path& file) override { SaveAs(file); }
+    void PutSaved(bool) override {}
+    HANDLE gate;
+  };
+  struct Books : Workbooks {
+    explicit Books(HANDLE gate) : gate(gate) {}
+    std::unique_ptr<Workbook> Open(const fs::path&) override {
+      return std::make_unique<Book>(gate);
+    }
+    HANDLE gate;
+  };
+  struct App : Application {
+    explicit App(HANDLE gate) : gate(gate) {}
+    std::string GetVersion() override { return "16.0"; }
+    std::unique_ptr<Workbooks> GetWorkbooks() override { return std::make_unique<Books>(gate); }
+    void PutVisible(bool) override {}
+    void Quit() override {}
+    HANDLE gate;
+  };
+  HANDLE gate_;
+};
+
 // Handles whatever the dialog posted to itself.
 void Pump() {
   MSG msg;
@@ -50,6 +120,33 @@ void Pump() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+// Handles the window's messages as its loop would until `done` or 20 s have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!done() && GetTickCount64() < end) {
+    Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+// The files in `folder`.
+int FilesIn(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    ++count;
+  return count;
+}
+
+// String `id` with its "%d" replaced by `number`.
+std::string WithNumber(int id, int number) {
+  std::string text(*LookupString(id));
+  text.replace(text.find("%d"), 2, std::to_string(number));
+  return text;
 }
 
 // An HDROP holding `paths` in order, as the shell builds one for a drop.
@@ -104,7 +201,7 @@ class MainWindowTest : public testing::Test {
     services.messages = &messages_;
     services.shell = shell_.get();
     services.executableDir = exeDir_;
-    services.chooseBackend = [] { return std::make_unique<NativeBackend>(); };
+    services.chooseBackend = chooseBackend_;
     services.now = [] {
       std::tm t{};
       t.tm_year = 124;
@@ -167,6 +264,9 @@ class MainWindowTest : public testing::Test {
   MemoryProfile profile_;
   RecordingMessages messages_;
   std::unique_ptr<FakeShell> shell_;
+  std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
+    return std::make_unique<NativeBackend>();
+  };
   std::unique_ptr<MainWindow> dialog_;
   HWND hwnd_ = nullptr;
 };
@@ -247,21 +347,21 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   Open();
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0], Message(30004));
+  EXPECT_EQ(messages_.shown[0], Message(msg::kNoRows));
 
   const fs::path data = WriteData(root_ / "data.csv", 3);
   dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[1], Message(30005));
+  EXPECT_EQ(messages_.shown[1], Message(msg::kNoneChecked));
   EXPECT_TRUE(profile_.writeOrder.empty());  // nothing stored before the two checks pass
 
   PressSpaceOn(1);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 3u);
-  EXPECT_EQ(messages_.shown[2], Message(30006) + "\n\n" + Message(30330) + "\n" +
-                                    com::Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
+  EXPECT_EQ(messages_.shown[2], Message(msg::kNoTemplate) + "\n\n" + Message(msg::kPlacesLookedAt) +
+                                    "\n" + com::Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
   EXPECT_TRUE(IsWindowEnabled(Item(kRun)));
   EXPECT_FALSE(dialog_->Ended());
 }
@@ -389,6 +489,7 @@ TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) 
   Command(kCheckSelected);
   messages_.answer = MessageAnswer::Yes;  // start, then open the folder
   Click(kRun);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog_->Running(); }));  // the job has its own thread
 
   const fs::path folder = desktop_ / L"新規フォルダ";
   ASSERT_TRUE(fs::is_directory(folder));
@@ -399,6 +500,75 @@ TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) 
   }
   EXPECT_FALSE(fs::exists(folder / "101_Company 1.xlsx"));
   ASSERT_EQ(shell_->opened.size(), 1u);
+  EXPECT_TRUE(dialog_->Ended());
+}
+
+TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
+  const fs::path data = WriteData(root_ / "data.csv", 8);
+  profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};
+  SaveGate gate;
+  chooseBackend_ = [&gate] { return std::make_unique<HeldBackend>(gate.handle); };
+  Open();
+  Click(kCheckAllButton);
+  messages_.answer = MessageAnswer::Yes;
+  SetFocus(Item(kRun));
+  Click(kRun);  // returns with the job held in its first save
+
+  ASSERT_TRUE(dialog_->Running());
+  EXPECT_EQ(Text(kClose), L"中止");
+  EXPECT_TRUE(IsWindowEnabled(Item(kClose)));
+  EXPECT_EQ(GetFocus(), Item(kClose));  // the keyboard can still stop the run
+  for (int id : {kRun, kList, kBrowse, kNameLeft, kCheckAllButton, kSalesColour, kAbout, kHelp,
+                 kFirstMonth, kNowText})
+    EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+  // A drop meanwhile leaves the table the job reads alone.
+  SendMessageW(hwnd_, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({WriteData(root_ / "other.csv", 2)})), 0);
+  EXPECT_EQ(dialog_->Table().RowCount(), 8);
+
+  const fs::path folder = desktop_ / L"新規フォルダ";
+  gate.Let(1);
+  ASSERT_TRUE(PumpUntil([&] { return FilesIn(folder) == 1; }));
+  // The bar tells the count, carried over from the job's thread.
+  wchar_t barText[64] = {};
+  ASSERT_TRUE(PumpUntil([&] {
+    GetWindowTextW(Item(kProgress), barText, 64);
+    return std::wstring(barText).find(L"/8社") != std::wstring::npos;
+  }));
+  // The job is held in its second save; the window answers another thread meanwhile.
+  auto answered = std::async(std::launch::async, [this] {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd_, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) !=
+           0;
+  });
+  ASSERT_TRUE(PumpUntil(
+      [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_TRUE(answered.get());
+
+  Command(kClose);  // IDCANCEL: 中止
+  EXPECT_EQ(Text(kClose), L"中止中...");
+  EXPECT_FALSE(IsWindowEnabled(Item(kClose)));
+  SendMessageW(hwnd_, WM_CLOSE, 0, 0);  // closing waits for the job
+  EXPECT_FALSE(dialog_->Ended());
+  gate.Let(100);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog_->Running(); }));
+
+  // The company in hand was finished, the rest not made.
+  const int files = FilesIn(folder);
+  EXPECT_EQ(files, 2);
+  ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown.back(), Message(msg::kRunStopped) + "\n" +
+                                        WithNumber(msg::kFilesMadeCount, files) + "\n" +
+                                        WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
+                                        com::Utf8FromWide(folder.wstring()));
+  EXPECT_TRUE(shell_->opened.empty());
+  EXPECT_EQ(Text(kClose), com::WideFromUtf8(MainDialogTemplate().Find(kClose)->text));
+  EXPECT_EQ(GetWindowTextLengthW(Item(kProgress)), 0);
+  for (int id : {kRun, kClose, kList, kBrowse, kNameLeft, kCheckAllButton, kAbout})
+    EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+  EXPECT_FALSE(dialog_->Ended());
+  Command(kClose);
   EXPECT_TRUE(dialog_->Ended());
 }
 

@@ -1,9 +1,13 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generate/BackendChoice.h"
@@ -249,6 +253,42 @@ TEST_F(ComJob, ApplicationThatCannotStartShows30002) {
     EXPECT_EQ(RunSpreadsheetJob(*b, table, settings, messages, progress), 0);
     EXPECT_EQ(messages.Texts(), Lines{"Excelの起動に失敗しました"});
   }
+}
+
+// Whether COM is initialised on the calling thread; leaves it as it was.
+bool ComInitialisedHere() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return hr == S_FALSE || hr == RPC_E_CHANGED_MODE;
+}
+
+TEST_F(ComJob, RunFromAWorkerThreadHasComThereUntilTheApplicationIsReleased) {
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
+  const CompanyTable table = MakeTable({{"0012", "東西商事", true, {{2, "1250"}}}});
+  bool comWhenStarted = false;
+  com::ComBackend onWorker([&] {
+    comWhenStarted = ComInitialisedHere();
+    return com::DispatchRef::Adopt(excel.NewApplication());
+  });
+  bool comBefore = true, comAfter = true;
+  int result = -1;
+  std::thread([&] {
+    comBefore = ComInitialisedHere();
+    settings.CheckedCount = table.CheckedCount();
+    result = RunSpreadsheetJob(onWorker, table, settings, messages, progress);
+    comAfter = ComInitialisedHere();
+  }).join();
+
+  EXPECT_FALSE(comBefore);
+  EXPECT_TRUE(comWhenStarted);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(excel.LinesStartingWith("Workbook.SaveAs"), Lines{SaveAsLine("0012_東西商事.xlsx")});
+  EXPECT_EQ(excel.liveObjects, 0);  // every object released before COM went
+  EXPECT_FALSE(comAfter);
+  // The window's thread keeps its own, for its shell and file dialogs.
+  EXPECT_TRUE(ComInitialisedHere());
 }
 
 TEST(BackendChoice, NativeEngineWhereTheApplicationIsNotRegistered) {
