@@ -128,6 +128,48 @@ TEST(ExitCleanup, EndingSignalsEndTheHelpersAndRemoveTheTrackedFolder) {
   }
 }
 
+TEST(ExitCleanup, TracksMorePathsAndGroupsThanOneBlockHolds) {
+  test::TempFolder folder;
+  constexpr int kFiles = 70, kGroups = 70;  // more than the first block of either holds
+  const fs::path groupsFile = folder.Path() / "groups";
+  const fs::path ready = folder.Path() / "ready";
+  auto file = [&](int i) { return folder.Path() / ("f" + std::to_string(i)); };
+  const pid_t owner = ForkOwner([&] {
+    InstallExitCleanup();
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(file(i)) << "x";
+      const int ticket = TrackPath(file(i));
+      if (ticket < 0) std::ofstream(folder.Path() / "untracked") << i;
+      if (i % 2 == 0) ForgetPath(ticket);  // kept for good
+    }
+    std::ofstream groups(groupsFile);
+    for (int i = 0; i < kGroups; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+      setpgid(child, child);
+      TrackChildGroup(child);
+      groups << child << '\n';
+    }
+    groups.close();
+    std::ofstream(ready) << getpid();
+  });
+  ASSERT_GT(ReadPid(ready), 0);
+  kill(owner, SIGTERM);
+  waitpid(owner, nullptr, 0);
+  EXPECT_FALSE(fs::exists(folder.Path() / "untracked"));
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(fs::exists(file(i)), i % 2 == 0) << i;
+  std::ifstream groups(groupsFile);
+  int count = 0;
+  for (pid_t pid = 0; groups >> pid; ++count) {
+    EXPECT_TRUE(EndsWithin(pid, 3000ms)) << pid;
+    kill(pid, SIGKILL);  // not left behind should the test fail
+  }
+  EXPECT_EQ(count, kGroups);
+}
+
 TEST(ExitCleanup, InterruptedSaveLeavesNoTemporaryFile) {
   test::TempFolder folder;
   const fs::path out = folder.Path() / "out";
