@@ -25,8 +25,17 @@ pugi::xml_node Child(pugi::xml_node node, const char* local) {
   return {};
 }
 
+// The relationships of `source`, read once per unchanged package.
+const std::vector<Relationship>& RelationshipsOf(PartStore& store, RelationshipMemo& memo,
+                                                 const std::string& source) {
+  auto known = memo.find(source);
+  if (known == memo.end()) known = memo.emplace(source, ReadRelationships(store, source)).first;
+  return known->second;
+}
+
 // The parts reachable through relationships from `starts`, never entering `barred`.
-std::unordered_set<std::string> Reachable(PartStore& store, const std::vector<std::string>& starts,
+std::unordered_set<std::string> Reachable(PartStore& store, RelationshipMemo& memo,
+                                          const std::vector<std::string>& starts,
                                           const std::unordered_set<std::string>& barred,
                                           const std::unordered_set<std::string>& skipRelIds,
                                           const std::string& skipFrom) {
@@ -37,7 +46,7 @@ std::unordered_set<std::string> Reachable(PartStore& store, const std::vector<st
   while (!queue.empty()) {
     std::string part = std::move(queue.front());
     queue.pop_front();
-    for (const Relationship& rel : ReadRelationships(store, part)) {
+    for (const Relationship& rel : RelationshipsOf(store, memo, part)) {
       if (rel.external || (part == skipFrom && skipRelIds.count(rel.id))) continue;
       std::string target = ResolveTarget(part, rel.target);
       if (barred.count(target) || !store.Find(target)) continue;
@@ -88,7 +97,7 @@ void SetTabSelected(pugi::xml_node root, bool selected) {
 }  // namespace
 
 SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::string& workbookName,
-                        int first, int count) {
+                        int first, int count, RelationshipMemo& memo) {
   std::vector<SheetEntry>& sheets = workbook.Sheets();
   const int total = static_cast<int>(sheets.size());
   if (first < 0 || count < 1 || first > total - count) {
@@ -108,7 +117,7 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
     removedStarts.push_back(sheets[i].part);
   }
   // A calculation chain lists cells by sheet index: it would point at the wrong sheets.
-  for (const Relationship& rel : ReadRelationships(store, workbookName)) {
+  for (const Relationship& rel : RelationshipsOf(store, memo, workbookName)) {
     if (TypeKind(rel.type) != "calcChain") continue;
     removedRelIds.insert(rel.id);
     removedStarts.push_back(ResolveTarget(workbookName, rel.target));
@@ -117,10 +126,11 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
   // Parts of removed sheets are left out unless something kept still reaches them; parts
   // nothing reaches at all are none of this save's business and stay.
   std::vector<std::string> roots;
-  for (const Relationship& rel : ReadRelationships(store, ""))
+  for (const Relationship& rel : RelationshipsOf(store, memo, ""))
     if (!rel.external) roots.push_back(ResolveTarget("", rel.target));
-  std::unordered_set<std::string> keep = Reachable(store, roots, {}, removedRelIds, workbookName);
-  for (const std::string& part : Reachable(store, removedStarts, keep, {}, {})) {
+  std::unordered_set<std::string> keep =
+      Reachable(store, memo, roots, {}, removedRelIds, workbookName);
+  for (const std::string& part : Reachable(store, memo, removedStarts, keep, {}, {})) {
     view.leftOut.insert(part);
     view.leftOut.insert(RelsPartName(part));
   }
@@ -192,7 +202,7 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
   view.replaced[kContentTypes] = SerializeXml(*types);
 
   // Document properties: the sheet titles would list removed sheets; they are optional.
-  for (const Relationship& rel : ReadRelationships(store, "")) {
+  for (const Relationship& rel : RelationshipsOf(store, memo, "")) {
     if (TypeKind(rel.type) != "extended-properties" || rel.external) continue;
     Part* app = store.Find(ResolveTarget("", rel.target));
     if (!app) continue;
