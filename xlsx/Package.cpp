@@ -106,7 +106,7 @@ void Package::Relieve() {
 
 void Package::Changing() {
   prepared_ = false;
-  rangeMemo_.clear();
+  rangeGraph_.Clear();
 }
 
 void Package::CheckIndex(int sheet) const {
@@ -598,7 +598,7 @@ void Package::Save(const std::filesystem::path& target, bool durable) {
 
 void Package::SaveRange(const std::filesystem::path& target, int first, int count) {
   PrepareSave();
-  SaveView view = SheetRangeView(store_, *workbook_, workbookName_, first, count, rangeMemo_);
+  SaveView view = SheetRangeView(store_, *workbook_, workbookName_, first, count, rangeGraph_);
   Relieve();  // the view read every part's relationships
   store_.Save(target, level_, &view);
 }

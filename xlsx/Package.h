@@ -127,8 +127,8 @@ class Package {
   long nextWorkbookRelId_ = 0;
   bool structureChanged_ = false;
   bool cellsWritten_ = false;
-  bool prepared_ = false;       // no change since the last PrepareSave
-  RelationshipMemo rangeMemo_;  // for SaveRange, while the package does not change
+  bool prepared_ = false;  // no change since the last PrepareSave
+  PartGraph rangeGraph_;   // for SaveRange, while the package does not change
   int level_ = 6;
 };
 
