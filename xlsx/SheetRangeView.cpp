@@ -26,7 +26,8 @@ pugi::xml_node Child(pugi::xml_node node, const char* local) {
 }
 
 // The parts reachable through relationships from `starts`, never entering a part marked in
-// `barred` nor following from `skipFrom` a relationship whose id is in `skipRelIds`; marked.
+// `barred` nor following from `skipFrom` a relationship whose id is in `skipRelIds`: a mark
+// per part number.
 std::vector<char> Reachable(PartStore& store, PartGraph& graph, const std::vector<int>& starts,
                             const std::vector<char>& barred,
                             const std::unordered_set<std::string>& skipRelIds, int skipFrom) {

@@ -17,6 +17,7 @@ namespace rimbalo::xlsx {
 // range view of the same unchanged package, since each view walks all of it.
 class PartGraph {
  public:
+  // One relationship: its id and the number of the part it leads to.
   struct Link {
     std::string id;
     int target;
@@ -25,6 +26,7 @@ class PartGraph {
   void Clear();
   // The number of part `name`, given on first use.
   int Number(const std::string& name);
+  // The name of part number `part`.
   const std::string& Name(int part) const { return names_[part]; }
   // The relationships of `part` that lead to a part of the package.
   const std::vector<Link>& Links(PartStore& store, int part);
