@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generate/pdf/ChildProcess.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "xlsx/Workbook.h"
 
@@ -21,25 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Whether process `pid` is still running (a zombie, which nobody may reap here, is not).
-bool Running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-// Waits up to `limit` for `pid` to stop running.
-bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (Running(pid)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test::EndsWithin;
 
 // Reads a pid a shell wrote into `file`, waiting for it to appear.
 pid_t ReadPid(const fs::path& file) {

@@ -13,6 +13,7 @@
 
 #include "generate/pdf/OfficeInstall.h"
 #include "tests/support/FakeLibreOffice.h"
+#include "tests/support/Processes.h"
 
 namespace rimbalo {
 namespace {
@@ -28,19 +29,10 @@ std::vector<std::filesystem::path> Sources(const TempFolder& dir, int count) {
   return sources;
 }
 
-// Whether `pid` runs: it exists and is not a zombie waiting to be reaped.
-bool Runs(int pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 // Whether `pid` still runs after a generous wait: SIGKILL to a group is delivered
 // asynchronously, and a loaded machine may take a while to end every member.
 bool IsRunning(int pid) {
-  for (int i = 0; i < 600 && Runs(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return Runs(pid);
+  return !test::EndsWithin(pid, std::chrono::seconds(30));
 }
 
 int CountLines(const std::string& text) {
