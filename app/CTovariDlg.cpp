@@ -33,6 +33,7 @@
 #include "widgets/QtJobRunner.h"
 #include "widgets/QtMessages.h"
 #include "widgets/QtProgress.h"
+#include "widgets/ScreenFit.h"
 
 namespace rimbalo {
 namespace {
@@ -114,14 +115,11 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   list_->SetTableModel(model_);
   ConnectSignals();
   core_->OnInitDialog(Rect{0, 0, width(), height()}, LocalNow());
-  // The margins as the template places them, in this window's own pixels.
-  const QRect bar = progress_->geometry();
-  core_->MeasureMargins(width(), height(),
-                        Rect{bar.x(), bar.y(), bar.x() + bar.width(), bar.y() + bar.height()},
-                        Size{list_->width(), list_->height()});
+  MeasureMargins(size());
   if (const auto smallest = core_->OnGetMinMaxInfo()) {
     setMinimumSize(smallest->width, smallest->height);
   }
+  new ScreenFit(*this, [this](QSize room) { return FitToScreen(room); });
   list_->setFocus();
 }
 
@@ -129,6 +127,14 @@ CTovariDlg::~CTovariDlg() {
   // A job still running reads the core's table: it is stopped and waited for first.
   if (core_) core_->OnCancel();
   runner_.reset();
+}
+
+void CTovariDlg::MeasureMargins(QSize client) {
+  // The margins as the template places them, in this window's own pixels.
+  const QRect bar = progress_->geometry();
+  core_->MeasureMargins(client.width(), client.height(),
+                        Rect{bar.x(), bar.y(), bar.x() + bar.width(), bar.y() + bar.height()},
+                        Size{list_->width(), list_->height()});
 }
 
 QWidget* CTovariDlg::MakeCustomControl(const ControlTemplate& c, QWidget* parent) {
@@ -312,7 +318,7 @@ void CTovariDlg::RunCommand(int command) {
 void CTovariDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   // The first size is the template's; the controls already stand as it places them.
-  if (!event->oldSize().isValid() || !list_ || !progress_ || !core_) return;
+  if (!event->oldSize().isValid() || fitting_ || !list_ || !progress_ || !core_) return;
   const QRect bar = progress_->geometry();
   const ResizedControls sizes =
       core_->OnSize(event->size().width(), event->size().height(),
@@ -321,20 +327,23 @@ void CTovariDlg::resizeEvent(QResizeEvent* event) {
   list_->resize(sizes.list.width, sizes.list.height);
 }
 
-void CTovariDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (centred_) return;
-  centred_ = true;
-  const QScreen* s = screen();
-  if (!s) return;
-  // At a large scale the template's size can exceed the screen: the window, and its
-  // smallest size, then fit the screen's free area, title bar included.
-  const QRect available = s->availableGeometry();
-  const QSize frame = frameGeometry().size() - size();
-  const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+bool CTovariDlg::FitToScreen(QSize room) {
+  // At a large scale the template's size can exceed the screen's free area (title bar
+  // included): the controls are then placed smaller so that all of them stay in reach,
+  // and the window's smallest size is the size it opens with.
+  if (builder_.FitInto(*this, room)) {
+    const QSize fitted = builder_.DialogSize();
+    setMinimumSize(fitted);
+    // The controls already stand at their places for this size, as at any opening.
+    fitting_ = true;
+    resize(fitted);
+    fitting_ = false;
+    MeasureMargins(fitted);
+    FitColumnWidths();
+  }
   setMinimumSize(minimumSize().boundedTo(room));
   if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
-  move(available.center() - rect().center());
+  return true;  // the main window always opens centred
 }
 
 void CTovariDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -76,7 +76,6 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -104,12 +103,16 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void RepaintRows() override;
   std::vector<int> SelectedRows() const override;
 
+  // Fits the window's client area into `room` on its screen.
+  bool FitToScreen(QSize room);
+  // Records the resize rule's margins from the controls' places in a `client`-sized window.
+  void MeasureMargins(QSize client);
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);
   void ConnectSignals();
 
   std::unique_ptr<QtMessages> ownMessages_;
   DialogBuilder builder_;
-  bool centred_ = false;
+  bool fitting_ = false;  // while the window takes its size at a smaller scale
   CompanyTableModel* model_ = nullptr;
   CompanyListView* list_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/CompanyListView.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,11 +9,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <string>
 #include <thread>
-#include <unordered_map>
 
-#include "app/ColumnTextScan.h"
 #include "app/CompanyTableModel.h"
 
 namespace rimbalo {
@@ -63,39 +61,24 @@ void CompanyListView::SetTableModel(CompanyTableModel* model) {
   for (int c = 0; c < kColumnCount; ++c) setColumnWidth(c, 60);
 }
 
-void CompanyListView::FitColumnWidths(const CompanyTable& table) {
-  const QFontMetrics fm(font());
-  auto measure = [&fm](std::string_view text) {
+TextMetrics ListTextMetrics(const QFont& font) {
+  TextMetrics metrics;
+  metrics.measure = [fm = QFontMetrics(font)](std::string_view text) {
     return fm.horizontalAdvance(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   };
-  // With tabular digits (one advance for all ten) a figure is as wide as any other of the
-  // same shape, so figures are measured once per shape: "-1,234" as "-0,000".
-  bool tabular = true;
-  for (char d = '1'; d <= '9'; ++d) {
-    tabular = tabular && fm.horizontalAdvance(QChar(d)) == fm.horizontalAdvance(QChar('0'));
-  }
-  // Finding the distinct texts is most of the work on a big table; the columns are
-  // scanned side by side, and only the measuring needs this thread.
-  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::vector<ColumnTexts> columns = ScanColumnTexts(table, tabular, threads);
-  std::unordered_map<std::string, int> shapeWidths;
-  auto shapeWidth = [&](const std::string& shape) {
-    auto [it, added] = shapeWidths.try_emplace(shape, 0);
-    if (added) it->second = measure(shape);
-    return it->second;
+  // Shaped on its own, as a text of one character, so font fallback is the same as in a text.
+  metrics.advance = [fm = QFontMetricsF(font)](char32_t ch) {
+    return fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
   };
-  for (int c = 0; c < kColumnCount; ++c) {
-    const ColumnTexts& texts = columns[c];
-    int widest = fm.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString());
-    for (size_t bit = 0; bit < texts.plainShapes.size(); ++bit) {
-      if (!texts.plainShapes.test(bit)) continue;
-      widest = std::max(widest, shapeWidth((bit >= 32 ? "-" : "") + std::string(bit % 32, '0')));
-    }
-    for (const std::string& shape : texts.otherShapes) widest = std::max(widest, shapeWidth(shape));
-    for (std::string_view text : texts.texts) widest = std::max(widest, measure(text));
-    setColumnWidth(c, widest + (c == kCodeColumn ? 30 : 15));
-  }
+  metrics.emPixels = QFontInfo(font).pixelSize();
+  return metrics;
+}
+
+void CompanyListView::FitColumnWidths(const CompanyTable& table) {
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<int> widths = rimbalo::FitColumnWidths(table, ListTextMetrics(font()), threads);
+  for (int c = 0; c < kColumnCount; ++c) setColumnWidth(c, widths[c]);
 }
 
 std::vector<int> CompanyListView::SelectedRows() const {
@@ -125,6 +108,13 @@ void CompanyListView::keyPressEvent(QKeyEvent* event) {
   const QVariant state = ticked ? Qt::Unchecked : Qt::Checked;
   for (int row : rows) model()->setData(model()->index(row, 0), state, Qt::CheckStateRole);
   event->accept();
+}
+
+void CompanyListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  }
 }
 
 void CompanyListView::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/CompanyTable.h"
+#include "dialog/ColumnWidths.h"
 
 namespace rimbalo {
 
@@ -17,8 +18,8 @@ class CompanyListView : public QTableView {
 
   // Shows `model`'s table and gives every column its first width of 60 pixels.
   void SetTableModel(CompanyTableModel* model);
-  // Sets every column to its widest text (header included) plus 15 pixels, 30 for
-  // column 0, which also holds the check box. Each distinct text is measured once.
+  // Sets every column's width by the shared rule (rimbalo::FitColumnWidths) in the
+  // list's font.
   void FitColumnWidths(const CompanyTable& table);
   // The selected rows in ascending order.
   std::vector<int> SelectedRows() const;
@@ -30,6 +31,11 @@ class CompanyListView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   // Draws the focus frame round the whole current row, not one cell.
   void paintEvent(QPaintEvent* event) override;
+  // Keeps the rows as tall as the font when the window's font changes.
+  void changeEvent(QEvent* event) override;
 };
+
+// How `font` sizes the list's texts, for the shared width rule.
+TextMetrics ListTextMetrics(const QFont& font);
 
 }  // namespace rimbalo

@@ -1,5 +1,7 @@
 #include "app/CompanyTableModel.h"
 
+#include "dialog/ColumnHeader.h"
+
 namespace rimbalo {
 
 CompanyTableModel::CompanyTableModel(CompanyTable& table, QObject* parent)
@@ -55,12 +57,7 @@ Qt::ItemFlags CompanyTableModel::flags(const QModelIndex& index) const {
 }
 
 QString CompanyTableModel::HeaderText(int column) {
-  if (column == kCodeColumn) return QStringLiteral("№またはコード");
-  if (column == kNameColumn) return QStringLiteral("社名");
-  static const char* const kGroups[] = {"当期(売)", "前期(売)", "前々期(売)",
-                                        "当期(経)", "前期(経)", "前々期(経)"};
-  const int figure = column - 2;
-  return QString::fromUtf8(kGroups[figure / 12]) + QString::number(figure % 12 + 1);
+  return QString::fromStdString(ColumnHeader(column));
 }
 
 Qt::Alignment CompanyTableModel::ColumnAlignment(int column) {

@@ -2,6 +2,8 @@
 // drop (reading and fitting the column widths), scrolling through them page by page with
 // painting, and checking them with the button and by keyboard. Prints figures; asserts
 // nothing. Runs under Wine with a display (xvfb-run).
+// win32_list_bench [rows] [--check-widths]: the check measures every distinct text of every
+// column as well (slow) and counts the columns whose width differs.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -17,6 +19,9 @@
 #include <fstream>
 #include <string>
 
+#include "data/DataFileReader.h"
+#include "dialog/ColumnHeader.h"
+#include "generate/com/WideText.h"
 #include "res/Ids.h"
 #include "settings/RegistryProfile.h"
 #include "win32/MainWindow.h"
@@ -37,10 +42,48 @@ void Pump() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+// Messages go to stderr: nobody answers them here.
+class PrintingMessages : public rimbalo::Messages {
+ public:
+  rimbalo::MessageAnswer Show(const std::string& text, rimbalo::MessageStyle) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    return rimbalo::MessageAnswer::Ok;
+  }
+};
+
+// Columns of `list` whose width differs from its header's or widest distinct text's,
+// measured one by one in the list's font, plus the margins.
+int WidthsDifferingFromMeasuringAll(HWND list, const fs::path& data) {
+  rimbalo::CompanyTable table;
+  PrintingMessages messages;
+  rimbalo::LoadDataFile(data, table, messages);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  auto measure = [dc](std::string_view text) {
+    const std::wstring wide = rimbalo::com::WideFromUtf8(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  int differing = 0;
+  for (int c = 0; c < rimbalo::kColumnCount; ++c) {
+    int widest = measure(rimbalo::ColumnHeader(c));
+    for (std::string_view text : table.DistinctCellTexts(c))
+      widest = std::max(widest, measure(text));
+    if (ListView_GetColumnWidth(list, c) != widest + (c == rimbalo::kCodeColumn ? 30 : 15)) {
+      ++differing;
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  return differing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const bool checkWidths = argc > 2 && std::strcmp(argv[2], "--check-widths") == 0;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -80,6 +123,12 @@ int main(int argc, char** argv) {
   UpdateWindow(list);
   std::printf("rows: %d\n", ListView_GetItemCount(list));
   std::printf("load by drop, fit widths, first paint: %.0f ms\n", Ms(start));
+  if (checkWidths) {
+    start = Clock::now();
+    const int differing = WidthsDifferingFromMeasuringAll(list, data);
+    std::printf("measuring every distinct text instead: %.0f ms, widths differing: %d\n", Ms(start),
+                differing);
+  }
 
   const int pages = 1000;
   start = Clock::now();

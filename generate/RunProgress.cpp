@@ -81,12 +81,16 @@ void RunProgress::BeginPhase(RunPhase phase) {
   phase_ = phase;
   phaseStarted_ = clock_();
   lower_ = upper_ = position_ = 0;
+  paceFrom_ = -1;
   Show();
 }
 
 void RunProgress::SetRange(int lower, int upper) {
   // A new range within a phase starts its count again only when it is another count.
-  if (lower != lower_ || upper != upper_) position_ = lower;
+  if (lower != lower_ || upper != upper_) {
+    position_ = lower;
+    paceFrom_ = -1;
+  }
   lower_ = lower;
   upper_ = upper;
   Show();
@@ -95,6 +99,12 @@ void RunProgress::SetRange(int lower, int upper) {
 void RunProgress::SetPosition(int position) {
   // The arrangements put the bar back to 0 when a pass ends: the run's bar never goes back.
   position_ = std::max(position_, std::clamp(position, lower_, std::max(lower_, upper_)));
+  // PDFs are timed from the first one finished: LibreOffice's start before it, and what
+  // was rendered while the workbooks were made, say nothing of the pace.
+  if (phase_ == RunPhase::Pdfs && paceFrom_ < 0 && position_ > lower_) {
+    paceFrom_ = position_;
+    paceSince_ = clock_();
+  }
   Show();
 }
 
@@ -132,8 +142,10 @@ std::string RunProgress::Text(double done) const {
   // Estimated from the current phase alone: the phases go at very different speeds, and
   // LibreOffice's start would make an estimate over the whole run wildly wrong. The later
   // phases are reckoned at the same pace per share of the bar.
-  const double inPhase = count > 0 ? static_cast<double>(at) / count : 0.0;
-  const double elapsed = clock_() - phaseStarted_;
+  const bool fromFirst = phase_ == RunPhase::Pdfs;
+  const int counted = fromFirst ? (paceFrom_ < 0 ? 0 : position_ - paceFrom_) : at;
+  const double inPhase = count > 0 ? static_cast<double>(counted) / count : 0.0;
+  const double elapsed = clock_() - (fromFirst ? paceSince_ : phaseStarted_);
   if (inPhase >= kEstimateFromDone && elapsed >= kEstimateFromSeconds && done < 1.0) {
     const double secondsPerShare = elapsed / (inPhase * Share(phase_));
     text += "　" + TimeLeftText(secondsPerShare * (1.0 - done));

@@ -61,7 +61,9 @@ class RunProgress : public Progress {
   RunPhase phase_ = RunPhase::Companies;
   int lower_ = 0;
   int upper_ = 0;
-  int position_ = 0;  // the highest position of the phase so far
+  int position_ = 0;   // the highest position of the phase so far
+  int paceFrom_ = -1;  // PDFs: the position first reached, -1 before; timed from paceSince_
+  double paceSince_ = 0;
   int shownBar_ = -1;
   std::string shownText_;
 };

@@ -15,6 +15,7 @@
 #include "res/Ids.h"
 #include "widgets/DialogBuilder.h"
 #include "widgets/Icons.h"
+#include "widgets/ScreenFit.h"
 
 namespace rimbalo {
 namespace {
@@ -30,7 +31,7 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   HelpTextBox* box = nullptr;
   builder.Build(*this, [&box](const ControlTemplate& c, QWidget* parent) -> QWidget* {
     if (c.id != help_dialog::kText) return nullptr;
-    box = new HelpTextBox(parent);
+    box = new HelpTextBox(QString::fromStdString(HelpSeparator()), parent);
     box->setFrameShape(QFrame::NoFrame);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return box;
@@ -48,6 +49,13 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   text_->setPlainText(QString::fromStdString(BuildHelpText())
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   FitWidestLine();
+  // At a large scale the window may not fit the screen's free area, title bar included;
+  // made smaller it is centred on the screen rather than over the main window.
+  new ScreenFit(*this, [this](QSize room) {
+    if (width() <= room.width() && height() <= room.height()) return false;
+    resize(size().boundedTo(room));
+    return true;
+  });
 }
 
 void CHelpDlg::FitWidestLine() {

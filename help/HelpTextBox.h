@@ -3,13 +3,28 @@
 
 namespace rimbalo {
 
-// The Help window's text box: a plain text box whose side margins can be set.
+class SeparatorFit;
+
+// The Help window's text box: a plain text box whose side margins can be set, and whose
+// separator lines shrink to the box's width instead of wrapping.
 class HelpTextBox : public QPlainTextEdit {
   Q_OBJECT
  public:
-  explicit HelpTextBox(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  // `separator` is the line drawn across the box between sections.
+  explicit HelpTextBox(const QString& separator, QWidget* parent = nullptr);
   // Keeps `left` and `right` pixels free beside the text.
   void SetSideMargins(int left, int right) { setViewportMargins(left, 0, right, 0); }
+  // The point size the separator lines are drawn in; 0 while they fit in the box's font.
+  qreal SeparatorPointSize() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Chooses the separators' size for the current width of the text.
+  void FitSeparators();
+  QString separator_;
+  SeparatorFit* fit_ = nullptr;
 };
 
 }  // namespace rimbalo

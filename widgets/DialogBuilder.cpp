@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/ColorButton.h"
@@ -23,8 +24,8 @@ namespace rimbalo {
 namespace {
 
 // Dialog units to pixels, rounded as the platform's MulDiv rounds.
-int Scale(int units, int base, int divisor) {
-  return static_cast<int>(std::lround(static_cast<double>(units) * base / divisor));
+int Scale(int units, double base, int divisor) {
+  return static_cast<int>(std::lround(units * base / divisor));
 }
 
 QString Text(const char* utf8) {
@@ -59,8 +60,10 @@ QFont DialogBuilder::DialogFont(const DialogTemplate& dialog) {
 }
 
 QRect DialogBuilder::ToPixels(int x, int y, int width, int height) const {
-  return QRect(Scale(x, baseX_, 4), Scale(y, baseY_, 8), Scale(width, baseX_, 4),
-               Scale(height, baseY_, 8));
+  const double baseX = baseX_ * scale_;
+  const double baseY = baseY_ * scale_;
+  return QRect(Scale(x, baseX, 4), Scale(y, baseY, 8), Scale(width, baseX, 4),
+               Scale(height, baseY, 8));
 }
 
 QSize DialogBuilder::DialogSize() const {
@@ -78,12 +81,8 @@ void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
     if (c.style & kGroupStart) group = nullptr;
     QWidget* w = custom ? custom(c, &dialog) : nullptr;
     if (!w) w = Make(c, dialog);
-    w->setGeometry(ToPixels(c.x, c.y, c.width, c.height));
-    if (c.kind == ControlKind::ComboBox) {
-      // The template's height is the dropped list; the closed box is as tall as its font.
-      w->resize(w->width(), w->sizeHint().height());
-    }
-    if (c.kind == ControlKind::Icon) w->resize(32, 32);
+    Place(c, w);
+    placed_.emplace_back(&c, w);
     if (c.kind == ControlKind::Radio) {
       if (!group) group = new QButtonGroup(&dialog);
       auto* radio = static_cast<QRadioButton*>(w);
@@ -96,6 +95,43 @@ void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
   }
   // A frame only surrounds its controls: it stays behind them and takes no clicks.
   if (frame) frame->lower();
+}
+
+void DialogBuilder::Place(const ControlTemplate& c, QWidget* w) const {
+  w->setGeometry(ToPixels(c.x, c.y, c.width, c.height));
+  if (c.kind == ControlKind::ComboBox) {
+    // The template's height is the dropped list; the closed box is as tall as its font.
+    w->resize(w->width(), w->sizeHint().height());
+  }
+  if (c.kind == ControlKind::Icon) w->resize(32, 32);
+  if (c.kind == ControlKind::ImageButton && scale_ < 1) {
+    // A shrunk button keeps room around its picture.
+    if (const ImageButtonInit* init = dialog_.FindImageButton(c.id)) {
+      static_cast<QAbstractButton*>(w)->setIconSize(QSize(init->imageWidth, init->imageHeight) *
+                                                    scale_);
+    }
+  }
+}
+
+bool DialogBuilder::FitInto(QDialog& dialog, QSize room) {
+  const auto fits = [&] {
+    const QSize size = DialogSize();
+    return size.width() <= room.width() && size.height() <= room.height();
+  };
+  if (fits()) return false;
+  // Places and font shrink by one factor, so every text keeps the room around it that
+  // the template gives it. Below half the size the text has on a plain screen, counted
+  // in the screen's own pixels, it is no longer read comfortably; the window then stays
+  // as small as that and the caller caps it.
+  const double smallest = 0.5 / std::max(1.0, dialog.devicePixelRatioF());
+  const QSize full = QSize(dialog_.width * baseX_ / 4, dialog_.height * baseY_ / 8);
+  scale_ = std::max(smallest, std::min({scale_, double(room.width()) / full.width(),
+                                        double(room.height()) / full.height()}));
+  while (!fits() && scale_ > smallest) scale_ = std::max(smallest, scale_ - 0.002);
+  font_.setPointSizeF(dialog_.pointSize * scale_);
+  dialog.setFont(font_);
+  for (const auto& [c, w] : placed_) Place(*c, w);
+  return true;
 }
 
 QWidget* DialogBuilder::Make(const ControlTemplate& c, QDialog& dialog) {

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "dialog/DialogTemplate.h"
 
@@ -28,7 +30,7 @@ class DialogBuilder {
   int BaseX() const { return baseX_; }
   // Vertical base unit: the dialog font's height.
   int BaseY() const { return baseY_; }
-  // A rectangle in dialog units, in pixels.
+  // A rectangle in dialog units, in pixels (at the scale the dialog was fitted to).
   QRect ToPixels(int x, int y, int width, int height) const;
   // The dialog's client size in pixels.
   QSize DialogSize() const;
@@ -36,6 +38,11 @@ class DialogBuilder {
   // Sets the font, caption and size on `dialog` and creates every control in template order
   // (which is also the tab order); `custom` may supply widgets for some controls.
   void Build(QDialog& dialog, const Factory& custom = {});
+  // When the dialog's client size exceeds `room`, shrinks every control's place and size,
+  // and the font with them, until the dialog fits (or they reach half their size in the
+  // screen's own pixels).
+  // Returns whether anything changed; the dialog's own size is left to the caller.
+  bool FitInto(QDialog& dialog, QSize room);
   // The widget made for control `id`, or nullptr.
   QWidget* Control(int id) const;
   // The exclusive group that radio button `id` belongs to, or nullptr.
@@ -43,11 +50,15 @@ class DialogBuilder {
 
  private:
   QWidget* Make(const ControlTemplate& c, QDialog& dialog);
+  // Puts `w` at the template's place for `c` in the current base units.
+  void Place(const ControlTemplate& c, QWidget* w) const;
 
   const DialogTemplate& dialog_;
   QFont font_;
   int baseX_ = 0;
   int baseY_ = 0;
+  double scale_ = 1;  // places and font size against the template's, below 1 on a small screen
+  std::vector<std::pair<const ControlTemplate*, QWidget*>> placed_;
   std::map<int, QWidget*> controls_;
   std::map<int, QButtonGroup*> groups_;
 };

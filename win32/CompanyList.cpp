@@ -1,15 +1,16 @@
 #include "win32/CompanyList.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "dialog/ColumnHeader.h"
+#include "dialog/ColumnWidths.h"
 #include "generate/com/WideText.h"
 
 namespace rimbalo::win32 {
 namespace {
 
 constexpr int kInitialWidth = 60;
-constexpr int kMargin = 15;
-constexpr int kCheckColumnMargin = 30;
 
 // State image 1 is the empty box, 2 the ticked one.
 UINT CheckStateImage(bool checked) {
@@ -17,15 +18,6 @@ UINT CheckStateImage(bool checked) {
 }
 
 }  // namespace
-
-std::string ColumnHeader(int column) {
-  if (column == kCodeColumn) return "№またはコード";
-  if (column == kNameColumn) return "社名";
-  static const char* const kGroups[] = {"当期(売)", "前期(売)", "前々期(売)",
-                                        "当期(経)", "前期(経)", "前々期(経)"};
-  const int figure = column - 2;
-  return std::string(kGroups[figure / 12]) + std::to_string(figure % 12 + 1);
-}
 
 CompanyList::CompanyList(HWND list, const CompanyTable& table) : list_(list), table_(table) {}
 
@@ -66,20 +58,30 @@ void CompanyList::ChecksChanged() {
 void CompanyList::FitColumnWidths() {
   HDC dc = GetDC(list_);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
-  auto measure = [dc](std::string_view text) {
-    const std::wstring wide = com::WideFromUtf8(text);
+  auto extent = [dc](const std::wstring& wide) {
     SIZE size{};
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
   };
+  TextMetrics metrics;
+  metrics.measure = [&](std::string_view text) { return extent(com::WideFromUtf8(text)); };
+  metrics.advance = [&](char32_t ch) {
+    std::wstring wide;
+    if (ch < 0x10000) {
+      wide.push_back(static_cast<wchar_t>(ch));
+    } else {
+      wide.push_back(static_cast<wchar_t>(0xD800 + ((ch - 0x10000) >> 10)));
+      wide.push_back(static_cast<wchar_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    }
+    return static_cast<double>(extent(wide));
+  };
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  metrics.emPixels = tm.tmHeight - tm.tmInternalLeading;
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<int> widths = rimbalo::FitColumnWidths(table_, metrics, threads);
   SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  for (int c = 0; c < kColumnCount; ++c) {
-    int widest = measure(ColumnHeader(c));
-    // Each distinct text is measured once: figure columns repeat few texts.
-    for (std::string_view text : table_.DistinctCellTexts(c))
-      widest = std::max(widest, measure(text));
-    ListView_SetColumnWidth(list_, c, widest + (c == 0 ? kCheckColumnMargin : kMargin));
-  }
+  for (int c = 0; c < kColumnCount; ++c) ListView_SetColumnWidth(list_, c, widths[c]);
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, TRUE);
   SelectObject(dc, old);

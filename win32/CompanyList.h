@@ -22,8 +22,8 @@ class CompanyList {
   void RowsChanged();
   // Repaints the check boxes after the table's flags changed.
   void ChecksChanged();
-  // Every column's width from its header and widest cell text in the list's font: +15
-  // pixels, +30 for column 0 that also holds the check box.
+  // Every column's width by the shared rule (rimbalo::FitColumnWidths), measured with
+  // GetTextExtentPoint32W in the list's font.
   void FitColumnWidths();
   std::vector<int> SelectedRows() const;
   int ColumnWidth(int column) const;
@@ -40,8 +40,5 @@ class CompanyList {
   const CompanyTable& table_;
   std::wstring cellBuffer_;  // the text last handed to the control, alive until the next
 };
-
-// The header text of `column`.
-std::string ColumnHeader(int column);
 
 }  // namespace rimbalo::win32

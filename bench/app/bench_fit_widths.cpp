@@ -1,7 +1,7 @@
 // Loads a generated data file and fits the list's column widths, offscreen, as the window
 // does before the list shows; prints load + widths, and checks the widths against
 // measuring every distinct text of every column: bench_fit_widths [rows].
-#include <iconv.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,68 +11,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
+#include "bench/DataFileWriter.h"
 #include "data/CompanyTable.h"
 #include "data/DataFileReader.h"
-#include "data/Messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PrintingMessages : public rimbalo::Messages {
- public:
-  rimbalo::MessageAnswer Show(const std::string& text, rimbalo::MessageStyle) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return rimbalo::MessageAnswer::Ok;
-  }
-};
-
-// `utf8` in code page 932, as the data files come.
-std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-// Writes `companies` lines of believable names and figures.
-void WriteDataFile(const fs::path& path, int companies) {
-  const char* const prefixes[] = {"株式会社", "有限会社", "合同会社", ""};
-  const char* const stems[] = {"青葉", "北辰",   "ミナト", "白樺",
-                               "東雲", "かすみ", "丸杉",   "ソラノ"};
-  const char* const trades[] = {"商事", "精機", "フーズ", "建設", "物流", "リゾート", "ソフト"};
-  std::vector<std::string> pre, stem, trade;
-  for (const char* s : prefixes) pre.push_back(ToCp932(s));
-  for (const char* s : stems) stem.push_back(ToCp932(s));
-  for (const char* s : trades) trade.push_back(ToCp932(s));
-  std::mt19937 rng(42);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::string line;
-  for (int i = 0; i < companies; ++i) {
-    line = std::to_string(100000 + i) + ',' + pre[rng() % pre.size()] + stem[rng() % stem.size()] +
-           stem[rng() % stem.size()] + trade[rng() % trade.size()] + std::to_string(i);
-    const int level = 1000 + static_cast<int>(rng() % 200000);
-    for (int k = 0; k < 72; ++k) {
-      long value = static_cast<long>(level * (0.9 + (rng() % 200) / 1000.0));
-      if (k >= 36) value = value / 20 - level / 40;  // ordinary profit, sometimes a loss
-      line += ',' + std::to_string(value);
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-  }
-  std::fclose(f);
+// Processor time of every thread so far, which a busy machine disturbs less than wall time.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -88,21 +45,29 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/rimbalo-bench-fit-XXXXXX";
   const fs::path dir = mkdtemp(folder);
   const fs::path file = dir / "data.csv";
-  WriteDataFile(file, rows);
+  rimbalo::bench::WriteCompanyFile(file, rows, true);
 
   rimbalo::CompanyTable table;
   rimbalo::CompanyTableModel model(table);
   rimbalo::CompanyListView view;
   view.SetTableModel(&model);
-  PrintingMessages messages;
+  rimbalo::bench::PrintingMessages messages;
 
+  double cpu = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
   const bool ok = rimbalo::LoadDataFile(file, table, messages);
   model.Reset();
   const double loadSeconds = SecondsSince(start);
+  const double loadCpu = CpuSeconds() - cpu;
+  cpu = CpuSeconds();
   start = std::chrono::steady_clock::now();
   view.FitColumnWidths(table);
   const double fitSeconds = SecondsSince(start);
+  const double fitCpu = CpuSeconds() - cpu;
+
+  // Again, for what it measured.
+  rimbalo::FitCounts counts;
+  rimbalo::FitColumnWidths(table, rimbalo::ListTextMetrics(view.font()), 2, &counts);
 
   // The plain way, for comparison: every distinct text of every column measured.
   start = std::chrono::steady_clock::now();
@@ -120,9 +85,13 @@ int main(int argc, char** argv) {
   const double plainSeconds = SecondsSince(start);
 
   std::printf("rows: %d (%s)\n", table.RowCount(), ok ? "loaded" : "LOAD FAILED");
-  std::printf("load: %.3f s\n", loadSeconds);
-  std::printf("fit widths: %.3f s\n", fitSeconds);
+  std::printf("load: %.3f s (processor %.3f s)\n", loadSeconds, loadCpu);
+  std::printf("fit widths: %.3f s (processor %.3f s)\n", fitSeconds, fitCpu);
   std::printf("load + widths: %.3f s\n", loadSeconds + fitSeconds);
+  std::printf(
+      "texts measured: %ld (of %ld distinct non-figure texts; headers and figure shapes "
+      "included)\n",
+      counts.measured, counts.texts);
   std::printf("measuring every distinct text instead: %.3f s, widths differing: %d\n", plainSeconds,
               mismatches);
   std::printf("column widths: code %d px, name %d px, first figure %d px\n", view.columnWidth(0),

@@ -1,7 +1,7 @@
 // Per-company workbook + PDF side by side in one process run: the cold path (each
 // snapshot imported by LibreOffice) and the warm path (the template held loaded), on the
 // same companies; then the warm export alone in one process, the limit per core.
-// Usage: bench_warm_pdf [COMPANIES...]   (20 and 100 unless told)
+// Usage: bench_warm_pdf [COMPANIES...]   (20 and 100 unless told; 0: the single export alone)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +85,10 @@ double WarmExportLimit(int exports) {
   SeedOfficeProfile(
       profile, DetectOfficeVersion(*program, dir.Path(), std::chrono::seconds(10)).value_or(""));
   const auto fonts = WriteFontMapping(profile);
+  const auto started = std::chrono::steady_clock::now();
+  auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
   WarmOffice office(*program, profile, "rimbalo-bench-" + std::to_string(getpid()), dir / "log",
                     {{"FONTCONFIG_FILE", fonts.string()}});
   office.Connect(60);
@@ -94,10 +98,29 @@ double WarmExportLimit(int exports) {
     const FilledSheet sales = Filled(0, company), profit = Filled(1, company);
     office.Export({&sales, &profit}, dir / ("c" + std::to_string(company) + ".pdf"));
   };
+  const double startAndLoad = since(started);
+  const auto first = std::chrono::steady_clock::now();
   exportOne(0);
+  std::printf("warm office: start + template load %.2f s, first export %.2f s\n", startAndLoad,
+              since(first));
+  WarmExportTimes sum;
   const auto start = std::chrono::steady_clock::now();
-  for (int c = 1; c <= exports; ++c) exportOne(c);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / exports;
+  for (int c = 1; c <= exports; ++c) {
+    exportOne(c);
+    const WarmExportTimes& t = office.LastTimes();
+    sum.writes += t.writes;
+    sum.recalculation += t.recalculation;
+    sum.charts += t.charts;
+    sum.pdf += t.pdf;
+  }
+  const double perExport =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / exports;
+  std::printf(
+      "warm export, where the time goes (ms/company): writes %.1f, recalculation %.1f,"
+      " charts %.1f, layout + PDF %.1f\n",
+      sum.writes * 1000 / exports, sum.recalculation * 1000 / exports, sum.charts * 1000 / exports,
+      sum.pdf * 1000 / exports);
+  return perExport;
 }
 
 void PrintLoad() {
@@ -120,6 +143,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (int n : counts) {
+    if (n <= 0) continue;  // 0: the single export alone
     const double cold = TimeRun(n, false);
     const double warm = TimeRun(n, true);
     std::printf(

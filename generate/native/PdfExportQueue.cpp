@@ -69,6 +69,7 @@ PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer, int 
     : renderer_(std::move(renderer)), partSheets_(std::max(1, partSheets)) {}
 
 PdfExportQueue::~PdfExportQueue() {
+  warm_.reset();  // its processes write into the staging folder
   RemoveStagingFolder();
 }
 
@@ -153,8 +154,7 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
   // program given explicitly is run the cold way.
   if (!filled.empty() && !templateFile.empty() && renderer_->Options().warm &&
       !renderer_->Options().executable && WarmRenderer::Supported()) {
-    pending.warm = WarmDocument{std::move(filled), templateSheets};
-    pending.templateFile = templateFile;
+    pending.warm = AddWarm(templateFile, std::move(filled), templateSheets);
   }
   pending_.push_back(std::move(pending));
   targets_.insert(key);
@@ -172,43 +172,58 @@ std::filesystem::path PdfExportQueue::JoinParts(const std::vector<std::filesyste
   return joined;
 }
 
-std::vector<std::filesystem::path> PdfExportQueue::RenderWarm(Progress& progress) {
-  std::vector<std::filesystem::path> made(pending_.size());
-  std::vector<int> indexes;
-  std::vector<WarmDocument> documents;
-  std::filesystem::path templateFile;
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    const auto& p = pending_[i];
-    if (!p.warm) continue;
-    // One template per render: a run opens one, and anything else goes the cold way.
-    if (templateFile.empty()) templateFile = p.templateFile;
-    if (p.templateFile != templateFile) continue;
-    indexes.push_back(static_cast<int>(i));
-    documents.push_back(*p.warm);
+int PdfExportQueue::AddWarm(const std::filesystem::path& templateFile,
+                            std::vector<FilledSheet> filled, int templateSheets) {
+  if (warmRefused_) return -1;
+  if (!warm_) {
+    const auto& options = renderer_->Options();
+    WarmRendererOptions warmOptions;
+    warmOptions.program = *renderer_->Executable();
+    warmOptions.joiner = renderer_->Joiner();
+    warmOptions.processes = options.maxProcesses;
+    warmOptions.timeBase = options.batchTimeBase;
+    warmOptions.timePerCompany = options.batchTimePerFile;
+    try {
+      warm_ = std::make_unique<WarmRenderer>(warmOptions, templateFile, StagingFolder());
+    } catch (const std::exception& e) {
+      warmRefused_ = true;
+      std::fprintf(stderr, "rimbalo: PDF documents made from the saved workbooks (%s)\n", e.what());
+      return -1;
+    }
+    warmTemplate_ = templateFile;
   }
-  if (documents.empty()) return made;
-  const auto& options = renderer_->Options();
-  WarmRendererOptions warmOptions;
-  warmOptions.program = *renderer_->Executable();
-  warmOptions.joiner = renderer_->Joiner();
-  warmOptions.processes = options.maxProcesses;
-  warmOptions.timeBase = options.batchTimeBase;
-  warmOptions.timePerCompany = options.batchTimePerFile;
+  // One template per renderer: a run opens one, and anything else goes the cold way.
+  if (templateFile != warmTemplate_) return -1;
+  return warm_->Add(WarmDocument{std::move(filled), templateSheets});
+}
+
+std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress,
+                                                              std::vector<bool>& stopped) {
+  std::vector<std::filesystem::path> made(pending_.size());
+  stopped.assign(pending_.size(), false);
+  if (!warm_) return made;
   std::vector<WarmOutcome> outcomes;
   try {
-    outcomes = WarmRenderer(warmOptions).Render(templateFile, documents, staging_, [&](int done) {
-      progress.SetPosition(done);
-    });
-  } catch (const std::exception& e) {
-    outcomes.assign(documents.size(), WarmOutcome{{}, true, e.what()});
+    outcomes = warm_->Finish([&](int done) { progress.SetPosition(done); },
+                             [&] { return progress.StopRequested(); });
+  } catch (const std::exception&) {
+    outcomes.clear();  // every warm export goes the cold way
   }
-  for (size_t k = 0; k < indexes.size(); ++k) {
-    if (!outcomes[k].coldInstead) {
-      made[indexes[k]] = outcomes[k].pdf;
+  warm_.reset();
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const int w = pending_[i].warm;
+    if (w < 0) continue;
+    const WarmOutcome outcome = w < static_cast<int>(outcomes.size())
+                                    ? outcomes[w]
+                                    : WarmOutcome{{}, true, false, "the warm renderer failed"};
+    if (outcome.stopped) {
+      stopped[i] = true;
+    } else if (!outcome.coldInstead) {
+      made[i] = outcome.pdf;
     } else {
       // The log of the run: which documents were rendered from the saved workbook, and why.
       std::fprintf(stderr, "rimbalo: %s: PDF made from the saved workbook (%s)\n",
-                   PathToUtf8(pending_[indexes[k]].target).c_str(), outcomes[k].why.c_str());
+                   PathToUtf8(pending_[i].target).c_str(), outcome.why.c_str());
     }
   }
   return made;
@@ -220,17 +235,18 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     RemoveStagingFolder();
     return failures;
   }
-  const std::vector<std::filesystem::path> warm = RenderWarm(progress);
+  std::vector<bool> stopped;
+  const std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped);
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
   for (size_t i = 0; i < pending_.size(); ++i) {
-    if (!warm[i].empty()) continue;
+    if (!warm[i].empty() || stopped[i]) continue;
     const auto& p = pending_[i];
     sources.insert(sources.end(), p.snapshots.begin(), p.snapshots.end());
     weights.insert(weights.end(), p.weights.begin(), p.weights.end());
   }
-  const size_t coldDocuments =
-      static_cast<size_t>(std::count(warm.begin(), warm.end(), std::filesystem::path()));
+  size_t coldDocuments = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) coldDocuments += warm[i].empty() && !stopped[i];
   // Parts make the bar count rendered documents, so it moves during a long render.
   if (sources.size() > coldDocuments) {
     progress.SetRange(0, static_cast<int>(sources.size()));
@@ -255,7 +271,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     const auto& target = pending.target;
     std::string error;
     std::filesystem::path pdf = warm[i];
-    if (pdf.empty()) {
+    if (stopped[i]) {
+      error = "中止したため作成しませんでした";
+    } else if (pdf.empty()) {
       const size_t count = pending.snapshots.size();
       std::vector<std::filesystem::path> parts;
       for (size_t k = next; k < next + count; ++k) {

@@ -14,8 +14,10 @@
 namespace rimbalo {
 
 // The PDF exports of one application: each export stages a snapshot of the workbook in
-// a private folder under the system's temporary folder, and Finish renders them all at
-// once and moves each document to the place asked for. Never replaces a file.
+// a private folder under the system's temporary folder; what the warm renderer can stand
+// for goes to it at once, so its processes start and render while the run goes on.
+// Finish renders the rest and moves each document to the place asked for. Never replaces
+// a file.
 class PdfExportQueue {
  public:
   // Sheets per rendered part of a big workbook: LibreOffice's memory grows with every
@@ -47,12 +49,16 @@ class PdfExportQueue {
     std::vector<std::filesystem::path> snapshots;  // one, or the parts in order
     std::vector<int> weights;  // rendering work per snapshot, in companies (two sheets each)
     std::filesystem::path target;
-    std::optional<WarmDocument> warm;  // when the warm renderer may render it
-    std::filesystem::path templateFile;
+    int warm = -1;  // the document's number in the warm renderer, when it renders it
   };
-  // Renders with the warm renderer what it can stand for; the documents it made, by
-  // pending export (empty where the snapshot must be rendered).
-  std::vector<std::filesystem::path> RenderWarm(Progress& progress);
+  // Gives a filled workbook to the warm renderer, started with the first; its number
+  // there, or -1 when it goes the cold way.
+  int AddWarm(const std::filesystem::path& templateFile, std::vector<FilledSheet> filled,
+              int templateSheets);
+  // Waits for the warm renderer and ends it; by pending export, the document it made
+  // (empty where the snapshot must be rendered) or in `stopped` the exports it dropped
+  // for a stop.
+  std::vector<std::filesystem::path> FinishWarm(Progress& progress, std::vector<bool>& stopped);
   // The staging folder, made on first use.
   const std::filesystem::path& StagingFolder();
   // Removes the staging folder, if any.
@@ -69,6 +75,9 @@ class PdfExportQueue {
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;
   int partSheets_;
+  std::unique_ptr<WarmRenderer> warm_;  // from the first warm export to Finish
+  std::filesystem::path warmTemplate_;  // the one template it renders from
+  bool warmRefused_ = false;            // it could not be started: all goes the cold way
 };
 
 }  // namespace rimbalo

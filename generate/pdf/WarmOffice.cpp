@@ -16,6 +16,7 @@
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -27,7 +28,6 @@
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XUpdatable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
@@ -194,8 +194,14 @@ struct WarmOffice::State {
   // The charts of each sheet, held running so they follow the cells they show.
   std::vector<std::vector<Reference<css::uno::XInterface>>> charts;
   std::map<std::pair<int, std::pair<sal_Int32, sal_Int32>>, Original> originals;
-  std::set<std::pair<int, std::pair<sal_Int32, sal_Int32>>> contentChanged;
-  std::set<std::pair<int, std::pair<sal_Int32, sal_Int32>>> justifyChanged;
+  // Cells holding a write of an earlier export, with what it wrote: a write of the same
+  // value again is left out, as every call is a round trip.
+  std::map<std::pair<int, std::pair<sal_Int32, sal_Int32>>, css::uno::Any> contentChanged;
+  std::map<std::pair<int, std::pair<sal_Int32, sal_Int32>>, int16_t> justifyChanged;
+  std::vector<Reference<css::sheet::XSpreadsheet>> sheetObjects;  // by index, asked once
+  // Each sheet's print areas as loaded; the sheets whose areas are cleared, not printed.
+  std::vector<css::uno::Sequence<css::table::CellRangeAddress>> printAreas;
+  std::set<int> leftOut;
 };
 
 bool WarmOffice::Supported() {
@@ -280,6 +286,7 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
     std::set<OUString> seen;
     for (sal_Int32 i = 0; i < facts.sheets; ++i) {
       Reference<css::beans::XPropertySet> sheet(state_->sheets->getByIndex(i), UNO_QUERY_THROW);
+      state_->sheetObjects.emplace_back(sheet, UNO_QUERY_THROW);
       auto& charts = state_->charts.emplace_back();
       Reference<css::table::XTableChartsSupplier> chartsSupplier(sheet, UNO_QUERY);
       if (chartsSupplier.is()) {
@@ -290,6 +297,9 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
           if (chart.is()) charts.push_back(chart->getEmbeddedObject());
         }
       }
+      Reference<css::sheet::XPrintAreas> areas(sheet, UNO_QUERY);
+      state_->printAreas.push_back(areas.is() ? areas->getPrintAreas()
+                                              : css::uno::Sequence<css::table::CellRangeAddress>());
       OUString styleName;
       sheet->getPropertyValue("PageStyle") >>= styleName;
       if (!seen.insert(styleName).second) continue;
@@ -310,6 +320,8 @@ TemplateFacts WarmOffice::Load(const std::filesystem::path& templateFile) {
   } catch (const css::uno::Exception& e) {
     throw std::runtime_error("loading the template: " + Utf8(e.Message));
   }
+  facts.printAreas = facts.sheets > 0;
+  for (const auto& areas : state_->printAreas) facts.printAreas &= areas.hasElements();
   return facts;
 }
 
@@ -317,6 +329,14 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
                         const std::filesystem::path& pdf) {
   State& s = *state_;
   if (!s.sheets.is()) throw std::runtime_error("no template loaded");
+  using Clock = std::chrono::steady_clock;
+  auto lap = [last = Clock::now()]() mutable {
+    const auto now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - last).count();
+    last = now;
+    return seconds;
+  };
+  times_ = {};
   try {
     using Key = std::pair<int, std::pair<sal_Int32, sal_Int32>>;
     std::set<Key> contentNow;
@@ -328,23 +348,22 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
       }
     }
     auto cellAt = [&](const Key& key) {
-      Reference<css::sheet::XSpreadsheet> sheet(s.sheets->getByIndex(key.first), UNO_QUERY_THROW);
-      return sheet->getCellByPosition(key.second.first, key.second.second);
+      return s.sheetObjects.at(key.first)->getCellByPosition(key.second.first, key.second.second);
     };
     // What an earlier export wrote and this one does not goes back to the template's.
     for (auto it = s.contentChanged.begin(); it != s.contentChanged.end();) {
-      if (contentNow.count(*it)) {
+      if (contentNow.count(it->first)) {
         ++it;
         continue;
       }
-      const Original& original = s.originals.at(*it);
-      auto cell = cellAt(*it);
+      const Original& original = s.originals.at(it->first);
+      auto cell = cellAt(it->first);
       switch (original.type) {
         case css::table::CellContentType_VALUE:
           cell->setValue(original.value);
           break;
         case css::table::CellContentType_TEXT:
-          SetText(s.sheets, *it, original.text);
+          SetText(s.sheets, it->first, original.text);
           break;
         case css::table::CellContentType_FORMULA:
           cell->setFormula(original.text);
@@ -355,12 +374,12 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
       it = s.contentChanged.erase(it);
     }
     for (auto it = s.justifyChanged.begin(); it != s.justifyChanged.end();) {
-      if (justifyNow.count(*it)) {
+      if (justifyNow.count(it->first)) {
         ++it;
         continue;
       }
-      Reference<css::beans::XPropertySet>(cellAt(*it), UNO_QUERY_THROW)
-          ->setPropertyValue("HoriJustify", *s.originals.at(*it).justify);
+      Reference<css::beans::XPropertySet>(cellAt(it->first), UNO_QUERY_THROW)
+          ->setPropertyValue("HoriJustify", *s.originals.at(it->first).justify);
       it = s.justifyChanged.erase(it);
     }
 
@@ -380,11 +399,13 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
       }
     }
     for (const auto& [key, alignment] : justify) {
+      const auto held = s.justifyChanged.find(key);
+      if (held != s.justifyChanged.end() && held->second == alignment) continue;
       Reference<css::beans::XPropertySet> properties(cellAt(key), UNO_QUERY_THROW);
       Original& original = s.originals[key];
       if (!original.justify) original.justify = properties->getPropertyValue("HoriJustify");
       properties->setPropertyValue("HoriJustify", css::uno::Any(Justify(alignment)));
-      s.justifyChanged.insert(key);
+      s.justifyChanged[key] = alignment;
     }
     for (const auto& [place, write] : content) {
       const Key key{std::get<0>(place), {std::get<2>(place), std::get<1>(place)}};
@@ -398,12 +419,25 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
                           ? cell->getFormula()
                           : Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString();
     }
+    // What the cells already hold is not written again (the as-of text, the months).
+    std::map<std::tuple<int, sal_Int32, sal_Int32>, css::uno::Any> values;
+    for (const auto& [place, write] : content) {
+      css::uno::Any value;
+      if (write->kind == CellWrite::Kind::Text) {
+        value <<= Utf16(write->text);
+      } else {
+        value <<= write->number;
+      }
+      const auto held =
+          s.contentChanged.find(Key{std::get<0>(place), {std::get<2>(place), std::get<1>(place)}});
+      if (held == s.contentChanged.end() || held->second != value) values[place] = value;
+    }
     // Neighbouring cells of a row go in one call: every call is a round trip.
-    for (auto it = content.begin(); it != content.end();) {
+    for (auto it = values.begin(); it != values.end();) {
       const auto [sheetIndex, row, firstColumn] = it->first;
       auto end = std::next(it);
       sal_Int32 lastColumn = firstColumn;
-      while (end != content.end() && std::get<0>(end->first) == sheetIndex &&
+      while (end != values.end() && std::get<0>(end->first) == sheetIndex &&
              std::get<1>(end->first) == row && std::get<2>(end->first) == lastColumn + 1) {
         ++lastColumn;
         ++end;
@@ -411,38 +445,53 @@ void WarmOffice::Export(const std::vector<const FilledSheet*>& sheets,
       css::uno::Sequence<css::uno::Any> line(lastColumn - firstColumn + 1);
       sal_Int32 i = 0;
       for (auto w = it; w != end; ++w, ++i) {
-        const CellWrite& write = *w->second;
-        if (write.kind == CellWrite::Kind::Text) {
-          line.getArray()[i] <<= Utf16(write.text);
-        } else {
-          line.getArray()[i] <<= write.number;
-        }
-        s.contentChanged.insert(Key{sheetIndex, {std::get<2>(w->first), row}});
+        line.getArray()[i] = w->second;
+        s.contentChanged[Key{sheetIndex, {std::get<2>(w->first), row}}] = w->second;
       }
-      Reference<css::sheet::XSpreadsheet> sheet(s.sheets->getByIndex(sheetIndex), UNO_QUERY_THROW);
       Reference<css::sheet::XCellRangeData> range(
-          sheet->getCellRangeByPosition(firstColumn, row, lastColumn, row), UNO_QUERY_THROW);
+          s.sheetObjects.at(sheetIndex)->getCellRangeByPosition(firstColumn, row, lastColumn, row),
+          UNO_QUERY_THROW);
       css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(1);
       data.getArray()[0] = line;
       range->setDataArray(data);
       it = end;
     }
 
+    times_.writes = lap();
+    // A sheet without print areas prints nothing while others have some: the sheets not
+    // asked for lose theirs for this export, and get them back when asked for again.
+    for (int sheet = 0; sheet < static_cast<int>(s.printAreas.size()); ++sheet) {
+      const bool leaveOut = !shown.count(sheet);
+      if (leaveOut == static_cast<bool>(s.leftOut.count(sheet))) continue;
+      if (leaveOut && !s.printAreas[sheet].hasElements())
+        throw std::runtime_error("a sheet without a print area cannot be left out");
+      Reference<css::sheet::XPrintAreas> areas(s.sheetObjects.at(sheet), UNO_QUERY_THROW);
+      areas->setPrintAreas(leaveOut ? css::uno::Sequence<css::table::CellRangeAddress>()
+                                    : s.printAreas[sheet]);
+      if (leaveOut) {
+        s.leftOut.insert(sheet);
+      } else {
+        s.leftOut.erase(sheet);
+      }
+    }
     Reference<css::sheet::XCalculatable>(s.document, UNO_QUERY_THROW)->calculateAll();
-    // A chart drawn once keeps its picture until told its data changed.
+    times_.recalculation = lap();
+    // Charts are drawn here, once: marking them modified as well made the document draw
+    // each one a second time for its stored picture (measured: about a third more per
+    // export); left alone, the export draws them itself and costs more still.
     for (int sheet : shown) {
       for (const auto& chart : s.charts.at(sheet)) {
-        Reference<css::util::XModifiable> modifiable(chart, UNO_QUERY);
-        if (modifiable.is()) modifiable->setModified(true);
         Reference<css::util::XUpdatable> updatable(chart, UNO_QUERY);
         if (updatable.is()) updatable->update();
       }
     }
+    times_.charts = lap();
     css::uno::Sequence<css::beans::PropertyValue> store(1);
     store[0].Name = "FilterName";
     store[0].Value <<= OUString("calc_pdf_Export");
     Reference<css::frame::XStorable>(s.document, UNO_QUERY_THROW)
         ->storeToURL(FileUrlOf(pdf), store);
+    times_.pdf = lap();
   } catch (const css::uno::Exception& e) {
     throw std::runtime_error("exporting from LibreOffice: " + Utf8(e.Message));
   }

@@ -18,6 +18,17 @@ struct TemplateFacts {
   // Headers or footers print something else that a saved workbook can change: the
   // file's name or title, the sheet's name, or a field not known here.
   bool nameFields = false;
+  // Every sheet has a print area, so an export can print some sheets and leave the
+  // others out by clearing theirs.
+  bool printAreas = false;
+};
+
+// Where the last export's time went, in seconds, for the benchmark.
+struct WarmExportTimes {
+  double writes = 0;         // the template's contents given back, the run's writes made
+  double recalculation = 0;  // formulas
+  double charts = 0;         // charts told their data changed
+  double pdf = 0;            // layout and the PDF filter
 };
 
 // One LibreOffice process that stays up, driven over its component interface through a
@@ -45,8 +56,11 @@ class WarmOffice {
   TemplateFacts Load(const std::filesystem::path& templateFile);
   // Exports the template as `pdf` with the writes of `sheets` (in tab order, each its
   // template sheet): cells written for an earlier export and not now first get back
-  // their template contents; the document is recalculated and its charts redrawn.
+  // their template contents; the document is recalculated and its charts redrawn. Only
+  // the template sheets of `sheets` are printed (the others need a print area).
   void Export(const std::vector<const FilledSheet*>& sheets, const std::filesystem::path& pdf);
+  // Where the time of the last Export went.
+  const WarmExportTimes& LastTimes() const { return times_; }
   // Ends the process at once; safe from another thread while a call waits on it, which
   // then throws.
   void Kill();
@@ -54,6 +68,7 @@ class WarmOffice {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  WarmExportTimes times_;
 };
 
 }  // namespace rimbalo

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct WarmDocument {
 struct WarmOutcome {
   std::filesystem::path pdf;  // the rendered document, when `coldInstead` is false
   bool coldInstead = false;   // render the saved workbook instead; `why` says why
+  bool stopped = false;       // abandoned for the run's stop: neither rendered nor to be
   std::string why;
 };
 
@@ -44,25 +46,39 @@ std::string WarmRefusal(const WarmDocument& document, const TemplateFacts& facts
 
 // Renders filled workbooks to PDF with LibreOffice processes (one per core) that each
 // load the template once and, per document, repeat the run's writes and export: no
-// workbook is imported per document. Each document has a time limit; a process that
-// fails, crashes or hangs is ended and replaced, and the document tried once more.
-// Whatever still fails, or cannot be told this way, is left to the cold path.
+// workbook is imported per document. A process starts as soon as there is a document for
+// it, so starting overlaps the work that makes the next documents. Each document has a
+// time limit; a process that fails, crashes or hangs is ended and replaced, and the
+// document tried once more. Whatever still fails, or cannot be told this way, is left to
+// the cold path. The processes end with Finish, or with the renderer.
 class WarmRenderer {
  public:
-  explicit WarmRenderer(WarmRendererOptions options) : options_(std::move(options)) {}
+  // Renders from `templateFile` into `workFolder`; throws when the template cannot be
+  // copied there.
+  WarmRenderer(WarmRendererOptions options, const std::filesystem::path& templateFile,
+               const std::filesystem::path& workFolder);
+  // Ends the processes, abandoning what they have in hand.
+  ~WarmRenderer();
+  WarmRenderer(const WarmRenderer&) = delete;
+  WarmRenderer& operator=(const WarmRenderer&) = delete;
 
   // Whether this build has the warm path at all.
   static bool Supported() { return WarmOffice::Supported(); }
 
-  // Renders `documents` from `templateFile` into `workFolder`, calling `onPoll` with the
-  // number of documents done about every 50 ms. One outcome per document, in order.
-  std::vector<WarmOutcome> Render(const std::filesystem::path& templateFile,
-                                  const std::vector<WarmDocument>& documents,
-                                  const std::filesystem::path& workFolder,
-                                  const std::function<void(int done)>& onPoll) const;
+  // Queues `document` and returns its number (from 0); starts another process while
+  // there are fewer than documents and cores.
+  int Add(WarmDocument document);
+
+  // Waits for every document added, calling `onPoll` with the number done about every
+  // 50 ms. When `stopRequested` says so, the processes are ended at once and every
+  // document not finished is marked stopped. Ends the processes; one outcome per
+  // document, in order.
+  std::vector<WarmOutcome> Finish(const std::function<void(int done)>& onPoll,
+                                  const std::function<bool()>& stopRequested = {});
 
  private:
-  WarmRendererOptions options_;
+  struct Session;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace rimbalo

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/CompanyListView.h"
@@ -98,6 +99,29 @@ TEST_F(DialogTest, NeverSmallerThanAtOpeningAndTheListFollowsTheSize) {
   QApplication::sendEvent(&d, &tiny);
   EXPECT_EQ(list->size(), QSize(0, 0));
   EXPECT_EQ(bar->width(), 0);
+}
+
+// Also run on 1280×800 and 800×600 screens at scale 2, where the template's size exceeds
+// the screen.
+TEST_F(DialogTest, OpensWithinTheScreenWithEveryControlInside) {
+  CTovariDlg& d = Open();
+  d.show();
+  QApplication::processEvents();
+  const QRect available = d.screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(d.frameGeometry()))
+      << available.width() << "x" << available.height();
+  EXPECT_EQ(d.minimumSize(), d.size());
+  for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isVisible()) {
+      EXPECT_TRUE(d.rect().contains(w->geometry())) << w->metaObject()->className();
+    }
+  }
+  // Every control keeps its template place, in whatever font the window opened with.
+  for (const ControlTemplate& c : MainDialogTemplate().controls) {
+    if (c.id == kStaticId || c.kind == ControlKind::ComboBox) continue;
+    EXPECT_EQ(d.Control(c.id)->geometry(), d.Builder().ToPixels(c.x, c.y, c.width, c.height))
+        << c.id;
+  }
 }
 
 TEST_F(DialogTest, RunButtonRunsTheCoresRun) {

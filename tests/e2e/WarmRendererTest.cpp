@@ -4,8 +4,14 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
+#include <unistd.h>
+
+#include "generate/SpreadsheetJob.h"
 #include "generate/native/NativeBackend.h"
+#include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/support/TempFolder.h"
@@ -34,30 +40,42 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// A document's page count and its text laid out as on the page (alignment shows).
-std::pair<std::string, std::string> PagesAndText(const std::filesystem::path& pdf) {
+// A document as the test compares it: its page count, its text laid out as on the page
+// (alignment shows) and its pages' pixels (the charts show).
+struct Pages {
+  std::string count;
+  std::string text;
+  std::string pixels;
+  bool operator==(const Pages&) const = default;
+};
+
+// The page count, text and pixels of `pdf`.
+Pages PagesOf(const std::filesystem::path& pdf) {
   std::string info = Output("pdfinfo '" + pdf.string() + "'");
   const auto at = info.find("Pages:");
   std::string pages = at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
-  return {pages, Output("pdftotext -layout '" + pdf.string() + "' -")};
+  return {pages, Output("pdftotext -layout '" + pdf.string() + "' -"),
+          Output("pdftoppm -r 50 -gray '" + pdf.string() + "'")};
 }
 
 // A run's PDF documents by name with their pages and text; `log` gets what the run
 // wrote to stderr.
-std::map<std::string, std::pair<std::string, std::string>> RenderPdfs(
-    const GenerationSettings& options, bool warm, const std::filesystem::path& work,
-    const std::filesystem::path& exe, std::string& log) {
+std::map<std::string, Pages> RenderPdfs(const GenerationSettings& options, bool warm,
+                                        const std::filesystem::path& work,
+                                        const std::filesystem::path& exe, std::string& log) {
   std::filesystem::create_directories(work / "desktop");
   PdfRendererOptions pdf;
   pdf.warm = warm;
+  // One office renders every document, so what an earlier one left would show.
+  if (warm) pdf.maxProcesses = 1;
   NativeBackend backend(pdf);
   testing::internal::CaptureStderr();
   RunOutcome run = Generate(kCompanies, options, backend, work, work / "desktop", exe);
   log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(run.completed) << (run.messages.Errors().empty() ? "" : run.messages.Errors()[0]);
-  std::map<std::string, std::pair<std::string, std::string>> pdfs;
+  std::map<std::string, Pages> pdfs;
   for (const auto& file : run.Files())
-    if (file.ends_with(".pdf")) pdfs[file] = PagesAndText(run.folder / file);
+    if (file.ends_with(".pdf")) pdfs[file] = PagesOf(run.folder / file);
   return pdfs;
 }
 
@@ -92,7 +110,8 @@ TEST(WarmRenderer, StepsAsideWherePagesWouldDiffer) {
   const TemplateFacts named{2, false, true};
   EXPECT_EQ(WarmRefusal(perCompany, plain, false), "");
   EXPECT_EQ(WarmRefusal(byCompany, plain, true), "");
-  EXPECT_NE(WarmRefusal(byKind, plain, true), "") << "exports of one sheet each";
+  EXPECT_NE(WarmRefusal(byKind, plain, true), "") << "a sheet to leave out has no print area";
+  EXPECT_EQ(WarmRefusal(byKind, TemplateFacts{2, false, false, true}, true), "");
   // One export of the whole template numbers its pages as the saved workbook does.
   EXPECT_EQ(WarmRefusal(perCompany, numbered, false), "");
   EXPECT_NE(WarmRefusal(byCompany, numbered, true), "");
@@ -115,17 +134,19 @@ TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
           RenderPdfs(Options(houhou, namePos), false, work / "cold", BinaryDir(), coldLog);
       const auto warm =
           RenderPdfs(Options(houhou, namePos), true, work / "warm", BinaryDir(), warmLog);
-      // By kind, each export would be one sheet of the template: the cold path makes it.
-      EXPECT_EQ(warmLog.find(kFallbackNote) == std::string::npos, houhou != 2) << warmLog;
+      // By kind too: exports of one sheet leave the other out by its print area.
+      EXPECT_EQ(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
       ASSERT_EQ(cold.size(), houhou == 0 ? 2u : 1u);
       ASSERT_EQ(warm.size(), cold.size());
-      for (const auto& [name, pagesAndText] : cold) {
+      for (const auto& [name, pages] : cold) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(warm.count(name));
-        EXPECT_EQ(warm.at(name).first, pagesAndText.first);
-        EXPECT_EQ(warm.at(name).second, pagesAndText.second);
+        EXPECT_EQ(warm.at(name).count, pages.count);
+        EXPECT_EQ(warm.at(name).text, pages.text);
+        EXPECT_TRUE(warm.at(name).pixels == pages.pixels) << "the pages look different";
+        EXPECT_FALSE(pages.pixels.empty());
         const std::string company = houhou == 0 ? name.substr(0, name.size() - 4) : "0031_山川工業";
-        EXPECT_NE(pagesAndText.second.find(company), std::string::npos);
+        EXPECT_NE(pages.text.find(company), std::string::npos);
       }
     }
   }
@@ -152,13 +173,89 @@ TEST(WarmRendererWithLibreOffice, NumberedPagesAcrossCompaniesTakeTheSavedWorkbo
   EXPECT_NE(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
   ASSERT_EQ(cold.size(), 1u);
   EXPECT_EQ(warm, cold);
-  EXPECT_NE(cold.begin()->second.second.find("Page 2 of "), std::string::npos);
+  EXPECT_NE(cold.begin()->second.text.find("Page 2 of "), std::string::npos);
 
   // Each company's own workbook numbers its pages alone: the warm path keeps it.
   const auto coldOwn = RenderPdfs(Options(0, 0), false, dir / "cold0", exe, coldLog);
   const auto warmOwn = RenderPdfs(Options(0, 0), true, dir / "warm0", exe, warmLog);
   EXPECT_EQ(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
-  EXPECT_EQ(warmOwn, coldOwn);
+  // Pages and text: this bare template's rows have no fixed heights, and some rows come
+  // out a pixel apart from the saved workbook's import.
+  ASSERT_EQ(warmOwn.size(), coldOwn.size());
+  for (const auto& [name, pages] : coldOwn) {
+    ASSERT_TRUE(warmOwn.count(name)) << name;
+    EXPECT_EQ(warmOwn.at(name).count, pages.count) << name;
+    EXPECT_EQ(warmOwn.at(name).text, pages.text) << name;
+  }
+}
+
+// The number of running processes whose command line holds `text`.
+int ProcessesWith(const std::string& text) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line{std::istreambuf_iterator<char>(in), {}};
+    count += line.find(text) != std::string::npos;
+  }
+  return count;
+}
+
+// A bar whose user presses 中止 as soon as the first PDF is done.
+class StopAtFirstPdf : public RecordingProgress {
+ public:
+  void BeginPhase(RunPhase phase) override { pdfs = phase == RunPhase::Pdfs; }
+  void SetPosition(int position) override {
+    RecordingProgress::SetPosition(position);
+    if (pdfs && position > 0) stop = true;
+  }
+  bool StopRequested() const override { return stop; }
+  bool pdfs = false;
+  bool stop = false;
+};
+
+TEST(WarmRendererWithLibreOffice, StopEndsTheOfficesKeepsFinishedPdfsAndLeavesNothingElse) {
+  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+    GTEST_SKIP() << "LibreOffice or the warm renderer";
+  TempFolder dir;
+  std::vector<Company> companies;
+  for (int i = 0; i < 8; ++i)
+    companies.push_back({"00" + std::to_string(10 + i), "商事" + std::to_string(i), true, i + 1});
+  CompanyTable table;
+  RecordingMessages messages;
+  LoadCompanies(companies, dir.Path(), table, messages);
+  GenerationSettings settings = Options(0, 0);
+  settings.CheckedCount = table.CheckedCount();
+  settings.TemplatePath = BinaryDir() / "Org.xlsx";
+  settings.OutputFolder = dir / "out";
+  std::filesystem::create_directories(settings.OutputFolder);
+  // The staging folder lands here, so the test sees that it is gone.
+  const auto temp = dir / "tmp";
+  std::filesystem::create_directories(temp);
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string keptTemp = oldTemp ? oldTemp : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  NativeBackend backend;
+  StopAtFirstPdf progress;
+  testing::internal::CaptureStderr();
+  RunSpreadsheetJob(backend, table, settings, messages, progress);
+  const std::string log = testing::internal::GetCapturedStderr();
+  oldTemp ? setenv("TMPDIR", keptTemp.c_str(), 1) : unsetenv("TMPDIR");
+
+  ASSERT_TRUE(progress.stop) << "no PDF was finished";
+  EXPECT_EQ(log.find(kFallbackNote), std::string::npos) << log;
+  size_t pdfs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(settings.OutputFolder)) {
+    EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();
+    EXPECT_TRUE(IsFinishedPdf(entry.path())) << entry.path();
+    ++pdfs;
+  }
+  EXPECT_GE(pdfs, 1u);
+  EXPECT_LT(pdfs, companies.size()) << "the stop made no difference";
+  // The staging folder and what the offices kept in their temporary folders go with the run.
+  for (const auto& entry : std::filesystem::directory_iterator(temp))
+    ADD_FAILURE() << "left behind: " << entry.path();
+  // Each office listens on a pipe named after this process: none may be left.
+  EXPECT_EQ(ProcessesWith("pipe,name=rimbalo-" + std::to_string(getpid()) + "-"), 0);
 }
 
 }  // namespace

@@ -104,6 +104,22 @@ TEST(RunProgress, TellsTheTimeLeftOnceItCanBeEstimatedAndWhenStopping) {
   EXPECT_EQ(bar.text, "");
 }
 
+TEST(RunProgress, TimesPdfsFromTheFirstOneFinished) {
+  Bar bar;
+  StopRequest stop;
+  double now = 100;
+  RunProgress progress(bar, stop, 10, Arrangement::PerCompany, OutputKind::Pdf,
+                       [&] { return now; });
+  progress.BeginPhase(RunPhase::Pdfs);
+  progress.SetRange(0, 10);
+  now = 120;  // LibreOffice's start, or documents already rendered during the loop
+  progress.SetPosition(1);
+  EXPECT_EQ(bar.text, "1/10社 PDF作成中");
+  now = 124;  // two more in 4 s: 2 s each for the 7 left (the phase's start would say 56 s)
+  progress.SetPosition(3);
+  EXPECT_EQ(bar.text, "3/10社 PDF作成中　残り約15秒");
+}
+
 TEST(TimeLeftText, RoundsToStepsThatDoNotFlicker) {
   const struct {
     double seconds;

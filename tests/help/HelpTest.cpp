@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "help/HelpText.h"
+#include "help/HelpTextBox.h"
 
 namespace rimbalo {
 namespace {
@@ -90,6 +96,42 @@ TEST(HelpDialogTest, OpensWideEnoughThatNoLineWraps) {
   const int room = box.viewport()->width() - 2 * static_cast<int>(box.document()->documentMargin());
   for (const QString& line : box.toPlainText().split(QLatin1Char('\n')))
     EXPECT_LE(fm.horizontalAdvance(line), room) << line.toStdString();
+}
+
+// Also run on 1280×800 and 800×600 screens at scale 2, where the window opens narrower than
+// the line.
+TEST(HelpDialogTest, SeparatorsNeverWrapWhileTheTextDoes) {
+  CHelpDlg help;
+  help.show();
+  QApplication::processEvents();
+  const QRect available = help.screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(help.frameGeometry()));
+  const QString separator = QString::fromStdString(HelpSeparator());
+  const QSize opening = help.size();
+  for (const QSize size : {opening, QSize(2000, 700), QSize(420, 400), QSize(200, 300)}) {
+    help.resize(size);
+    QApplication::processEvents();
+    int separators = 0;
+    int longest = 1;
+    const QTextDocument& document = *help.TextBox().document();
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+      document.documentLayout()->blockBoundingRect(b);  // lays out blocks out of view too
+      if (b.text() == separator) {
+        ++separators;
+        EXPECT_EQ(b.layout()->lineCount(), 1) << size.width();
+      } else {
+        longest = std::max(longest, b.layout()->lineCount());
+      }
+    }
+    EXPECT_EQ(separators, 5);
+    if (size.width() <= 420) {
+      EXPECT_GT(longest, 1) << "the text wraps at " << size.width();
+    }
+  }
+  // Where the line fits it is drawn in the box's own font.
+  help.resize(2000, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(static_cast<HelpTextBox&>(help.TextBox()).SeparatorPointSize(), 0);
 }
 
 TEST(AboutDialogTest, ShowsNameAndHistoryNewestFirst) {

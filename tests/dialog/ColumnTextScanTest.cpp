@@ -1,4 +1,4 @@
-#include "app/ColumnTextScan.h"
+#include "dialog/ColumnTextScan.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@ CompanyTable CyclingTable(const std::vector<std::string>& texts, int rows) {
   return table;
 }
 
-// Figures fold into shapes, other texts are kept once each, and scanning on several
-// threads (a big table) finds the same as on one.
+// Figures and other texts with digits fold into shapes, other texts are kept once each, and
+// scanning on several threads (a big table) finds the same as on one.
 TEST(ColumnTextScanTest, FiguresBecomeShapesOtherTextsStayOnce) {
-  const std::vector<std::string> texts = {"-123", "45", "1,234", "abc",  "abc",
-                                          "",     "+7", "-",     "９９", "98"};
-  for (int rows : {10, 3000}) {
+  const std::vector<std::string> texts = {"-123", "45", "1,234", "abc", "abc",    "",
+                                          "+7",   "-",  "９９",  "98",  "第12期", "第34期"};
+  for (int rows : {12, 3000}) {
     SCOPED_TRACE(rows);
     const CompanyTable table = CyclingTable(texts, rows);
     for (int threads : {1, 3}) {
@@ -38,6 +38,7 @@ TEST(ColumnTextScanTest, FiguresBecomeShapesOtherTextsStayOnce) {
         auto shapes = got.otherShapes;
         std::sort(shapes.begin(), shapes.end());
         EXPECT_EQ(shapes, (std::vector<std::string>{"+0", "0,000"})) << c;
+        EXPECT_EQ(got.textShapes, (std::vector<std::string>{"第00期"})) << c;
         std::vector<std::string> others(got.texts.begin(), got.texts.end());
         std::sort(others.begin(), others.end());
         EXPECT_EQ(others, (std::vector<std::string>{"abc", "９９"})) << c;
@@ -45,9 +46,10 @@ TEST(ColumnTextScanTest, FiguresBecomeShapesOtherTextsStayOnce) {
     }
   }
   // Without tabular digits every distinct text is kept as it is.
-  const std::vector<ColumnTexts> plain = ScanColumnTexts(CyclingTable(texts, 10), false, 1);
+  const std::vector<ColumnTexts> plain = ScanColumnTexts(CyclingTable(texts, 12), false, 1);
   EXPECT_TRUE(plain[0].plainShapes.none());
   EXPECT_TRUE(plain[0].otherShapes.empty());
+  EXPECT_TRUE(plain[0].textShapes.empty());
   EXPECT_EQ(plain[0].texts.size(), texts.size() - 1);
 }
 

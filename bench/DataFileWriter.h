@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "data/Messages.h"
+
+// Data files for the benchmarks that load one.
+
+namespace rimbalo::bench {
+
+// Writes `companies` lines of believable names and figures in code page 932, as the data
+// files come, streaming so the writer stays small. With `distinctNames` each name ends in
+// its line's number, so no two are alike.
+void WriteCompanyFile(const std::filesystem::path& path, int companies, bool distinctNames);
+
+// Messages printed on stderr: a benchmark has nobody to answer them.
+class PrintingMessages : public Messages {
+ public:
+  MessageAnswer Show(const std::string& text, MessageStyle style) override;
+};
+
+}  // namespace rimbalo::bench
