@@ -34,20 +34,51 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Fixed slots, so the handler reads them without locks or allocation.
+// Slots come in blocks chained by `next`: the handler walks them without locks or
+// allocation, while a thread that finds every slot taken adds a block (outside the handler)
+// rather than leave something untracked. Blocks are never freed.
 constexpr int kGroupSlots = 64;
 constexpr int kPathSlots = 32;
 constexpr size_t kPathBytes = 4096;
 
-std::atomic<int> groups[kGroupSlots];  // 0 when free
+struct GroupBlock {
+  std::atomic<int> groups[kGroupSlots];  // 0 when free
+  std::atomic<GroupBlock*> next{nullptr};
+};
 
 // kRemoving: the cleanup is reading the slot, which must not be freed and refilled meanwhile.
 enum PathState : int { kFree = 0, kWriting = 1, kReady = 2, kRemoving = 3 };
-std::atomic<int> pathStates[kPathSlots];
-char paths[kPathSlots][kPathBytes];
+struct PathBlock {
+  std::atomic<int> states[kPathSlots];
+  char paths[kPathSlots][kPathBytes];
+  std::atomic<PathBlock*> next{nullptr};
+};
+static_assert(std::atomic<PathBlock*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the handler reads the slots with plain atomic loads");
+
+GroupBlock firstGroups;
+PathBlock firstPaths;
 // Set once the program is ending: a path tracked after the cleanup went is removed by the
 // thread that tracks it.
 std::atomic<bool> ending{false};
+
+// The block after `block`, added when there is none yet. Never called from the handler.
+template <typename Block>
+Block& NextBlock(Block& block) {
+  Block* next = block.next.load();
+  if (next) return *next;
+  auto* fresh = new Block();
+  if (block.next.compare_exchange_strong(next, fresh)) return *fresh;
+  delete fresh;  // another thread added one first
+  return *next;
+}
+
+// The path block holding slot `ticket`, or null when there is none.
+PathBlock* PathBlockOf(int ticket) {
+  PathBlock* block = &firstPaths;
+  for (int i = ticket / kPathSlots; block && i > 0; --i) block = block->next.load();
+  return block;
+}
 
 // Removes `path` with everything in it by running rm, which only needs calls that are safe
 // in a signal handler (fork, execve, waitpid).
@@ -74,15 +105,19 @@ void RemoveTree(const char* path) {
 // first, or they write into a folder again after it was removed.
 void CleanUp() {
   ending.store(true);
-  for (auto& group : groups) {
-    const int g = group.load();
-    if (g > 0) kill(-g, SIGKILL);
+  for (GroupBlock* block = &firstGroups; block; block = block->next.load()) {
+    for (auto& group : block->groups) {
+      const int g = group.load();
+      if (g > 0) kill(-g, SIGKILL);
+    }
   }
-  for (int i = 0; i < kPathSlots; ++i) {
-    int expected = kReady;
-    if (!pathStates[i].compare_exchange_strong(expected, kRemoving)) continue;
-    RemoveTree(paths[i]);
-    pathStates[i].store(kReady);
+  for (PathBlock* block = &firstPaths; block; block = block->next.load()) {
+    for (int i = 0; i < kPathSlots; ++i) {
+      int expected = kReady;
+      if (!block->states[i].compare_exchange_strong(expected, kRemoving)) continue;
+      RemoveTree(block->paths[i]);
+      block->states[i].store(kReady);
+    }
   }
 }
 
@@ -116,46 +151,53 @@ void InstallExitCleanup() {
 
 void TrackChildGroup(int group) {
   if (group <= 0) return;
-  for (auto& slot : groups) {
-    int expected = 0;
-    if (slot.compare_exchange_strong(expected, group)) return;
+  for (GroupBlock* block = &firstGroups;; block = &NextBlock(*block)) {
+    for (auto& slot : block->groups) {
+      int expected = 0;
+      if (slot.compare_exchange_strong(expected, group)) return;
+    }
   }
 }
 
 void ForgetChildGroup(int group) {
   if (group <= 0) return;
-  for (auto& slot : groups) {
-    int expected = group;
-    if (slot.compare_exchange_strong(expected, 0)) return;
+  for (GroupBlock* block = &firstGroups; block; block = block->next.load()) {
+    for (auto& slot : block->groups) {
+      int expected = group;
+      if (slot.compare_exchange_strong(expected, 0)) return;
+    }
   }
 }
 
 int TrackPath(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text.empty() || text.size() >= kPathBytes) return -1;
-  for (int i = 0; i < kPathSlots; ++i) {
-    int expected = kFree;
-    if (!pathStates[i].compare_exchange_strong(expected, kWriting)) continue;
-    std::memcpy(paths[i], text.c_str(), text.size() + 1);
-    pathStates[i].store(kReady);
-    if (ending.load()) {
-      // The cleanup has run on another thread and the program is about to end: what this
-      // thread just made must not outlive it.
-      RemoveTree(paths[i]);
-      for (;;) pause();
+  int first = 0;  // the ticket of the block's first slot
+  for (PathBlock* block = &firstPaths;; block = &NextBlock(*block), first += kPathSlots) {
+    for (int i = 0; i < kPathSlots; ++i) {
+      int expected = kFree;
+      if (!block->states[i].compare_exchange_strong(expected, kWriting)) continue;
+      std::memcpy(block->paths[i], text.c_str(), text.size() + 1);
+      block->states[i].store(kReady);
+      if (ending.load()) {
+        // The cleanup has run on another thread and the program is about to end: what this
+        // thread just made must not outlive it.
+        RemoveTree(block->paths[i]);
+        for (;;) pause();
+      }
+      return first + i;
     }
-    return i;
   }
-  return -1;
 }
 
 void ForgetPath(int ticket) {
-  if (ticket < 0 || ticket >= kPathSlots) return;
+  PathBlock* block = ticket < 0 ? nullptr : PathBlockOf(ticket);
+  if (!block) return;
+  std::atomic<int>& state = block->states[ticket % kPathSlots];
   // While another thread's cleanup reads the path, wait: the program ends meanwhile.
   for (;;) {
     int expected = kReady;
-    if (pathStates[ticket].compare_exchange_strong(expected, kFree) || expected != kRemoving)
-      return;
+    if (state.compare_exchange_strong(expected, kFree) || expected != kRemoving) return;
     sched_yield();
   }
 }

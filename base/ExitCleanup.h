@@ -17,7 +17,8 @@ void TrackChildGroup(int group);
 void ForgetChildGroup(int group);
 
 // Marks `path` (a file or a folder with everything in it) to be removed if the program is
-// ended. Returns a ticket for ForgetPath, or -1 when every slot is taken.
+// ended. Returns a ticket for ForgetPath; -1 only for an empty path or one longer than the
+// system takes (nothing can have been made under it).
 int TrackPath(const std::filesystem::path& path);
 // Forgets the path of `ticket` (nothing for -1), once it is gone or kept for good.
 void ForgetPath(int ticket);

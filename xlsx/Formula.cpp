@@ -1,5 +1,6 @@
 #include "xlsx/Formula.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "xlsx/SheetName.h"
@@ -16,9 +17,21 @@ struct SheetPrefix {
   std::vector<std::string> names;  // one, or two for a 3-D reference "A:B!"
 };
 
+// Whether `c` may stand inside an unquoted name.
 bool IsNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '.' || c == '\\' || c >= 0x80;
+}
+
+// Whether a name (sheet, table, function) may start with `c`.
+bool IsNameStart(unsigned char c) {
+  return IsNameByte(c) && !(c >= '0' && c <= '9') && c != '.';
+}
+
+// The position just past the run of name bytes starting at `i`.
+size_t NameRunEnd(std::string_view f, size_t i) {
+  while (i < f.size() && IsNameByte(f[i])) ++i;
+  return i;
 }
 
 // Splits "A:B" into its sheet names (a sheet name never holds ':').
@@ -29,7 +42,7 @@ std::vector<std::string> SplitRange(const std::string& text) {
 }
 
 // The position just past the bracket group opening at `i`. Inside structured references an
-// apostrophe escapes the next character ("[Col'[1']]").
+// apostrophe escapes the next character ("[Col'[1']]"). Past the end when unclosed.
 size_t SkipBrackets(std::string_view f, size_t i) {
   int depth = 0;
   for (; i < f.size(); ++i) {
@@ -43,65 +56,123 @@ size_t SkipBrackets(std::string_view f, size_t i) {
   return i + 1;
 }
 
+// The position just past the closing `quote` of the literal opening at `i` (a doubled quote
+// stands for itself); past the end when unclosed.
+size_t SkipQuoted(std::string_view f, size_t i, char quote) {
+  for (++i; i < f.size(); ++i) {
+    if (f[i] != quote) continue;
+    if (i + 1 < f.size() && f[i + 1] == quote) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return i + 1;
+}
+
+// One piece of a formula as both reference scanners see it.
+struct Token {
+  enum Kind {
+    kText,      // "..." string literal
+    kQuoted,    // '...' quoted sheet name (or workbook and sheet)
+    kBrackets,  // [...] workbook index or structured reference, nested brackets included
+    kName,      // a run of name bytes starting with a letter, '_', a backslash or non-ASCII
+    kOther,     // any other single byte
+  };
+  Kind kind = kOther;
+  size_t begin = 0;
+  size_t end = 0;      // clamped to the formula's size
+  bool closed = true;  // a literal or bracket group found its closing character
+};
+
+// Splits a formula into tokens, skipping the insides of literals and brackets, so that
+// neither a string nor a structured reference is mistaken for a sheet or table name.
+class FormulaTokenizer {
+ public:
+  explicit FormulaTokenizer(std::string_view formula) : f_(formula) {}
+
+  // Reads the next token; false at the end.
+  bool Next(Token& token) {
+    if (pos_ >= f_.size()) return false;
+    token.begin = pos_;
+    char c = f_[pos_];
+    size_t end = pos_ + 1;
+    if (c == '"' || c == '\'') {
+      token.kind = c == '"' ? Token::kText : Token::kQuoted;
+      end = SkipQuoted(f_, pos_, c);
+    } else if (c == '[') {
+      token.kind = Token::kBrackets;
+      end = SkipBrackets(f_, pos_);
+    } else if (IsNameStart(c)) {
+      token.kind = Token::kName;
+      end = NameRunEnd(f_, pos_);
+    } else {
+      token.kind = Token::kOther;
+    }
+    token.closed = end <= f_.size();
+    token.end = pos_ = std::min(end, f_.size());
+    return true;
+  }
+  // Whether the byte at `i` is `c`.
+  bool At(size_t i, char c) const { return i < f_.size() && f_[i] == c; }
+  // Continues reading at `pos` (a scanner that took more than one token as one).
+  void ResumeAt(size_t pos) { pos_ = pos; }
+
+ private:
+  std::string_view f_;
+  size_t pos_ = 0;
+};
+
+// The name inside a quoted token, doubled apostrophes undone.
+std::string Unquote(std::string_view f, const Token& quoted) {
+  std::string text;
+  size_t end = quoted.closed ? quoted.end - 1 : quoted.end;
+  for (size_t i = quoted.begin + 1; i < end; ++i) {
+    text += f[i];
+    if (f[i] == '\'') ++i;
+  }
+  return text;
+}
+
 // Calls `visit` for every sheet prefix of this workbook in `f`, skipping string literals
 // and references into other workbooks ("[1]Sheet1!A1").
 void ForEachSheetPrefix(std::string_view f, const std::function<void(const SheetPrefix&)>& visit) {
-  size_t i = 0;
+  FormulaTokenizer tokens(f);
+  Token t;
   bool external = false;  // the next prefix belongs to another workbook
-  while (i < f.size()) {
-    unsigned char c = f[i];
-    if (c == '"') {
-      for (++i; i < f.size(); ++i) {
-        if (f[i] == '"') {
-          if (i + 1 < f.size() && f[i + 1] == '"') {
-            ++i;
-          } else {
-            break;
+  while (tokens.Next(t)) {
+    switch (t.kind) {
+      case Token::kBrackets:
+        external = true;
+        break;
+      case Token::kQuoted:
+        if (tokens.At(t.end, '!') && !external) {
+          std::string text = Unquote(f, t);
+          if (!text.empty() && text[0] != '[') visit({t.begin, t.end + 1, SplitRange(text)});
+        }
+        external = false;
+        break;
+      case Token::kName: {
+        size_t end = t.end;
+        if (tokens.At(end, ':')) {  // a 3-D reference "Sheet1:Sheet3!"
+          size_t second = NameRunEnd(f, end + 1);
+          if (tokens.At(second, '!') && second > end + 1) {
+            end = second;
+            tokens.ResumeAt(end);
           }
         }
-      }
-      ++i;
-      external = false;
-    } else if (c == '[') {
-      i = SkipBrackets(f, i);
-      external = true;
-    } else if (c == '\'') {
-      size_t begin = i;
-      std::string text;
-      for (++i; i < f.size(); ++i) {
-        if (f[i] == '\'') {
-          if (i + 1 < f.size() && f[i + 1] == '\'') {
-            text += '\'';
-            ++i;
-          } else {
-            break;
-          }
-        } else {
-          text += f[i];
+        if (tokens.At(end, '!') && !external) {
+          visit({t.begin, end + 1, SplitRange(std::string(f.substr(t.begin, end - t.begin)))});
         }
+        external = false;
+        break;
       }
-      ++i;  // past the closing quote
-      if (i < f.size() && f[i] == '!' && !external && !text.empty() && text[0] != '[') {
-        visit({begin, i + 1, SplitRange(text)});
-      }
-      external = false;
-    } else if (IsNameByte(c) && !(c >= '0' && c <= '9') && c != '.') {
-      size_t begin = i;
-      while (i < f.size() && IsNameByte(f[i])) ++i;
-      std::string text(f.substr(begin, i - begin));
-      if (i < f.size() && f[i] == ':') {
-        size_t j = i + 1;
-        while (j < f.size() && IsNameByte(f[j])) ++j;
-        if (j < f.size() && f[j] == '!' && j > i + 1) {
-          text = std::string(f.substr(begin, j - begin));
-          i = j;
-        }
-      }
-      if (i < f.size() && f[i] == '!' && !external) visit({begin, i + 1, SplitRange(text)});
-      external = false;
-    } else {
-      ++i;
-      if (c != ']') external = false;
+      case Token::kText:
+        external = false;
+        break;
+      case Token::kOther:
+        if (f[t.begin] != ']') external = false;
+        break;
     }
   }
 }
@@ -116,57 +187,42 @@ struct TableRef {
 // Calls `visit` for every table name in `f` that is not qualified by a sheet or another
 // workbook: "Table1[[#This Row],[Col]]", "Table1[Amount]", and bare "Table1".
 void ForEachTableRef(std::string_view f, const std::function<void(const TableRef&)>& visit) {
-  size_t i = 0;
+  FormulaTokenizer tokens(f);
+  Token t;
   bool qualified = false;  // the next name follows "Sheet!" or "[1]"
-  while (i < f.size()) {
-    unsigned char c = f[i];
-    if (c == '"') {
-      for (++i; i < f.size(); ++i) {
-        if (f[i] == '"') {
-          if (i + 1 < f.size() && f[i + 1] == '"') {
-            ++i;
-          } else {
-            break;
-          }
+  while (tokens.Next(t)) {
+    switch (t.kind) {
+      case Token::kText:
+        qualified = false;
+        break;
+      case Token::kQuoted:
+        qualified = tokens.At(t.end, '!');
+        break;
+      case Token::kBrackets:
+        qualified = true;
+        break;
+      case Token::kName: {
+        TableRef ref;
+        ref.nameBegin = t.begin;
+        ref.nameEnd = ref.specBegin = ref.specEnd = t.end;
+        bool call = tokens.At(t.end, '(') || tokens.At(t.end, '!') || tokens.At(t.end, ':');
+        if (tokens.At(t.end, '[')) {
+          Token spec;
+          tokens.Next(spec);
+          ref.specBegin = spec.begin + 1;
+          ref.specEnd = spec.closed ? spec.end - 1 : f.size();
         }
+        if (!qualified && !call) visit(ref);
+        qualified = false;
+        break;
       }
-      ++i;
-      qualified = false;
-    } else if (c == '\'') {
-      for (++i; i < f.size(); ++i) {
-        if (f[i] == '\'') {
-          if (i + 1 < f.size() && f[i + 1] == '\'') {
-            ++i;
-          } else {
-            break;
-          }
+      case Token::kOther:
+        if (f[t.begin] == '!') {
+          qualified = true;
+        } else if (f[t.begin] != ' ') {
+          qualified = false;
         }
-      }
-      ++i;
-      qualified = i < f.size() && f[i] == '!';
-    } else if (c == '[') {
-      i = SkipBrackets(f, i);
-      qualified = true;
-    } else if (c == '!') {
-      ++i;
-      qualified = true;
-    } else if (IsNameByte(c) && !(c >= '0' && c <= '9') && c != '.') {
-      TableRef ref;
-      ref.nameBegin = i;
-      while (i < f.size() && IsNameByte(f[i])) ++i;
-      ref.nameEnd = ref.specBegin = ref.specEnd = i;
-      bool call = i < f.size() && (f[i] == '(' || f[i] == '!' || f[i] == ':');
-      if (i < f.size() && f[i] == '[') {
-        size_t end = SkipBrackets(f, i);
-        ref.specBegin = i + 1;
-        ref.specEnd = end > ref.specBegin && end <= f.size() ? end - 1 : f.size();
-        i = end;
-      }
-      if (!qualified && !call) visit(ref);
-      qualified = false;
-    } else {
-      ++i;
-      if (c != ' ') qualified = false;
+        break;
     }
   }
 }
@@ -259,10 +315,6 @@ bool RenameSheetRefs(std::string& formula, const std::string& oldFolded, std::st
   formula = std::move(out);
   return true;
 }
-
-}  // namespace rimbalo::xlsx
-
-namespace rimbalo::xlsx {
 
 bool RenameTableRefs(std::string& formula,
                      const std::unordered_map<std::string, std::string>& renames) {

@@ -104,6 +104,11 @@ void Package::Relieve() {
   }
 }
 
+void Package::Changing() {
+  prepared_ = false;
+  rangeGraph_.Clear();
+}
+
 void Package::CheckIndex(int sheet) const {
   if (sheet < 0 || sheet >= SheetCount()) {
     throw Error("シート番号 " + std::to_string(sheet + 1) + " のシートはありません (シート数 " +
@@ -158,6 +163,7 @@ void Package::IndexFormulaParts() {
 int Package::CopySheet(int sheet, int after) {
   CheckIndex(sheet);
   CheckIndex(after);
+  Changing();
   Relieve();
   SheetEntry source = workbook_->Sheets()[sheet];
   bool written = sheets_[sheet].written;
@@ -343,6 +349,7 @@ void Package::RefuseMacros(const std::filesystem::path& file) {
 
 void Package::RenameSheet(int sheet, const std::string& requested) {
   CheckIndex(sheet);
+  Changing();
   Relieve();
   // XML forbids U+FFFE and U+FFFF anywhere: a name loses them, as no escape exists there.
   const std::string name = DropNonCharacters(requested);
@@ -390,6 +397,7 @@ void Package::RenameSheet(int sheet, const std::string& requested) {
 
 void Package::SetTabColor(int sheet, uint32_t bgr) {
   CheckIndex(sheet);
+  Changing();
   Relieve();
   uint32_t red = bgr & 0xFF, green = (bgr >> 8) & 0xFF, blue = (bgr >> 16) & 0xFF;
   uint32_t argb = 0xFF000000u | (red << 16) | (green << 8) | blue;
@@ -399,6 +407,7 @@ void Package::SetTabColor(int sheet, uint32_t bgr) {
 
 WorksheetPart& Package::Cells(int sheet, const std::string& cell, CellRef& ref) {
   CheckIndex(sheet);
+  Changing();
   Relieve();
   if (!sheets_[sheet].cells) {
     throw Error("シート「" + SheetName(sheet) + "」はグラフシートのためセルに書き込めません");
@@ -539,6 +548,8 @@ void Package::RenumberTable(Part& table, std::unordered_map<std::string, std::st
 }
 
 void Package::PrepareSave() {
+  // A workbook saved in many ranges is prepared once: each pass reads every chart.
+  if (prepared_) return;
   if (cellsWritten_ || structureChanged_) {
     // A stale calculation chain makes the spreadsheet application repair the file.
     for (const Relationship& rel : ReadRelationships(store_, workbookName_)) {
@@ -577,6 +588,7 @@ void Package::PrepareSave() {
   for (const SheetEntry& entry : workbook_->Sheets())
     (entry.worksheet ? worksheets : chartsheets).push_back(entry.name);
   docProps_->Write(worksheets, chartsheets);
+  prepared_ = true;
 }
 
 void Package::Save(const std::filesystem::path& target, bool durable) {
@@ -586,7 +598,8 @@ void Package::Save(const std::filesystem::path& target, bool durable) {
 
 void Package::SaveRange(const std::filesystem::path& target, int first, int count) {
   PrepareSave();
-  SaveView view = SheetRangeView(store_, *workbook_, workbookName_, first, count);
+  SaveView view = SheetRangeView(store_, *workbook_, workbookName_, first, count, rangeGraph_);
+  Relieve();  // the view read every part's relationships
   store_.Save(target, level_, &view);
 }
 

@@ -13,6 +13,7 @@
 #include "xlsx/DocProps.h"
 #include "xlsx/PartCopier.h"
 #include "xlsx/PartStore.h"
+#include "xlsx/SheetRangeView.h"
 #include "xlsx/Styles.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/WorksheetPart.h"
@@ -66,6 +67,8 @@ class Package {
   // Unloads the documents of copied parts beyond the resident limit; called where no
   // reference into a document is held.
   void Relieve();
+  // Forgets what holds only while the package stays as it is; called before any change.
+  void Changing();
   // Throws Error unless `sheet` is a valid index.
   void CheckIndex(int sheet) const;
   // The worksheet `sheet` for writing cells, marked as written.
@@ -97,7 +100,7 @@ class Package {
   void IndexFormulaParts();
   // Gives a copied table a workbook-wide unique id and name; records folded old → new.
   void RenumberTable(Part& table, std::unordered_map<std::string, std::string>& renames);
-  // Brings derived parts in step before a save.
+  // Brings derived parts in step before a save; nothing to do when nothing changed since.
   void PrepareSave();
 
   PartStore store_;
@@ -124,6 +127,8 @@ class Package {
   long nextWorkbookRelId_ = 0;
   bool structureChanged_ = false;
   bool cellsWritten_ = false;
+  bool prepared_ = false;  // no change since the last PrepareSave
+  PartGraph rangeGraph_;   // for SaveRange, while the package does not change
   int level_ = 6;
 };
 

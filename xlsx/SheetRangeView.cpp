@@ -25,25 +25,31 @@ pugi::xml_node Child(pugi::xml_node node, const char* local) {
   return {};
 }
 
-// The parts reachable through relationships from `starts`, never entering `barred`.
-std::unordered_set<std::string> Reachable(PartStore& store, const std::vector<std::string>& starts,
-                                          const std::unordered_set<std::string>& barred,
-                                          const std::unordered_set<std::string>& skipRelIds,
-                                          const std::string& skipFrom) {
-  std::unordered_set<std::string> seen;
-  std::deque<std::string> queue;
-  for (const std::string& start : starts)
-    if (!barred.count(start) && seen.insert(start).second) queue.push_back(start);
+// The parts reachable through relationships from `starts`, never entering a part marked in
+// `barred` nor following from `skipFrom` a relationship whose id is in `skipRelIds`: a mark
+// per part number.
+std::vector<char> Reachable(PartStore& store, PartGraph& graph, const std::vector<int>& starts,
+                            const std::vector<char>& barred,
+                            const std::unordered_set<std::string>& skipRelIds, int skipFrom) {
+  std::vector<char> seen(graph.Size(), 0);
+  auto isBarred = [&](int part) { return part < static_cast<int>(barred.size()) && barred[part]; };
+  auto visit = [&](int part, std::deque<int>& queue) {
+    if (part >= static_cast<int>(seen.size())) seen.resize(graph.Size(), 0);
+    if (isBarred(part) || seen[part]) return;
+    seen[part] = 1;
+    queue.push_back(part);
+  };
+  std::deque<int> queue;
+  for (int start : starts) visit(start, queue);
   while (!queue.empty()) {
-    std::string part = std::move(queue.front());
+    const int part = queue.front();
     queue.pop_front();
-    for (const Relationship& rel : ReadRelationships(store, part)) {
-      if (rel.external || (part == skipFrom && skipRelIds.count(rel.id))) continue;
-      std::string target = ResolveTarget(part, rel.target);
-      if (barred.count(target) || !store.Find(target)) continue;
-      if (seen.insert(target).second) queue.push_back(std::move(target));
+    for (const PartGraph::Link& link : graph.Links(store, part)) {
+      if (part == skipFrom && skipRelIds.count(link.id)) continue;
+      visit(link.target, queue);
     }
   }
+  seen.resize(graph.Size(), 0);
   return seen;
 }
 
@@ -87,8 +93,45 @@ void SetTabSelected(pugi::xml_node root, bool selected) {
 
 }  // namespace
 
+void PartGraph::Clear() {
+  names_.clear();
+  numbers_.clear();
+  links_.clear();
+  written_.clear();
+}
+
+int PartGraph::Number(const std::string& name) {
+  auto [it, added] = numbers_.emplace(name, static_cast<int>(names_.size()));
+  if (added) {
+    names_.push_back(name);
+    links_.emplace_back();
+  }
+  return it->second;
+}
+
+const std::vector<PartGraph::Link>& PartGraph::Links(PartStore& store, int part) {
+  if (!links_[part]) {
+    std::vector<Link> links;
+    const std::string source = names_[part];  // Number may move names_
+    for (const Relationship& rel : Relationships(store, source)) {
+      if (rel.external) continue;
+      std::string target = ResolveTarget(source, rel.target);
+      if (store.Find(target)) links.push_back({rel.id, Number(target)});
+    }
+    links_[part] = std::move(links);
+  }
+  return *links_[part];
+}
+
+const std::vector<Relationship>& PartGraph::Relationships(PartStore& store,
+                                                          const std::string& name) {
+  auto known = written_.find(name);
+  if (known == written_.end()) known = written_.emplace(name, ReadRelationships(store, name)).first;
+  return known->second;
+}
+
 SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::string& workbookName,
-                        int first, int count) {
+                        int first, int count, PartGraph& graph) {
   std::vector<SheetEntry>& sheets = workbook.Sheets();
   const int total = static_cast<int>(sheets.size());
   if (first < 0 || count < 1 || first > total - count) {
@@ -99,30 +142,33 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
   auto kept = [&](int i) { return i >= first && i < last; };
 
   SaveView view;
-  std::unordered_set<std::string> removedRelIds, removedFolded, removedParts;
-  std::vector<std::string> removedStarts;
+  std::unordered_set<std::string> removedRelIds, removedFolded;
+  std::vector<int> removedStarts;
   for (int i = 0; i < total; ++i) {
     if (kept(i)) continue;
     removedRelIds.insert(sheets[i].relId);
     removedFolded.insert(FoldCase(sheets[i].name));
-    removedStarts.push_back(sheets[i].part);
+    removedStarts.push_back(graph.Number(sheets[i].part));
   }
   // A calculation chain lists cells by sheet index: it would point at the wrong sheets.
-  for (const Relationship& rel : ReadRelationships(store, workbookName)) {
+  for (const Relationship& rel : graph.Relationships(store, workbookName)) {
     if (TypeKind(rel.type) != "calcChain") continue;
     removedRelIds.insert(rel.id);
-    removedStarts.push_back(ResolveTarget(workbookName, rel.target));
+    removedStarts.push_back(graph.Number(ResolveTarget(workbookName, rel.target)));
   }
 
   // Parts of removed sheets are left out unless something kept still reaches them; parts
   // nothing reaches at all are none of this save's business and stay.
-  std::vector<std::string> roots;
-  for (const Relationship& rel : ReadRelationships(store, ""))
-    if (!rel.external) roots.push_back(ResolveTarget("", rel.target));
-  std::unordered_set<std::string> keep = Reachable(store, roots, {}, removedRelIds, workbookName);
-  for (const std::string& part : Reachable(store, removedStarts, keep, {}, {})) {
-    view.leftOut.insert(part);
-    view.leftOut.insert(RelsPartName(part));
+  std::vector<int> roots;
+  for (const Relationship& rel : graph.Relationships(store, ""))
+    if (!rel.external) roots.push_back(graph.Number(ResolveTarget("", rel.target)));
+  const std::vector<char> keep =
+      Reachable(store, graph, roots, {}, removedRelIds, graph.Number(workbookName));
+  const std::vector<char> removed = Reachable(store, graph, removedStarts, keep, {}, -1);
+  for (int part = 0; part < static_cast<int>(removed.size()); ++part) {
+    if (!removed[part]) continue;
+    view.leftOut.insert(graph.Name(part));
+    view.leftOut.insert(RelsPartName(graph.Name(part)));
   }
 
   // The workbook: the kept sheets, their names renumbered, the first tab active.
@@ -192,7 +238,7 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
   view.replaced[kContentTypes] = SerializeXml(*types);
 
   // Document properties: the sheet titles would list removed sheets; they are optional.
-  for (const Relationship& rel : ReadRelationships(store, "")) {
+  for (const Relationship& rel : graph.Relationships(store, "")) {
     if (TypeKind(rel.type) != "extended-properties" || rel.external) continue;
     Part* app = store.Find(ResolveTarget("", rel.target));
     if (!app) continue;

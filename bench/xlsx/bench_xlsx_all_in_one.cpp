@@ -1,11 +1,16 @@
 // All companies in one workbook: copy the two template sheets until there is a pair per
 // company, name, fill and colour every sheet, save once.
+// RIMBALO_BENCH_KEEP=FILE keeps the saved workbook as FILE and each range as FILE.rangeN.xlsx.
 // Usage: bench_xlsx_all_in_one [companies] [--by-kind] [--keep-all] [--address-limit-mib N]
+//                               [--range-sheets N]
 //   --by-kind             every sales sheet, then every profit sheet (default: by company)
 //   --keep-all            keep every copied part parsed in memory, for comparison
 //   --address-limit-mib N run under an address-space limit of N MiB, as `ulimit -v` does
+//   --range-sheets N      after the save, also save the workbook in ranges of N sheets, as
+//                         a PDF of it is staged in parts
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +25,7 @@ int main(int argc, char** argv) {
   int companies = 1000;
   bool byKind = false, keepAll = false;
   long limitMiB = 0;
+  int rangeSheets = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--by-kind") == 0) {
       byKind = true;
@@ -27,6 +33,8 @@ int main(int argc, char** argv) {
       keepAll = true;
     } else if (std::strcmp(argv[i], "--address-limit-mib") == 0 && i + 1 < argc) {
       limitMiB = std::atol(argv[++i]);
+    } else if (std::strcmp(argv[i], "--range-sheets") == 0 && i + 1 < argc) {
+      rangeSheets = std::atoi(argv[++i]);
     } else {
       companies = std::atoi(argv[i]);
     }
@@ -85,6 +93,17 @@ int main(int argc, char** argv) {
     book.SaveAs(out);
     double saveMs = bench::MsSince(t);
 
+    t = std::chrono::steady_clock::now();
+    int ranges = 0;
+    for (int first = 0; rangeSheets > 0 && first < book.SheetCount(); first += rangeSheets) {
+      auto part = folder / ("range" + std::to_string(++ranges) + ".xlsx");
+      book.SaveSnapshot(part, first, std::min(rangeSheets, book.SheetCount() - first));
+      if (const char* keep = std::getenv("RIMBALO_BENCH_KEEP"))
+        std::filesystem::copy_file(part, keep + ("." + part.filename().string()));
+      std::filesystem::remove(part);
+    }
+    double rangesMs = bench::MsSince(t);
+
     std::printf("template: %s\n", which.c_str());
     std::printf("companies: %d, sheets: %d, %s%s\n", companies, book.SheetCount(),
                 byKind ? "by kind" : "by company", keepAll ? ", every part kept parsed" : "");
@@ -94,6 +113,8 @@ int main(int argc, char** argv) {
     std::printf("rename, fill (50 cells) and colour %d sheets: %.1f ms\n", 2 * companies, fillMs);
     std::printf("save: %.1f ms (%ju bytes)\n", saveMs,
                 static_cast<uintmax_t>(std::filesystem::file_size(out)));
+    if (ranges > 0)
+      std::printf("%d range saves of %d sheets: %.1f ms\n", ranges, rangeSheets, rangesMs);
     std::printf("total: %.1f ms\n", bench::MsSince(start));
     std::printf("peak memory: %.1f MiB\n", bench::PeakMemoryMiB());
     if (std::getenv("RIMBALO_BENCH_KEEP")) {

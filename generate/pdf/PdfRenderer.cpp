@@ -27,6 +27,11 @@ const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しま
 const char* const kNotStarted = "LibreOfficeを起動できませんでした";
 const char* const kStopped = "中止したため作成しませんでした";
 
+// The time on the clock that `options` set for time limits.
+Clock::time_point Now(const PdfRendererOptions& options) {
+  return options.clock ? options.clock() : Clock::now();
+}
+
 // Whether `pdf` has appeared at all, for the progress count while a batch runs.
 bool HasAppeared(const std::filesystem::path& pdf) {
   std::error_code ec;
@@ -108,7 +113,7 @@ void StartBatch(Slot& slot, std::vector<int> batch, const BatchStart& start, Ren
     int units = 0;
     for (int i : slot.batch) units += SourceWeight(state.weights, i);
     slot.deadline =
-        Clock::now() + start.options.batchTimeBase + start.options.batchTimePerFile * units;
+        Now(start.options) + start.options.batchTimeBase + start.options.batchTimePerFile * units;
   } catch (const std::exception&) {
     FinishBatch(slot, kNotStarted, state);
   }
@@ -132,8 +137,7 @@ void StopBatches(std::deque<std::vector<int>>& queue, std::vector<Slot>& slots,
 // every batch has ended or been ended at its deadline; reports progress to `onPoll`. False
 // when `stopRequested` ended them.
 bool RunBatches(std::deque<std::vector<int>> queue, std::vector<Slot>& slots,
-                const BatchStart& start, RenderState& state,
-                const std::function<void(int)>& onPoll,
+                const BatchStart& start, RenderState& state, const std::function<void(int)>& onPoll,
                 const std::function<bool()>& stopRequested) {
   while (true) {
     if (stopRequested && stopRequested()) {
@@ -156,7 +160,7 @@ bool RunBatches(std::deque<std::vector<int>> queue, std::vector<Slot>& slots,
       if (!slot.child) continue;
       if (slot.child->HasEnded()) {
         FinishBatch(slot, kNotMade, state);
-      } else if (Clock::now() > slot.deadline) {
+      } else if (Now(start.options) > slot.deadline) {
         slot.child->Kill();
         FinishBatch(slot, kTimedOut, state);
       } else {

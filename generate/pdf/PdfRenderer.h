@@ -25,6 +25,9 @@ struct PdfRendererOptions {
   // Render filled workbooks with LibreOffice processes that hold the template loaded,
   // where this build has them and the pages come out the same (not with `executable`).
   bool warm = true;
+  // The clock the batch time limits run on; the steady clock when empty. A test's clock
+  // lets time pass only once its stand-in has done what it does before it hangs.
+  std::function<std::chrono::steady_clock::time_point()> clock{};
 };
 
 // What became of one file given to PdfRenderer::Render.

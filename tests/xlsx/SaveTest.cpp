@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "FolderTest.h"
 #include "TestPackage.h"
 #include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
@@ -14,12 +15,11 @@
 namespace rimbalo::xlsx::test {
 namespace {
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public FolderTest {
  protected:
   void SetUp() override {
-    folder_ = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fixture_ = folder_ / "fixture.xlsx";
-    WriteFixture(fixture_);
+    FolderTest::SetUp();
+    fixture_ = Write("fixture.xlsx", WriteFixture);
   }
   // The names of the files in the test's folder.
   std::set<std::string> Files() const {
@@ -30,7 +30,6 @@ class SaveTest : public ::testing::Test {
     }
     return names;
   }
-  std::filesystem::path folder_;
   std::filesystem::path fixture_;
 };
 

@@ -171,6 +171,30 @@ TEST(SheetRange, EveryCorpusWorkbookSplitsIntoValidParts) {
   }
 }
 
+TEST(SheetRange, ChangesBetweenRangeSavesReachTheNextOne) {
+  auto folder = TempFolder("range-changes");
+  auto file = folder / "user.xlsx";
+  WriteUserTemplate(file);
+  Workbook book = Workbook::Open(file);
+  int saves = 0;
+  auto save = [&](int first, int count) {
+    auto part = folder / (std::to_string(++saves) + ".xlsx");
+    book.SaveSnapshot(part, first, count);
+    return part;
+  };
+  auto chart = [&](const std::filesystem::path& part) {
+    return ReadPart(part, "xl/charts/chart1.xml");
+  };
+  // The chart caches the text of Data!A2:A4 until a cell of Data is written.
+  ASSERT_NE(chart(save(0, book.SheetCount())).find("strCache"), std::string::npos);
+  book.SetCellText(0, "A2", "z");
+  EXPECT_EQ(chart(save(0, book.SheetCount())).find("strCache"), std::string::npos);
+  book.CopySheet(0, 0);
+  ExpectConsistentPart(save(1, 1), {"Data (2)"});
+  book.RenameSheet(1, "Copy");
+  ExpectConsistentPart(save(1, 1), {"Copy"});
+}
+
 TEST(SheetRange, RangesOutsideTheSheetsAreRefused) {
   auto folder = TempFolder("range-refused");
   auto fixture = folder / "fixture.xlsx";

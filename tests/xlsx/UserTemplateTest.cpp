@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "FolderTest.h"
 #include "TestPackage.h"
 #include "xlsx/Workbook.h"
 
@@ -15,21 +16,12 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class UserTemplateTest : public ::testing::Test {
+class UserTemplateTest : public FolderTest {
  protected:
   void SetUp() override {
-    folder_ = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    template_ = folder_ / "user.xlsx";
-    WriteUserTemplate(template_);
+    FolderTest::SetUp();
+    template_ = Write("user.xlsx", WriteUserTemplate);
   }
-  // Saves `book`, checks the package and returns its path.
-  std::filesystem::path Save(Workbook& book, const std::string& name) {
-    auto file = folder_ / name;
-    book.SaveAs(file);
-    EXPECT_EQ(CheckPackage(file), "") << name;
-    return file;
-  }
-  std::filesystem::path folder_;
   std::filesystem::path template_;
 };
 

@@ -3,27 +3,19 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "FolderTest.h"
 #include "TestPackage.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx::test {
 namespace {
 
-class WorkbookTest : public ::testing::Test {
+class WorkbookTest : public FolderTest {
  protected:
   void SetUp() override {
-    folder_ = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fixture_ = folder_ / "fixture.xlsx";
-    WriteFixture(fixture_);
+    FolderTest::SetUp();
+    fixture_ = Write("fixture.xlsx", WriteFixture);
   }
-  // Saves `book` as `name` in the test's folder, checks the package and returns its path.
-  std::filesystem::path Save(Workbook& book, const std::string& name) {
-    auto file = folder_ / name;
-    book.SaveAs(file);
-    EXPECT_EQ(CheckPackage(file), "") << name;
-    return file;
-  }
-  std::filesystem::path folder_;
   std::filesystem::path fixture_;
 };
 

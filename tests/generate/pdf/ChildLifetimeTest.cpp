@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generate/pdf/ChildProcess.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "xlsx/Workbook.h"
 
@@ -21,25 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Whether process `pid` is still running (a zombie, which nobody may reap here, is not).
-bool Running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-// Waits up to `limit` for `pid` to stop running.
-bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (Running(pid)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test::EndsWithin;
 
 // Reads a pid a shell wrote into `file`, waiting for it to appear.
 pid_t ReadPid(const fs::path& file) {
@@ -126,6 +109,48 @@ TEST(ExitCleanup, EndingSignalsEndTheHelpersAndRemoveTheTrackedFolder) {
     EXPECT_TRUE(EndsWithin(worker, 3000ms));
     EXPECT_FALSE(fs::exists(staging));
   }
+}
+
+TEST(ExitCleanup, TracksMorePathsAndGroupsThanOneBlockHolds) {
+  test::TempFolder folder;
+  constexpr int kFiles = 70, kGroups = 70;  // more than the first block of either holds
+  const fs::path groupsFile = folder.Path() / "groups";
+  const fs::path ready = folder.Path() / "ready";
+  auto file = [&](int i) { return folder.Path() / ("f" + std::to_string(i)); };
+  const pid_t owner = ForkOwner([&] {
+    InstallExitCleanup();
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(file(i)) << "x";
+      const int ticket = TrackPath(file(i));
+      if (ticket < 0) std::ofstream(folder.Path() / "untracked") << i;
+      if (i % 2 == 0) ForgetPath(ticket);  // kept for good
+    }
+    std::ofstream groups(groupsFile);
+    for (int i = 0; i < kGroups; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+      setpgid(child, child);
+      TrackChildGroup(child);
+      groups << child << '\n';
+    }
+    groups.close();
+    std::ofstream(ready) << getpid();
+  });
+  ASSERT_GT(ReadPid(ready), 0);
+  kill(owner, SIGTERM);
+  waitpid(owner, nullptr, 0);
+  EXPECT_FALSE(fs::exists(folder.Path() / "untracked"));
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(fs::exists(file(i)), i % 2 == 0) << i;
+  std::ifstream groups(groupsFile);
+  int count = 0;
+  for (pid_t pid = 0; groups >> pid; ++count) {
+    EXPECT_TRUE(EndsWithin(pid, 3000ms)) << pid;
+    kill(pid, SIGKILL);  // not left behind should the test fail
+  }
+  EXPECT_EQ(count, kGroups);
 }
 
 TEST(ExitCleanup, InterruptedSaveLeavesNoTemporaryFile) {

@@ -13,6 +13,7 @@
 
 #include "generate/pdf/OfficeInstall.h"
 #include "tests/support/FakeLibreOffice.h"
+#include "tests/support/Processes.h"
 
 namespace rimbalo {
 namespace {
@@ -28,19 +29,10 @@ std::vector<std::filesystem::path> Sources(const TempFolder& dir, int count) {
   return sources;
 }
 
-// Whether `pid` runs: it exists and is not a zombie waiting to be reaped.
+// Whether `pid` still runs after a generous wait: SIGKILL to a group is delivered
+// asynchronously, and a loaded machine may take a while to end every member.
 bool IsRunning(int pid) {
-  // SIGKILL to a group is delivered asynchronously: give a dying process a moment.
-  for (int i = 0; i < 40; ++i) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  return !test::EndsWithin(pid, std::chrono::seconds(30));
 }
 
 int CountLines(const std::string& text) {
@@ -172,13 +164,24 @@ sleep 600 &
 echo $! >> "$(dirname "$0")/helpers"
 sleep 600
 )sh");
+  // Time passes for the renderer only once a batch has started its helper, so the limit
+  // ends each batch at the same point however slowly the machine starts the stand-in.
+  int helpersSeen = 0;
+  std::chrono::steady_clock::time_point now{};
+  auto clock = [&] {
+    const int helpers = CountLines(ReadText(dir / "helpers"));
+    if (helpers > helpersSeen) {
+      helpersSeen = helpers;
+      now += std::chrono::hours(1);
+    }
+    return now;
+  };
   PdfRenderer renderer({.executable = fake,
                         .maxProcesses = 1,
                         .batchTimeBase = std::chrono::milliseconds(300),
-                        .batchTimePerFile = std::chrono::milliseconds(0)});
-  const auto start = std::chrono::steady_clock::now();
+                        .batchTimePerFile = std::chrono::milliseconds(0),
+                        .clock = clock});
   auto outcomes = renderer.Render(Sources(dir, 2), dir / "work", nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   for (const auto& o : outcomes) EXPECT_NE(o.error.find("制限時間"), std::string::npos) << o.error;
   EXPECT_EQ(CountLines(ReadText(dir / "calls")), 2) << "one try and one retry";
   // The helpers went with their batches.
