@@ -1,5 +1,7 @@
 #include "widgets/QtJobRunner.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -10,9 +12,12 @@ namespace rimbalo {
 // The window's message boxes, asked for from the job's thread.
 class QtJobRunner::ThreadMessages : public Messages {
  public:
-  ThreadMessages(QObject& window, Messages& messages) : window_(window), messages_(messages) {}
+  ThreadMessages(QObject& window, Messages& messages, const std::atomic<bool>& closing)
+      : window_(window), messages_(messages), closing_(closing) {}
   MessageAnswer Show(const std::string& text, MessageStyle style) override {
     MessageAnswer answer = MessageAnswer::None;
+    // A window going away answers nothing; its destructor drops a box already asked for.
+    if (closing_) return answer;
     QMetaObject::invokeMethod(
         &window_, [&] { answer = messages_.Show(text, style); }, Qt::BlockingQueuedConnection);
     return answer;
@@ -22,6 +27,7 @@ class QtJobRunner::ThreadMessages : public Messages {
  private:
   QObject& window_;
   Messages& messages_;
+  const std::atomic<bool>& closing_;
 };
 
 // The window's bar, moved from the job's thread without waiting for the window.
@@ -51,12 +57,18 @@ QtJobRunner::QtJobRunner(Messages& messages, Progress& progress, QObject* parent
     : QObject(parent), messages_(messages), progress_(progress) {}
 
 QtJobRunner::~QtJobRunner() {
-  if (thread_) thread_->wait();
+  if (!thread_) return;
+  // A job waiting on a box would wait for this thread forever: dropping the queued call
+  // releases it with no answer, and a box asked for meanwhile is refused by `closing_`.
+  closing_ = true;
+  do {
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+  } while (!thread_->wait(QDeadlineTimer(50)));
 }
 
 void QtJobRunner::Start(std::function<int(Messages&, Progress&)> job,
                         std::function<void(int)> done) {
-  threadMessages_ = std::make_unique<ThreadMessages>(*this, messages_);
+  threadMessages_ = std::make_unique<ThreadMessages>(*this, messages_, closing_);
   threadProgress_ = std::make_unique<ThreadProgress>(*this, progress_);
   auto result = std::make_shared<int>(0);
   thread_ = QThread::create(

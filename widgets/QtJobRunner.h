@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,8 @@ class QtJobRunner : public QObject, public JobRunner {
  public:
   // `messages` and `progress` are the window's, used on its thread only.
   QtJobRunner(Messages& messages, Progress& progress, QObject* parent = nullptr);
-  // Waits for a job still running: its thread must not outlive the window.
+  // Waits for a job still running (its thread must not outlive the window), answering
+  // none of the boxes it asks for meanwhile.
   ~QtJobRunner() override;
 
   void Start(std::function<int(Messages&, Progress&)> job,
@@ -33,6 +35,7 @@ class QtJobRunner : public QObject, public JobRunner {
   Messages& messages_;
   Progress& progress_;
   QThread* thread_ = nullptr;
+  std::atomic<bool> closing_{false};
   std::unique_ptr<ThreadMessages> threadMessages_;
   std::unique_ptr<ThreadProgress> threadProgress_;
 };

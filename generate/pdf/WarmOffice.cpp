@@ -34,6 +34,7 @@
 #include <rtl/bootstrap.hxx>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -212,6 +213,11 @@ WarmOffice::WarmOffice(const std::filesystem::path& program, const std::filesyst
                        const std::string& pipeName, const std::filesystem::path& log,
                        const std::vector<std::pair<std::string, std::string>>& environment)
     : state_(std::make_unique<State>()) {
+  // The bridge writes to the office's pipe from its own threads; an office that died or
+  // was ended would otherwise take this program with it on that write. The children
+  // started here get the default back.
+  static std::once_flag pipeSignal;
+  std::call_once(pipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
   state_->pipeName = pipeName;
   const std::vector<std::string> args = {"-env:UserInstallation=" + Utf8(FileUrlOf(profile)),
                                          "--headless",
