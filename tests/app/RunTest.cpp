@@ -11,55 +11,10 @@
 #include "generate/Shell.h"
 #include "generate/SpreadsheetModel.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/support/WaitingBackend.h"
 
 namespace rimbalo {
 namespace {
-
-// A spreadsheet whose every save takes a while and leaves an empty file.
-class SlowBackend : public SpreadsheetBackend {
-  struct NoRange : Range {
-    void PutValue2(const std::string&) override {}
-    void PutValue2(double) override {}
-    void PutHorizontalAlignment(int16_t) override {}
-  };
-  struct NoTab : Tab {
-    void PutColor(double) override {}
-  };
-  struct Sheet : Worksheet {
-    std::unique_ptr<Range> GetRange(const std::string&, const std::string&) override {
-      return std::make_unique<NoRange>();
-    }
-    void Copy(Worksheet&) override {}
-    void PutName(const std::string&) override {}
-    std::unique_ptr<Tab> GetTab() override { return std::make_unique<NoTab>(); }
-  };
-  struct AllSheets : Sheets {
-    std::unique_ptr<Worksheet> Item(int16_t) override { return std::make_unique<Sheet>(); }
-  };
-  struct Book : Workbook {
-    std::unique_ptr<Sheets> GetSheets() override { return std::make_unique<AllSheets>(); }
-    void SaveAs(const std::filesystem::path& file) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::ofstream(file) << "";
-    }
-    void ExportAsFixedFormat(const std::filesystem::path& file) override { SaveAs(file); }
-    void PutSaved(bool) override {}
-  };
-  struct Books : Workbooks {
-    std::unique_ptr<Workbook> Open(const std::filesystem::path&) override {
-      return std::make_unique<Book>();
-    }
-  };
-  struct App : Application {
-    std::string GetVersion() override { return "16.0"; }
-    std::unique_ptr<Workbooks> GetWorkbooks() override { return std::make_unique<Books>(); }
-    void PutVisible(bool) override {}
-    void Quit() override {}
-  };
-
- public:
-  std::unique_ptr<Application> Start() override { return std::make_unique<App>(); }
-};
 
 class TempDesktop : public Shell {
  public:
@@ -88,7 +43,7 @@ bool WaitFor(Done done) {
 TEST_F(RunTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   CTovariDlg& d = Open();
   const std::filesystem::path desktop = std::filesystem::path(dir.path().toStdString()) / "Desktop";
-  SlowBackend backend;
+  test::WaitingBackend backend([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
   TempDesktop shell(desktop);
   d.SetBackend(&backend);
   d.SetShell(&shell);

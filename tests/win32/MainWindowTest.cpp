@@ -22,6 +22,7 @@
 #include "res/Ids.h"
 #include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
+#include "tests/support/WaitingBackend.h"
 #include "win32/MainWindow.h"
 #include "xlsx/Workbook.h"
 
@@ -55,62 +56,6 @@ class SaveGate {
   // Lets `saves` more saves through.
   void Let(int saves) { ReleaseSemaphore(handle, saves, nullptr); }
   const HANDLE handle;
-};
-
-// A spreadsheet whose saves each wait at a gate, then leave an empty file: a run that can
-// be caught in the middle.
-class HeldBackend : public SpreadsheetBackend {
- public:
-  explicit HeldBackend(HANDLE gate) : gate_(gate) {}
-  std::unique_ptr<Application> Start() override { return std::make_unique<App>(gate_); }
-
- private:
-  struct NoRange : Range {
-    void PutValue2(const std::string&) override {}
-    void PutValue2(double) override {}
-    void PutHorizontalAlignment(int16_t) override {}
-  };
-  struct NoTab : Tab {
-    void PutColor(double) override {}
-  };
-  struct Sheet : Worksheet {
-    std::unique_ptr<Range> GetRange(const std::string&, const std::string&) override {
-      return std::make_unique<NoRange>();
-    }
-    void Copy(Worksheet&) override {}
-    void PutName(const std::string&) override {}
-    std::unique_ptr<Tab> GetTab() override { return std::make_unique<NoTab>(); }
-  };
-  struct AllSheets : Sheets {
-    std::unique_ptr<Worksheet> Item(int16_t) override { return std::make_unique<Sheet>(); }
-  };
-  struct Book : Workbook {
-    explicit Book(HANDLE gate) : gate(gate) {}
-    std::unique_ptr<Sheets> GetSheets() override { return std::make_unique<AllSheets>(); }
-    void SaveAs(const fs::path& file) override {
-      WaitForSingleObject(gate, INFINITE);
-      std::ofstream(file) << "";
-    }
-    void ExportAsFixedFormat(const fs::path& file) override { SaveAs(file); }
-    void PutSaved(bool) override {}
-    HANDLE gate;
-  };
-  struct Books : Workbooks {
-    explicit Books(HANDLE gate) : gate(gate) {}
-    std::unique_ptr<Workbook> Open(const fs::path&) override {
-      return std::make_unique<Book>(gate);
-    }
-    HANDLE gate;
-  };
-  struct App : Application {
-    explicit App(HANDLE gate) : gate(gate) {}
-    std::string GetVersion() override { return "16.0"; }
-    std::unique_ptr<Workbooks> GetWorkbooks() override { return std::make_unique<Books>(gate); }
-    void PutVisible(bool) override {}
-    void Quit() override {}
-    HANDLE gate;
-  };
-  HANDLE gate_;
 };
 
 // Handles whatever the dialog posted to itself.
@@ -508,7 +453,11 @@ TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   const fs::path data = WriteData(root_ / "data.csv", 8);
   profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};
   SaveGate gate;
-  chooseBackend_ = [&gate] { return std::make_unique<HeldBackend>(gate.handle); };
+  chooseBackend_ = [&gate] {
+    // Each save waits at the gate: the run can be caught in the middle.
+    return std::make_unique<test::WaitingBackend>(
+        [handle = gate.handle] { WaitForSingleObject(handle, INFINITE); });
+  };
   Open();
   Click(kCheckAllButton);
   messages_.answer = MessageAnswer::Yes;
