@@ -16,6 +16,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadRunner.h"
 
 using namespace rimbalo;
 using namespace rimbalo::test;
@@ -51,32 +52,6 @@ class SampledBar : public Progress {
   std::atomic<double> fraction_{0};
   mutable std::mutex mutex_;
   std::string text_;
-};
-
-// Runs the job on a thread; the caller hands its result back when the thread is done.
-class ThreadRunner : public JobRunner {
- public:
-  ThreadRunner(Messages& messages, Progress& progress) : messages_(messages), progress_(progress) {}
-  void Start(std::function<int(Messages&, Progress&)> job, std::function<void(int)> done) override {
-    done_ = std::move(done);
-    thread_ = std::thread([this, job = std::move(job)] {
-      result_ = job(messages_, progress_);
-      finished_ = true;
-    });
-  }
-  bool Finished() const { return finished_; }
-  void HandBack() {
-    thread_.join();
-    done_(result_);
-  }
-
- private:
-  Messages& messages_;
-  Progress& progress_;
-  std::thread thread_;
-  std::function<void(int)> done_;
-  std::atomic<bool> finished_{false};
-  int result_ = 0;
 };
 
 double Seconds(Clock::duration d) {
@@ -137,7 +112,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  runner.HandBack();
+  runner.Finish();
   const auto ready = Clock::now();
   if (stopped != Clock::time_point{})
     std::printf("中止 to window ready: %.2f s\n", Seconds(ready - stopped));

@@ -20,6 +20,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadRunner.h"
 
 namespace rimbalo::test {
 namespace {
@@ -225,33 +226,6 @@ TEST(RunGeneration, StopEndsTheRunAfterTheCompanyInHandAndTellsWhatWasMade) {
                                                       "wait off", "button on"}));
   EXPECT_EQ(f.state.Calls("Application.Quit").size(), 1u);
 }
-
-// Runs the job on a thread of its own, as the window does, and ends it on the caller's
-// thread when asked to.
-class ThreadRunner : public JobRunner {
- public:
-  explicit ThreadRunner(Messages& messages, Progress& progress)
-      : messages_(messages), progress_(progress) {}
-  ~ThreadRunner() override {
-    if (thread_.joinable()) thread_.join();
-  }
-  void Start(std::function<int(Messages&, Progress&)> job, std::function<void(int)> done) override {
-    done_ = std::move(done);
-    thread_ = std::thread([this, job = std::move(job)] { result_ = job(messages_, progress_); });
-  }
-  // Waits for the job and hands its result to the run.
-  void Finish() {
-    thread_.join();
-    done_(result_);
-  }
-
- private:
-  Messages& messages_;
-  Progress& progress_;
-  std::thread thread_;
-  std::function<void(int)> done_;
-  int result_ = -1;
-};
 
 TEST(RunGeneration, JobOffTheWindowsThreadCanBeStoppedWhileItWaits) {
   RunFixture f;
