@@ -18,16 +18,20 @@ void RunExitCleanupForTest() {}
 }  // namespace rimbalo
 
 #else
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#include "base/ProcessGroups.h"
 
 namespace rimbalo {
 namespace {
@@ -80,35 +84,121 @@ PathBlock* PathBlockOf(int ticket) {
   return block;
 }
 
-// Removes `path` with everything in it by running rm, which only needs calls that are safe
-// in a signal handler (fork, execve, waitpid).
-void RemoveTree(const char* path) {
-  // A plain file goes at once: other threads keep working while a child would run.
-  if (unlink(path) == 0 || errno == ENOENT) return;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const char* argv[] = {"rm", "-rf", "--", path, nullptr};
-    const char* envp[] = {nullptr};
-    execve("/bin/rm", const_cast<char* const*>(argv), const_cast<char* const*>(envp));
-    _exit(127);
+// The record getdents64 fills; glibc 2.36 has no wrapper for it.
+struct DirectoryEntry {
+  uint64_t inode;
+  int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+// Removes `name` in folder `at` with everything in it, with system calls alone: no fork
+// (another thread may hold the allocator's lock that fork takes) and no allocation.
+void RemoveAt(int at, const char* name, int depth) {
+  if (unlinkat(at, name, 0) == 0 || errno == ENOENT) return;
+  if (errno != EISDIR && errno != EPERM) return;
+  const int folder =
+      depth < 48 ? openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (folder >= 0) {
+    // Read again from the start after each pass: entries removed while reading may hide
+    // others from the same pass.
+    for (int pass = 0; pass < 4; ++pass) {
+      bool removedAny = false;
+      alignas(8) char buffer[2048];
+      long got;
+      lseek(folder, 0, SEEK_SET);
+      while ((got = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
+        for (long offset = 0; offset < got;) {
+          const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + offset);
+          offset += entry->length;
+          const char* n = entry->name;
+          if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+          RemoveAt(folder, n, depth + 1);
+          removedAny = true;
+        }
+      }
+      if (!removedAny) break;
+    }
+    close(folder);
   }
-  if (pid < 0) {
-    unlink(path);  // a plain file still goes
-    return;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  unlinkat(at, name, AT_REMOVEDIR);
 }
 
-// Kills the tracked groups, then removes the tracked paths: the children must be gone
-// first, or they write into a folder again after it was removed.
+// Removes `path` with everything in it; safe in a signal handler.
+void RemoveTree(const char* path) {
+  RemoveAt(AT_FDCWD, path, 0);
+}
+
+// How long the cleanup waits for the other threads to stand still, and for the ended
+// groups' processes to be gone.
+constexpr int kParkMilliseconds = 500;
+constexpr int kGroupEndMilliseconds = 5000;
+
+// The signal that stops the other threads for good while the cleanup runs; set by
+// InstallExitCleanup (a real-time one: nothing else here uses them).
+int parkSignal = 0;
+std::atomic<int> parked{0};
+// The thread running the cleanup; a second ending signal on another thread parks it.
+std::atomic<long> cleaner{0};
+
+// Stops the thread it lands on for good: the program is ending, and nothing may make a
+// file or start a process while the cleanup removes them.
+extern "C" void OnPark(int) {
+  parked.fetch_add(1);
+  for (;;) pause();
+}
+
+// Stops every other thread of the program, waiting a bounded time for each to stand still.
+// A thread holding the signals back finishes what it tracks first (see TrackPath).
+void ParkOtherThreads() {
+  if (parkSignal == 0) return;
+  const long self = syscall(SYS_gettid);
+  const pid_t process = getpid();
+  long signalled[256];
+  int count = 0;
+  // Twice: a thread started while the first pass read the list is found by the second.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return;
+    alignas(8) char buffer[2048];
+    long got;
+    while ((got = syscall(SYS_getdents64, tasks, buffer, sizeof buffer)) > 0) {
+      for (long offset = 0; offset < got;) {
+        const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + offset);
+        offset += entry->length;
+        long tid = 0;
+        const char* c = entry->name;
+        if (*c < '1' || *c > '9') continue;
+        while (*c >= '0' && *c <= '9') tid = tid * 10 + (*c++ - '0');
+        bool known = tid == self;
+        for (int i = 0; i < count && !known; ++i) known = signalled[i] == tid;
+        if (known || count == static_cast<int>(std::size(signalled))) continue;
+        if (syscall(SYS_tgkill, process, tid, parkSignal) == 0) signalled[count++] = tid;
+      }
+    }
+    close(tasks);
+  }
+  const long long deadline = MonotonicMilliseconds() + kParkMilliseconds;
+  while (parked.load() < count && MonotonicMilliseconds() < deadline) SleepMilliseconds(1);
+}
+
+// Kills the tracked groups and waits (bounded) until their processes are gone, then
+// removes the tracked paths: a process still dying writes into a folder being removed.
 void CleanUp() {
   ending.store(true);
   for (GroupBlock* block = &firstGroups; block; block = block->next.load()) {
     for (auto& group : block->groups) {
       const int g = group.load();
       if (g > 0) kill(-g, SIGKILL);
+    }
+  }
+  const long long deadline = MonotonicMilliseconds() + kGroupEndMilliseconds;
+  for (GroupBlock* block = &firstGroups; block; block = block->next.load()) {
+    for (auto& group : block->groups) {
+      const int g = group.load();
+      const long long left = deadline - MonotonicMilliseconds();
+      if (g > 0) AwaitGroupEnd(g, left > 0 ? static_cast<int>(left) : 0);
     }
   }
   for (PathBlock* block = &firstPaths; block; block = block->next.load()) {
@@ -123,6 +213,16 @@ void CleanUp() {
 
 extern "C" void OnEndingSignal(int signal) {
   const int saved = errno;
+  long expected = 0;
+  if (!cleaner.compare_exchange_strong(expected, syscall(SYS_gettid))) {
+    // Another thread cleans up and ends the program: wait here to be parked by it.
+    sigset_t onlyPark;
+    sigfillset(&onlyPark);
+    sigdelset(&onlyPark, parkSignal);
+    for (;;) sigsuspend(&onlyPark);
+  }
+  ending.store(true);
+  ParkOtherThreads();
   CleanUp();
   // Ended by the same signal, as the caller expects (exit status, shell messages).
   struct sigaction fallback {};
@@ -147,6 +247,11 @@ void InstallExitCleanup() {
     if (old.sa_handler == SIG_IGN) continue;  // started to ignore it (nohup): keep that
     sigaction(s, &action, nullptr);
   }
+  parkSignal = SIGRTMIN + 3;
+  struct sigaction park {};
+  park.sa_handler = OnPark;
+  sigfillset(&park.sa_mask);  // a parked thread handles nothing more
+  sigaction(parkSignal, &park, nullptr);
 }
 
 void TrackChildGroup(int group) {
@@ -154,7 +259,14 @@ void TrackChildGroup(int group) {
   for (GroupBlock* block = &firstGroups;; block = &NextBlock(*block)) {
     for (auto& slot : block->groups) {
       int expected = 0;
-      if (slot.compare_exchange_strong(expected, group)) return;
+      if (!slot.compare_exchange_strong(expected, group)) continue;
+      if (ending.load()) {
+        // Started while the program ends: the cleanup may have passed its groups already.
+        kill(-group, SIGKILL);
+        AwaitGroupEnd(group, kGroupEndMilliseconds);
+        OnPark(0);
+      }
+      return;
     }
   }
 }
@@ -183,7 +295,7 @@ int TrackPath(const std::filesystem::path& path) {
         // The cleanup has run on another thread and the program is about to end: what this
         // thread just made must not outlive it.
         RemoveTree(block->paths[i]);
-        for (;;) pause();
+        OnPark(0);
       }
       return first + i;
     }
@@ -203,21 +315,26 @@ void ForgetPath(int ticket) {
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
+  // The park signal too: a thread parked between making a thing and tracking it would
+  // leave the thing behind.
+  const int held[] = {kEndingSignals[0], kEndingSignals[1], kEndingSignals[2], parkSignal};
   sigset_t ending, before;
   sigemptyset(&ending);
-  for (int s : kEndingSignals) sigaddset(&ending, s);
+  for (int s : held)
+    if (s > 0) sigaddset(&ending, s);
   if (pthread_sigmask(SIG_BLOCK, &ending, &before) != 0) return;
   // Only what was not blocked already is unblocked again, so these can nest.
-  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
-    if (!sigismember(&before, kEndingSignals[i])) released_ |= 1u << i;
+  for (unsigned i = 0; i < std::size(held); ++i)
+    if (held[i] > 0 && !sigismember(&before, held[i])) released_ |= 1u << i;
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
   const int saved = errno;
+  const int held[] = {kEndingSignals[0], kEndingSignals[1], kEndingSignals[2], parkSignal};
   sigset_t release;
   sigemptyset(&release);
-  for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
-    if (released_ & (1u << i)) sigaddset(&release, kEndingSignals[i]);
+  for (unsigned i = 0; i < std::size(held); ++i)
+    if (released_ & (1u << i)) sigaddset(&release, held[i]);
   // A signal that came meanwhile is handled here, with the new path already tracked.
   pthread_sigmask(SIG_UNBLOCK, &release, nullptr);
   errno = saved;

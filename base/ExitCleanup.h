@@ -3,12 +3,15 @@
 
 // What the program leaves behind when a signal ends it: child process groups still
 // running, a staging folder, the temporary file of a save in progress. Registered while
-// they exist; the handler ends the groups and removes the paths, then lets the signal end
-// the program. On Windows the job objects end the children; the calls do nothing there.
+// they exist; the handler stops the program's other threads (so nothing new is made),
+// ends the groups and waits, bounded, until their processes are gone, removes the paths,
+// then lets the signal end the program. On Windows the job objects end the children; the
+// calls do nothing there.
 
 namespace rimbalo {
 
-// Installs the handler for SIGTERM, SIGINT and SIGHUP. Call once, early in main.
+// Installs the handler for SIGTERM, SIGINT and SIGHUP (and a real-time signal that stops
+// the other threads while it runs). Call once, early in main, before any thread starts.
 void InstallExitCleanup();
 
 // Marks process group `group` (a child's pid) to be killed if the program is ended.
@@ -23,9 +26,9 @@ int TrackPath(const std::filesystem::path& path);
 // Forgets the path of `ticket` (nothing for -1), once it is gone or kept for good.
 void ForgetPath(int ticket);
 
-// Holds the ending signals back in this thread while it lives. Make a file and track it
-// under one: a signal arriving between the two (it lands most often right as the creating
-// call returns) would otherwise find the file made but not yet tracked.
+// Holds the ending signals back in this thread while it lives. Make a file (or start a
+// process) and track it under one: a signal arriving between the two (it lands most often
+// right as the creating call returns) would otherwise find it made but not yet tracked.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

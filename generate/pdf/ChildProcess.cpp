@@ -11,6 +11,9 @@
 namespace rimbalo {
 namespace {
 
+// How long a child may take to end once asked to (or, in Wait, to end at all).
+constexpr DWORD kEndMilliseconds = 10000;
+
 // One argument quoted for the command line as the C runtime splits it again.
 std::wstring QuoteArgument(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
@@ -118,11 +121,26 @@ void ChildProcess::Kill() {
   if (job_) TerminateJobObject(job_, 1);
   TerminateProcess(process_, 1);
   Wait();
+  // The rest of the job ends asynchronously too; its files stay in use until it has.
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  for (DWORD waited = 0; job_ && waited < kEndMilliseconds; waited += 10) {
+    if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr) ||
+        info.ActiveProcesses == 0)
+      break;
+    Sleep(10);
+  }
 }
 
 int ChildProcess::Wait() {
   if (!process_) return status_;
-  WaitForSingleObject(process_, INFINITE);
+  // Bounded: a child that takes too long is ended with its job, and one that outlives even
+  // that is left rather than hang its owner.
+  if (WaitForSingleObject(process_, kEndMilliseconds) == WAIT_TIMEOUT) {
+    if (job_) TerminateJobObject(job_, 1);
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, kEndMilliseconds);
+  }
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   status_ = static_cast<int>(code);
@@ -135,8 +153,10 @@ int ChildProcess::Wait() {
 
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,11 +167,15 @@ int ChildProcess::Wait() {
 #include <utility>
 
 #include "base/ExitCleanup.h"
+#include "base/ProcessGroups.h"
 
 extern char** environ;
 
 namespace rimbalo {
 namespace {
+
+// How long a child may take to end once asked to (or, in Wait, to end at all).
+constexpr int kEndMilliseconds = 10000;
 
 // In the watchdog process: the group it ends (its own).
 volatile sig_atomic_t watchedGroup = 0;
@@ -185,6 +209,22 @@ void SetHandler(int signal, void (*handler)(int)) {
 [[noreturn]] void RunWatchdog(const char* program, char* const* argv, char* const* envp,
                               const char* log, pid_t owner, pid_t ownerGroup, int errorPipe) {
   setpgid(0, 0);
+  // Nothing of the owner's stays open here: another thread's start pipe held by this
+  // process would keep that start waiting for as long as this helper runs, and a pipe
+  // the owner's caller reads would not end with the owner.
+  if (errorPipe != 3) {
+    dup2(errorPipe, 3);
+    errorPipe = 3;
+  }
+  fcntl(errorPipe, F_SETFD, FD_CLOEXEC);
+  if (syscall(SYS_close_range, 4u, ~0u, 0u) != 0) {
+    for (int fd = 4; fd < 65536; ++fd) close(fd);
+  }
+  const int quiet = open("/dev/null", O_RDWR);
+  if (quiet >= 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(quiet, fd);
+    if (quiet > 3) close(quiet);
+  }
   watchedGroup = getpid();
   SetHandler(SIGUSR1, EndWatchedGroup);
   // Ended only by SIGKILL, from here or from the owner, never half-way by a terminal.
@@ -261,28 +301,46 @@ ChildProcess ChildProcess::Start(
   }
   const pid_t owner = getpid();
   const pid_t ownerGroup = getpgrp();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(errorPipe[0]);
-    RunWatchdog(name.c_str(), argv.data(), envp.data(), logPath.c_str(), owner, ownerGroup,
-                errorPipe[1]);
+  pid_t pid;
+  int forkError;
+  {
+    EndingSignalsHeld held;  // tracked before an ending signal can see it
+    pid = fork();
+    if (pid == 0) {
+      close(errorPipe[0]);
+      RunWatchdog(name.c_str(), argv.data(), envp.data(), logPath.c_str(), owner, ownerGroup,
+                  errorPipe[1]);
+    }
+    forkError = errno;
+    if (pid > 0) {
+      setpgid(pid, pid);  // also here, so the group exists whichever process runs first
+      TrackChildGroup(pid);
+    }
   }
-  const int forkError = errno;
   close(errorPipe[1]);
   if (pid < 0) {
     close(errorPipe[0]);
     throw std::system_error(forkError, std::generic_category(), "fork");
   }
-  setpgid(pid, pid);  // also here, so the group exists whichever process runs first
-  TrackChildGroup(pid);
   ChildProcess process(pid);
-  int error = 0;
-  ssize_t n;
-  while ((n = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  // The pipe ends when the helper's program runs (or it failed to start); a machine so
+  // loaded that this takes longer than the bound gets a failed start, not a hang.
+  const long long deadline = MonotonicMilliseconds() + kEndMilliseconds;
+  pollfd end{errorPipe[0], POLLIN, 0};
+  int ready;
+  while ((ready = poll(&end, 1,
+                       static_cast<int>(std::max(0LL, deadline - MonotonicMilliseconds())))) < 0 &&
+         errno == EINTR) {
+  }
+  int error = ETIMEDOUT;
+  ssize_t n = -1;
+  if (ready > 0) {
+    while ((n = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
   }
   close(errorPipe[0]);
-  if (n == static_cast<ssize_t>(sizeof error)) {
-    process.Wait();
+  if (ready <= 0 || n == static_cast<ssize_t>(sizeof error)) {
+    process.Kill();
     throw std::system_error(error, std::generic_category(), "execve");
   }
   return process;
@@ -310,10 +368,10 @@ bool ChildProcess::HasEnded() {
   pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == 0) return false;
   if (r < 0 && errno == EINTR) return false;
-  // Reaped, or no longer our child (ECHILD): either way it has ended.
+  // Reaped, or no longer our child (ECHILD): either way it has ended. The watchdog killed
+  // what the helper left on its way out; those may still be dying.
   status_ = status;
-  ForgetChildGroup(pid_);
-  pid_ = -1;
+  Forget();
   return true;
 }
 
@@ -328,14 +386,31 @@ void ChildProcess::Kill() {
 int ChildProcess::Wait() {
   if (pid_ < 0) return status_;
   int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  status_ = r < 0 ? 0 : status;
+  pid_t r = 0;
+  // Bounded twice: a child that takes too long is killed, and one stuck in the kernel even
+  // then is left unreaped rather than hang its owner.
+  for (int round = 0; round < 2 && r <= 0; ++round) {
+    if (round == 1) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+    }
+    const long long deadline = MonotonicMilliseconds() + kEndMilliseconds;
+    while ((r = waitpid(pid_, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR)) {
+      if (MonotonicMilliseconds() >= deadline) break;
+      SleepMilliseconds(2);
+    }
+    if (r < 0 && errno == ECHILD) break;  // reaped elsewhere: ended
+  }
+  status_ = r > 0 ? status : 0;
+  Forget();
+  return status_;
+}
+
+void ChildProcess::Forget() {
+  // The group outlives its leader while a member lives: its files are in use till then.
+  AwaitGroupEnd(pid_, kEndMilliseconds);
   ForgetChildGroup(pid_);
   pid_ = -1;
-  return status_;
 }
 
 }  // namespace rimbalo

@@ -27,11 +27,14 @@ class ChildProcess {
   // Ends and reaps a child that is still running, so none outlives its owner.
   ~ChildProcess();
 
-  // Whether the child has ended; reaps it when it has, never waits.
+  // Whether the child has ended; reaps it when it has, never waits for it to end (only,
+  // bounded, for what it left running to die).
   bool HasEnded();
-  // Ends the child's whole process group with SIGKILL and reaps the child.
+  // Ends the child's whole process group with SIGKILL, reaps the child and waits until
+  // every process of the group is gone (each wait bounded).
   void Kill();
-  // Waits until the child ends and returns its exit status.
+  // Waits until the child ends and returns its exit status; a child still running after
+  // ten seconds is killed.
   int Wait();
 
  private:
@@ -41,6 +44,8 @@ class ChildProcess {
   void* job_ = nullptr;
 #else
   explicit ChildProcess(int pid) : pid_(pid) {}
+  // Waits (bounded) for the reaped child's group to empty, then drops it.
+  void Forget();
   int pid_ = -1;  // -1 once reaped
 #endif
   int status_ = 0;

@@ -1,10 +1,13 @@
 #include "generate/pdf/WarmOffice.h"
 
+#include <rtl/digest.h>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -43,6 +46,9 @@
 #include <thread>
 #include <tuple>
 
+#include <unistd.h>
+
+#include "base/ExitCleanup.h"
 #include "base/Utf8Path.h"
 #include "generate/SpreadsheetModel.h"
 #include "generate/pdf/ChildProcess.h"
@@ -90,6 +96,19 @@ Reference<css::uno::XComponentContext> LocalContext() {
   });
   if (!context.is()) throw std::runtime_error("UNO bootstrap failed: " + failure);
   return context;
+}
+
+// The sockets an office makes in /tmp and leaves there when it is killed: its pipe for
+// the component interface, and the one through which a second start with the same profile
+// would hand over (named, as the office names it, after the MD5 of the profile's URL).
+std::vector<std::string> OfficeSockets(const OUString& profileUrl, const std::string& pipeName) {
+  const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
+  sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+  rtl_digest_MD5(profileUrl.getStr(), profileUrl.getLength() * sizeof(sal_Unicode), digest,
+                 sizeof digest);
+  std::string hex;
+  for (sal_uInt8 byte : digest) hex += Utf8(OUString::number(byte, 16));
+  return {prefix + pipeName, prefix + "SingleOfficeIPC_" + hex};
 }
 
 // Column and row (from 0) of an A1 address.
@@ -188,6 +207,11 @@ void ScanFields(const Reference<css::text::XText>& text, TemplateFacts& facts) {
 struct WarmOffice::State {
   std::mutex childMutex;
   std::optional<ChildProcess> child;
+  // Closed by Kill: a call waiting on the office ends only when our side of the pipe does,
+  // and the office's side may be held open by a process that outlives it.
+  Reference<css::connection::XConnection> connection;
+  std::vector<std::string> sockets;  // removed once the office is gone
+  std::vector<int> socketTickets;
   std::string pipeName;
   Reference<css::uno::XComponentContext> remote;
   Reference<css::lang::XComponent> document;
@@ -219,7 +243,10 @@ WarmOffice::WarmOffice(const std::filesystem::path& program, const std::filesyst
   static std::once_flag pipeSignal;
   std::call_once(pipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
   state_->pipeName = pipeName;
-  const std::vector<std::string> args = {"-env:UserInstallation=" + Utf8(FileUrlOf(profile)),
+  const OUString profileUrl = FileUrlOf(profile);
+  state_->sockets = OfficeSockets(profileUrl, pipeName);
+  for (const auto& socket : state_->sockets) state_->socketTickets.push_back(TrackPath(socket));
+  const std::vector<std::string> args = {"-env:UserInstallation=" + Utf8(profileUrl),
                                          "--headless",
                                          "--invisible",
                                          "--norestore",
@@ -227,7 +254,12 @@ WarmOffice::WarmOffice(const std::filesystem::path& program, const std::filesyst
                                          "--nodefault",
                                          "--nolockcheck",
                                          "--accept=pipe,name=" + pipeName + ";urp;"};
-  state_->child = ChildProcess::Start(program, args, log, environment);
+  try {
+    state_->child = ChildProcess::Start(program, args, log, environment);
+  } catch (...) {
+    for (int ticket : state_->socketTickets) ForgetPath(ticket);
+    throw;
+  }
 }
 
 WarmOffice::~WarmOffice() {
@@ -243,15 +275,26 @@ WarmOffice::~WarmOffice() {
 
 void WarmOffice::Kill() {
   std::lock_guard<std::mutex> lock(state_->childMutex);
-  if (state_->child) state_->child->Kill();
+  if (state_->connection.is()) {
+    try {
+      state_->connection->close();
+    } catch (...) {
+    }
+  }
+  if (!state_->child) return;
+  state_->child->Kill();
+  state_->child.reset();
+  for (const auto& socket : state_->sockets) ::unlink(socket.c_str());
+  for (int ticket : state_->socketTickets) ForgetPath(ticket);
+  state_->socketTickets.clear();
 }
 
 void WarmOffice::Connect(int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   try {
-    auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
-    const OUString url =
-        Utf16("uno:pipe,name=" + state_->pipeName + ";urp;StarOffice.ComponentContext");
+    auto connector = css::connection::Connector::create(LocalContext());
+    auto bridges = css::bridge::BridgeFactory::create(LocalContext());
+    const OUString description = Utf16("pipe,name=" + state_->pipeName);
     while (true) {
       {
         std::lock_guard<std::mutex> lock(state_->childMutex);
@@ -259,7 +302,15 @@ void WarmOffice::Connect(int seconds) {
           throw std::runtime_error("LibreOffice ended before it could be reached");
       }
       try {
-        state_->remote.set(resolver->resolve(url), UNO_QUERY_THROW);
+        auto connection = connector->connect(description);
+        {
+          // Known before the first call on it, so Kill can end that call.
+          std::lock_guard<std::mutex> lock(state_->childMutex);
+          state_->connection = connection;
+          if (!state_->child) connection->close();
+        }
+        auto bridge = bridges->createBridge(OUString(), "urp", connection, nullptr);
+        state_->remote.set(bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
         return;
       } catch (const css::connection::NoConnectException&) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #ifndef _WIN32
@@ -35,14 +36,17 @@ struct Slot {
   std::atomic<bool> timedOut{false};
 };
 
-// A name no other run's pipe has: the process id, the slot and the start.
+// A name no other run's pipe has: the process id, a random part (a process in another
+// pid namespace sharing /tmp may have the same id), the slot and the start.
 std::string PipeName(int slot, int start) {
 #ifndef _WIN32
   const long id = static_cast<long>(getpid());
 #else
   const long id = 0;
 #endif
-  return "rimbalo-" + std::to_string(id) + "-" + std::to_string(slot) + "-" + std::to_string(start);
+  static const unsigned token = std::random_device()();
+  return "rimbalo-" + std::to_string(id) + "-" + std::to_string(token) + "-" +
+         std::to_string(slot) + "-" + std::to_string(start);
 }
 
 }  // namespace
@@ -203,10 +207,10 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
       failedStarts = 0;
       return true;
     } catch (const std::exception& e) {
+      startFailure = slot.timedOut ? "LibreOffice did not start in time" : e.what();
       endOffice();
       // After a stop no office is started again.
       failedStarts = Stopping() ? kStartsPerSlot : failedStarts + 1;
-      startFailure = slot.timedOut ? "LibreOffice did not start in time" : e.what();
       return false;
     }
   };

@@ -1,6 +1,8 @@
 #include "base/ExitCleanup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,21 @@ TEST(ChildProcessLifetime, WhatAHelperStartedEndsWithIt) {
   ASSERT_GT(worker, 0);
   helper.Wait();
   EXPECT_TRUE(EndsWithin(worker, 3000ms));
+}
+
+TEST(ChildProcessLifetime, AHelperHoldsNoneOfItsOwnersFiles) {
+  // Another thread's pipe, made while this helper starts: its reader must see the end as
+  // soon as that thread closes its side, not when this helper ends.
+  test::TempFolder folder;
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  ChildProcess helper = ChildProcess::Start("/bin/sleep", {"60"}, folder.Path() / "log");
+  close(pipeEnds[1]);
+  pollfd reader{pipeEnds[0], POLLIN, 0};
+  EXPECT_EQ(poll(&reader, 1, 5000), 1) << "the helper's side still holds the pipe";
+  char byte;
+  EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
+  close(pipeEnds[0]);
 }
 
 TEST(ChildProcessLifetime, HelperThatCannotStartIsReportedAtStart) {
