@@ -188,15 +188,15 @@ struct Variant {
 const Variant kVariants[] = {
     {"batch per-company pdf", false, Arrangement::PerCompany, OutputKind::Pdf},
     {"window per-company both", true, Arrangement::PerCompany, OutputKind::WorkbookAndPdf},
-    {"batch all-in-one both", false, Arrangement::ByCompany, OutputKind::WorkbookAndPdf},
-    {"window all-in-one pdf", true, Arrangement::ByKind, OutputKind::Pdf},
+    {"batch all-in-one both", false, Arrangement::AllByCompany, OutputKind::WorkbookAndPdf},
+    {"window all-in-one pdf", true, Arrangement::AllByKind, OutputKind::Pdf},
 };
 
 const char* MethodArgument(Arrangement method) {
   switch (method) {
     case Arrangement::PerCompany:
       return "per-company";
-    case Arrangement::ByCompany:
+    case Arrangement::AllByCompany:
       return "by-company";
     default:
       return "by-kind";
