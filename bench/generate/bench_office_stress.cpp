@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,14 +145,15 @@ int CountEntries(const fs::path& folder, std::string& first) {
   return count;
 }
 
-// The sockets of the offices' pipes in /tmp that name a run of this program.
-std::set<std::string> RunPipes() {
-  std::set<std::string> pipes;
+// The sockets in /tmp of the offices' pipes that run `pid` named after itself.
+std::vector<std::string> PipesOf(pid_t pid) {
+  std::vector<std::string> pipes;
+  const std::string mark = "_rimbalo-" + std::to_string(pid) + "-";
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("OSL_PIPE_", 0) == 0 && name.find("rimbalo") != std::string::npos)
-      pipes.insert(name);
+    if (name.rfind("OSL_PIPE_", 0) == 0 && name.find(mark) != std::string::npos)
+      pipes.push_back(entry.path().string());
   }
   return pipes;
 }
@@ -251,7 +251,6 @@ int main(int argc, char** argv) {
               companies, limit);
   std::printf("load average at start: %s\n", LoadAverage().c_str());
   std::fflush(stdout);
-  const std::set<std::string> pipesBefore = RunPipes();
   int runs = 0, hangs = 0, failed = 0, made = 0, asked = 0, left = 0, pipesLeft = 0;
   const auto benchStart = Clock::now();
   for (int round = 0; round < rounds; ++round) {
@@ -365,11 +364,12 @@ int main(int argc, char** argv) {
                     entries, first.c_str());
     }
     int roundPipes = 0;
-    for (const auto& pipe : RunPipes()) {
-      if (pipesBefore.count(pipe)) continue;
-      ++roundPipes;
-      std::error_code ec;
-      fs::remove(fs::path("/tmp") / pipe, ec);  // counted once
+    for (const Run& run : batchRuns) {
+      for (const auto& pipe : PipesOf(run.pid)) {
+        ++roundPipes;
+        std::error_code ec;
+        fs::remove(pipe, ec);  // counted once: a later run may get the same pid
+      }
     }
     hangs += roundHangs;
     failed += roundFailed;
