@@ -14,6 +14,7 @@
 #include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
+#include "generate/RunProgress.h"
 #include "generate/SpreadsheetJob.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
@@ -164,7 +165,11 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
   const long long started = SteadySeconds();
-  const int result = RunSpreadsheetJob(backend, table, settings, env.messages, env.progress);
+  // The window's count and time left; the command line has no stop button.
+  const StopRequest neverStopped;
+  RunProgress bar(env.progress, neverStopped, settings.CheckedCount, settings.Houhou,
+                  settings.FileType);
+  const int result = RunSpreadsheetJob(backend, table, settings, env.messages, bar);
   env.progress.EndLine();
 
   const std::string folder = PathToUtf8(settings.OutputFolder);

@@ -1,12 +1,27 @@
 #include "batch/TerminalProgress.h"
 
 #include <algorithm>
-#include <string>
 
 namespace rimbalo {
 namespace {
 
 constexpr int kBarWidth = 40;
+// The full-width space that sets the time left apart from the count and phase.
+constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
+
+// The columns `text` takes on a terminal: the run's texts are ASCII and full-width
+// Japanese, two columns a character.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      ++columns;
+    } else if (c >= 0xC0) {
+      columns += 2;
+    }
+  }
+  return columns;
+}
 
 }  // namespace
 
@@ -14,27 +29,32 @@ TerminalProgress::TerminalProgress(std::FILE* stream, bool asBar)
     : stream_(stream), asBar_(asBar) {}
 
 void TerminalProgress::SetRange(int lower, int upper) {
-  EndLine();
   lower_ = lower;
   upper_ = std::max(lower, upper);
-  position_ = lower;
+  position_ = std::clamp(position_, lower_, upper_);
 }
 
 void TerminalProgress::SetPosition(int position) {
   position = std::clamp(position, lower_, upper_);
-  // The arrangements rewind to the start when a stage ends, and the PDF stage repeats its
-  // count while it waits: neither is news.
-  if (position == position_ || position == lower_) {
-    position_ = position;
-    return;
-  }
+  if (position == position_) return;
   position_ = position;
+  if (asBar_ && !text_.empty()) DrawBar();
+}
+
+void TerminalProgress::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  if (text_.empty()) return;
   if (asBar_) {
     DrawBar();
-  } else {
-    std::fprintf(stream_, "[%d/%d]\n", position_ - lower_, upper_ - lower_);
-    std::fflush(stream_);
+    return;
   }
+  // A log line for each count and phase; the time left alone is no news.
+  std::string countAndPhase = text_.substr(0, text_.find(kIdeographicSpace));
+  if (countAndPhase == printed_) return;
+  printed_ = std::move(countAndPhase);
+  std::fprintf(stream_, "%s\n", text_.c_str());
+  std::fflush(stream_);
 }
 
 void TerminalProgress::EndLine() {
@@ -42,15 +62,20 @@ void TerminalProgress::EndLine() {
   std::fputc('\n', stream_);
   std::fflush(stream_);
   lineOpen_ = false;
+  drawnWidth_ = 0;
 }
 
 void TerminalProgress::DrawBar() {
   const int total = upper_ - lower_;
   const int done = position_ - lower_;
-  const int filled = total > 0 ? done * kBarWidth / total : kBarWidth;
-  const std::string bar = std::string(static_cast<size_t>(filled), '#') +
-                          std::string(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stream_, "\r[%s] %d/%d", bar.c_str(), done, total);
+  const int filled = total > 0 ? done * kBarWidth / total : 0;
+  std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                     std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] " + text_;
+  const size_t width = Columns(line);
+  // Blanks over what a longer text before left on the line.
+  if (width < drawnWidth_) line += std::string(drawnWidth_ - width, ' ');
+  drawnWidth_ = width;
+  std::fprintf(stream_, "\r%s", line.c_str());
   std::fflush(stream_);
   lineOpen_ = true;
 }

@@ -1,23 +1,25 @@
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "generate/Progress.h"
 
 namespace rimbalo {
 
-// The run's progress on a stream: a bar redrawn in place on a terminal, plain
-// "[done/total]" lines otherwise (logs, pipes), each step once.
+// The run's progress on a stream: a bar with the run's text redrawn in place on a
+// terminal; plain lines otherwise (logs, pipes), one for each count and phase.
 class TerminalProgress : public Progress {
  public:
   // Draws on `stream`; `asBar` for a terminal.
   TerminalProgress(std::FILE* stream, bool asBar);
   void SetRange(int lower, int upper) override;
   void SetPosition(int position) override;
+  void SetText(const std::string& text) override;
   // Ends a bar line left open, so that the next text starts on a line of its own.
   void EndLine();
 
  private:
-  // Writes the bar for the current position over the line.
+  // Writes the bar and the text over the line.
   void DrawBar();
 
   std::FILE* stream_;
@@ -25,6 +27,9 @@ class TerminalProgress : public Progress {
   int lower_ = 0;
   int upper_ = 0;
   int position_ = 0;
+  std::string text_;
+  std::string printed_;    // plain lines: the count and phase of the last line
+  size_t drawnWidth_ = 0;  // bar: the columns the last drawing took
   bool lineOpen_ = false;
 };
 

@@ -16,6 +16,9 @@ class Progress {
   virtual void SetPosition(int position) = 0;
   // The ranges and positions that follow belong to `phase`.
   virtual void BeginPhase(RunPhase /*phase*/) {}
+  // The run's PDFs are made after its workbooks, in the PDF phase: until then no company
+  // that is to have one is finished.
+  virtual void PdfsMadeLater() {}
   // A text shown on the bar, such as 「37/100社 PDF作成中」; empty shows none.
   virtual void SetText(const std::string& /*text*/) {}
   // Whether the user asked the run to stop; a run stops after the company in hand.

@@ -114,28 +114,34 @@ double RunProgress::Done() const {
   return std::clamp(Start(phase_) + Share(phase_) * inPhase, 0.0, 1.0);
 }
 
-std::string RunProgress::Text(double done) const {
-  std::string text;
+void RunProgress::CountFinished() {
   const int count = upper_ - lower_;
   const int at = position_ - lower_;
+  int finished = finished_;
+  if (phase_ == RunPhase::Companies && !(pdf_ && pdfsLater_)) {
+    // One workbook for all counts sheets, two per company.
+    finished = allInOne_ ? at / 2 : at;
+  } else if (phase_ == RunPhase::Pdfs && count > 0) {
+    // The PDF phase counts the companies of the documents it renders; the rest had
+    // nothing to render and are done.
+    finished = companies_ - (count - at);
+  }
+  finished_ = std::clamp(std::max(finished_, finished), 0, companies_);
+}
+
+std::string RunProgress::Text(double done) const {
+  const int count = upper_ - lower_;
+  const int at = position_ - lower_;
+  std::string text = std::to_string(finished_) + "/" + std::to_string(companies_) + "社 ";
   switch (phase_) {
     case RunPhase::SheetCopies:
-      text = "シート準備中";
+      text += "シート準備中";
       break;
-    case RunPhase::Companies: {
-      // One workbook for all counts sheets, two per company.
-      const int perCompany = allInOne_ ? 2 : 1;
-      const int finished = count > 0 ? at / perCompany : 0;
-      text = std::to_string(finished) + "/" + std::to_string(companies_) + "社 作成中";
+    case RunPhase::Companies:
+      text += "作成中";
       break;
-    }
     case RunPhase::Pdfs:
-      // One document per company can be counted as companies; parts of one workbook not.
-      if (count == companies_ && !allInOne_) {
-        text = std::to_string(at) + "/" + std::to_string(companies_) + "社 PDF作成中";
-      } else {
-        text = "PDF作成中";
-      }
+      text += "PDF作成中";
       break;
   }
   if (stop_.Requested()) return text + "　中止しています";
@@ -154,6 +160,7 @@ std::string RunProgress::Text(double done) const {
 }
 
 void RunProgress::Show() {
+  CountFinished();
   const double done = Done();
   const int position = static_cast<int>(done * kBarRange);
   if (position != shownBar_) {

@@ -21,7 +21,8 @@ class StopRequest {
 
 // One bar over a whole run: each phase gets a share of it by the work it takes, so the
 // bar moves from the first company and never starts again; the text on it tells the
-// count, the phase and, once the current phase allows an estimate, the time left.
+// companies finished (their workbook and, if asked, their PDF done), the phase and, once
+// the current phase allows an estimate, the time left.
 class RunProgress : public Progress {
  public:
   // The bar's range: fine enough that a 1000-company run still moves.
@@ -35,6 +36,7 @@ class RunProgress : public Progress {
   void SetRange(int lower, int upper) override;
   void SetPosition(int position) override;
   void BeginPhase(RunPhase phase) override;
+  void PdfsMadeLater() override { pdfsLater_ = true; }
   bool StopRequested() const override { return stop_.Requested(); }
 
   // The part of the run done, 0 to 1.
@@ -48,6 +50,8 @@ class RunProgress : public Progress {
   double Start(RunPhase phase) const;
   // Moves the bar and its text to the current state.
   void Show();
+  // The companies finished by the current state, never fewer than before.
+  void CountFinished();
   // The text for the current state.
   std::string Text(double done) const;
 
@@ -56,6 +60,8 @@ class RunProgress : public Progress {
   int companies_;
   bool allInOne_;
   bool pdf_;
+  bool pdfsLater_ = false;
+  int finished_ = 0;  // companies with their workbook and, if asked, their PDF done
   std::function<double()> clock_;
   double phaseStarted_;  // when the current phase began
   RunPhase phase_ = RunPhase::Companies;

@@ -11,7 +11,6 @@
 #include "generate/NumberText.h"
 #include "generate/PerCompany.h"
 #include "generate/SheetFilling.h"
-#include "base/Utf8Path.h"
 #include "res/Ids.h"
 
 namespace rimbalo {
@@ -55,11 +54,8 @@ bool Guarded(JobFaults& faults, Call&& call) {
 // Finishes the exports the backend staged; false when the run's last export failed.
 bool FinishExports(Application& application, GenerationContext& context) {
   const ExportLog& exports = context.exports;
-  if (exports.count > 0) {
-    context.progress.BeginPhase(RunPhase::Pdfs);
-    context.progress.SetRange(0, exports.count);
-    context.progress.SetPosition(0);
-  }
+  // The backend counts the companies whose pages it renders.
+  if (exports.count > 0 && application.ExportsLater()) context.progress.BeginPhase(RunPhase::Pdfs);
   bool lastOk = true;
   for (const FailedExport& failure : application.FinishPendingExports(context.progress)) {
     if (failure.file == exports.lastFile || failure.lastSave) lastOk = false;
@@ -108,6 +104,10 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
     workbooks = application->GetWorkbooks();
     workbook = workbooks->Open(settings.TemplatePath);
     sheets = workbook->GetSheets();
+    if (WritesPdf(settings.FileType)) {
+      workbook->ExpectPdfExports(settings.CheckedCount);
+      if (application->ExportsLater()) progress.PdfsMadeLater();
+    }
     result = settings.Houhou == Arrangement::PerCompany
                  ? GeneratePerCompany(*workbook, *sheets, context)
                  : GenerateAllInOne(*workbook, *sheets, context);

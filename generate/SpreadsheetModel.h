@@ -63,6 +63,9 @@ class Workbook {
   // Application::FinishPendingExports.
   virtual void ExportAsFixedFormat(const std::filesystem::path& file) = 0;
   virtual void PutSaved(bool saved) = 0;
+  // PDF exports of `companies` companies' sheets will follow: a backend that renders
+  // them elsewhere may start its renderers now.
+  virtual void ExpectPdfExports(int /*companies*/) {}
 };
 
 class Workbooks {
@@ -88,6 +91,8 @@ class Application {
   // Finishes exports staged by ExportAsFixedFormat, moving `progress`, and returns those
   // that failed in the order they were asked for. Backends that export at once have none.
   virtual std::vector<FailedExport> FinishPendingExports(Progress& /*progress*/) { return {}; }
+  // Whether ExportAsFixedFormat only stages its document, made in FinishPendingExports.
+  virtual bool ExportsLater() const { return false; }
 };
 
 // Starts a spreadsheet application of one backend; nullptr when it cannot be started.

@@ -2,6 +2,7 @@
 // with LibreOffice: prints how far the bar moved in the first seconds, and the time from a
 // stop (中止) to the run handing the window back.
 // Usage: bench_run_stop [companies (100)] [stop after seconds (20)] [--pdf-only]
+//                       [--by-company | --by-kind]   (one workbook and PDF for all)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -61,9 +62,25 @@ double Seconds(Clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int companies = argc > 1 ? std::atoi(argv[1]) : 100;
-  const double stopAfter = argc > 2 ? std::atof(argv[2]) : 20.0;
-  const bool pdfOnly = argc > 3 && std::string(argv[3]) == "--pdf-only";
+  int companies = 100;
+  double stopAfter = 20.0;
+  bool pdfOnly = false;
+  Arrangement arrangement = Arrangement::PerCompany;
+  int numbers = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--pdf-only") {
+      pdfOnly = true;
+    } else if (arg == "--by-company") {
+      arrangement = Arrangement::AllByCompany;
+    } else if (arg == "--by-kind") {
+      arrangement = Arrangement::AllByKind;
+    } else if (numbers++ == 0) {
+      companies = std::atoi(argv[i]);
+    } else {
+      stopAfter = std::atof(argv[i]);
+    }
+  }
 
   TempFolder work;
   std::vector<Company> list;
@@ -76,7 +93,7 @@ int main(int argc, char** argv) {
 
   GenerationSettings options;
   options.FileType = pdfOnly ? OutputKind::Pdf : OutputKind::WorkbookAndPdf;
-  options.Houhou = Arrangement::PerCompany;
+  options.Houhou = arrangement;
   options.NowText = "2023年3月現在";
   FakeWindow window(options);
   RecordingMessages messages;
@@ -94,8 +111,12 @@ int main(int argc, char** argv) {
 
   const auto started = Clock::now();
   RunGeneration(table, settings, window, services);
-  std::printf("companies %d, %s, stop after %.0f s\n", companies,
-              pdfOnly ? "PDF" : "workbook + PDF", stopAfter);
+  std::printf("companies %d, %s, %s, stop after %.0f s\n", companies,
+              pdfOnly ? "PDF" : "workbook + PDF",
+              arrangement == Arrangement::PerCompany     ? "per company"
+              : arrangement == Arrangement::AllByCompany ? "all in one by company"
+                                                         : "all in one by kind",
+              stopAfter);
   Clock::time_point stopped{};
   double lastPrinted = -1;
   while (!runner.Finished()) {

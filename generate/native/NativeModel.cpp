@@ -46,6 +46,10 @@ void NativeWorkbook::ExportAsFixedFormat(const std::filesystem::path& file) {
                   book_->TemplateSheetCount());
 }
 
+void NativeWorkbook::ExpectPdfExports(int companies) {
+  exports_->Prepare(book_->TemplateFile(), companies);
+}
+
 std::unique_ptr<Worksheet> NativeSheets::Item(int16_t index) {
   if (index < 1 || index > book_->SheetCount()) {
     throw AutomationError("シート番号 " + std::to_string(index) +

@@ -30,6 +30,7 @@ class NativeApplication : public Application {
   void Quit() override {}
   // Gives the saved workbooks still pending their names, then makes the PDF documents.
   std::vector<FailedExport> FinishPendingExports(Progress& progress) override;
+  bool ExportsLater() const override { return true; }
 
  private:
   std::shared_ptr<PdfExportQueue> exports_;
@@ -60,6 +61,8 @@ class NativeWorkbook : public Workbook {
   void ExportAsFixedFormat(const std::filesystem::path& file) override;
   // Nothing to do: the engine never asks whether to save.
   void PutSaved(bool) override {}
+  // Starts LibreOffice while the workbooks are made.
+  void ExpectPdfExports(int companies) override;
 
  private:
   std::shared_ptr<OpenWorkbook> book_;

@@ -18,6 +18,7 @@
 #include "generate/Progress.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
+#include "generate/pdf/DocumentParts.h"
 #include "generate/pdf/PdfJoiner.h"
 
 namespace rimbalo {
@@ -150,12 +151,9 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
     pending.weights.push_back(weight(sheets));
     EngineCall([&] { book.SaveSnapshot(pending.snapshots.back()); });
   }
-  // The warm path needs the LibreOffice found here, whose runtime this build links; a
-  // program given explicitly is run the cold way.
-  if (!filled.empty() && !templateFile.empty() && renderer_->Options().warm &&
-      !renderer_->Options().executable && WarmRenderer::Supported()) {
-    pending.warm = AddWarm(templateFile, std::move(filled), templateSheets);
-  }
+  pending.companies = 0;
+  for (int w : pending.weights) pending.companies += w;
+  if (!filled.empty() && UseWarm(templateFile)) AddWarm(pending, std::move(filled), templateSheets);
   pending_.push_back(std::move(pending));
   targets_.insert(key);
 }
@@ -172,9 +170,12 @@ std::filesystem::path PdfExportQueue::JoinParts(const std::vector<std::filesyste
   return joined;
 }
 
-int PdfExportQueue::AddWarm(const std::filesystem::path& templateFile,
-                            std::vector<FilledSheet> filled, int templateSheets) {
-  if (warmRefused_) return -1;
+bool PdfExportQueue::UseWarm(const std::filesystem::path& templateFile) {
+  // The warm path needs the LibreOffice found here, whose runtime this build links; a
+  // program given explicitly is run the cold way.
+  if (warmRefused_ || templateFile.empty() || !renderer_ || !renderer_->Available() ||
+      !renderer_->Options().warm || renderer_->Options().executable || !WarmRenderer::Supported())
+    return false;
   if (!warm_) {
     const auto& options = renderer_->Options();
     WarmRendererOptions warmOptions;
@@ -188,13 +189,51 @@ int PdfExportQueue::AddWarm(const std::filesystem::path& templateFile,
     } catch (const std::exception& e) {
       warmRefused_ = true;
       std::fprintf(stderr, "rimbalo: PDF documents made from the saved workbooks (%s)\n", e.what());
-      return -1;
+      return false;
     }
     warmTemplate_ = templateFile;
   }
   // One template per renderer: a run opens one, and anything else goes the cold way.
-  if (templateFile != warmTemplate_) return -1;
-  return warm_->Add(WarmDocument{std::move(filled), templateSheets});
+  return templateFile == warmTemplate_;
+}
+
+void PdfExportQueue::Prepare(const std::filesystem::path& templateFile, int companies) {
+  try {
+    if (companies > 0 && UseWarm(templateFile)) warm_->StartProcesses(companies);
+  } catch (const std::exception&) {
+    // No staging folder: the exports will say so when they come.
+  }
+}
+
+void PdfExportQueue::AddWarm(Pending& pending, std::vector<FilledSheet> filled,
+                             int templateSheets) {
+  const DocumentParts plan = PlanDocumentParts(filled);
+  // Without a joiner the document goes whole, and the renderer judges it.
+  if (plan.parts.size() <= 1 || !renderer_->Joiner()) {
+    pending.warmParts = {warm_->Add(WarmDocument{std::move(filled), templateSheets})};
+    pending.companyParts.assign(std::max(1, plan.companies), pending.warmParts);
+    pending.companies = std::max(1, plan.companies);
+    return;
+  }
+  pending.warmParts.assign(plan.parts.size(), -1);
+  pending.companyParts.assign(plan.companies, {});
+  pending.companies = plan.companies;
+  for (int p : plan.renderOrder) {
+    WarmDocument part{{}, templateSheets, true};
+    for (int sheet : plan.parts[p]) part.sheets.push_back(std::move(filled[sheet]));
+    pending.warmParts[p] = warm_->Add(std::move(part));
+    pending.companyParts[plan.company[p]].push_back(pending.warmParts[p]);
+  }
+}
+
+int PdfExportQueue::WarmCompaniesDone() const {
+  int done = 0;
+  for (const Pending& pending : pending_) {
+    for (const auto& parts : pending.companyParts) {
+      done += std::all_of(parts.begin(), parts.end(), [&](int w) { return warm_->Settled(w); });
+    }
+  }
+  return done;
 }
 
 std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress,
@@ -204,26 +243,41 @@ std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress
   if (!warm_) return made;
   std::vector<WarmOutcome> outcomes;
   try {
-    outcomes = warm_->Finish([&](int done) { progress.SetPosition(done); },
+    outcomes = warm_->Finish([&](int) { progress.SetPosition(WarmCompaniesDone()); },
                              [&] { return progress.StopRequested(); });
   } catch (const std::exception&) {
     outcomes.clear();  // every warm export goes the cold way
   }
   warm_.reset();
   for (size_t i = 0; i < pending_.size(); ++i) {
-    const int w = pending_[i].warm;
-    if (w < 0) continue;
-    const WarmOutcome outcome = w < static_cast<int>(outcomes.size())
-                                    ? outcomes[w]
-                                    : WarmOutcome{{}, true, false, "the warm renderer failed"};
-    if (outcome.stopped) {
-      stopped[i] = true;
-    } else if (!outcome.coldInstead) {
-      made[i] = outcome.pdf;
-    } else {
+    const auto& warmParts = pending_[i].warmParts;
+    if (warmParts.empty()) continue;
+    std::vector<std::filesystem::path> parts;
+    std::string why;
+    for (int w : warmParts) {
+      const WarmOutcome outcome = w < static_cast<int>(outcomes.size())
+                                      ? outcomes[w]
+                                      : WarmOutcome{{}, true, false, "the warm renderer failed"};
+      if (outcome.stopped) {
+        stopped[i] = true;
+      } else if (outcome.coldInstead) {
+        if (why.empty()) why = outcome.why;
+      } else {
+        parts.push_back(outcome.pdf);
+      }
+    }
+    if (!stopped[i] && why.empty()) {
+      made[i] = parts.size() == 1 ? parts.front() : JoinParts(parts, why);
+    }
+    if (parts.size() > 1) {
+      std::error_code ec;
+      for (const auto& part : parts) std::filesystem::remove(part, ec);
+    }
+    if (!why.empty() && !stopped[i]) {
+      made[i].clear();
       // The log of the run: which documents were rendered from the saved workbook, and why.
       std::fprintf(stderr, "rimbalo: %s: PDF made from the saved workbook (%s)\n",
-                   PathToUtf8(pending_[i].target).c_str(), outcome.why.c_str());
+                   PathToUtf8(pending_[i].target).c_str(), why.c_str());
     }
   }
   return made;
@@ -232,26 +286,36 @@ std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress
 std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   std::vector<FailedExport> failures;
   if (pending_.empty()) {
+    warm_.reset();  // started for exports that never came; it works in the staging folder
     RemoveStagingFolder();
     return failures;
   }
+  // The bar counts companies, whichever way their pages are rendered.
+  int companies = 0;
+  for (const Pending& pending : pending_) companies += pending.companies;
+  progress.SetRange(0, companies);
   std::vector<bool> stopped;
   const std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped);
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
+  int warmCompanies = 0;
+  int coldCompanies = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
-    if (!warm[i].empty() || stopped[i]) continue;
     const auto& p = pending_[i];
+    if (!warm[i].empty() || stopped[i]) {
+      warmCompanies += stopped[i] ? 0 : p.companies;
+      continue;
+    }
+    coldCompanies += p.companies;
     sources.insert(sources.end(), p.snapshots.begin(), p.snapshots.end());
     weights.insert(weights.end(), p.weights.begin(), p.weights.end());
   }
-  size_t coldDocuments = 0;
-  for (size_t i = 0; i < pending_.size(); ++i) coldDocuments += warm[i].empty() && !stopped[i];
-  // Parts make the bar count rendered documents, so it moves during a long render.
-  if (sources.size() > coldDocuments) {
-    progress.SetRange(0, static_cast<int>(sources.size()));
-    progress.SetPosition(0);
-  }
+  // Rendered documents are counted, not which: their companies are reckoned on average.
+  const auto coldDone = [&](int done) {
+    return warmCompanies + static_cast<int>(static_cast<long long>(coldCompanies) * done /
+                                            std::max<size_t>(1, sources.size()));
+  };
+  progress.SetPosition(warmCompanies);
   std::vector<RenderOutcome> outcomes;
   // Stopped before the PDFs: none is started, the snapshots go with the staging folder.
   if (progress.StopRequested()) {
@@ -259,7 +323,7 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   } else if (!sources.empty()) {
     try {
       outcomes = renderer_->Render(
-          sources, staging_, [&](int done) { progress.SetPosition(done); }, weights,
+          sources, staging_, [&](int done) { progress.SetPosition(coldDone(done)); }, weights,
           [&] { return progress.StopRequested(); });
     } catch (const std::exception& e) {
       outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});

@@ -38,9 +38,12 @@ class PdfExportQueue {
   void Stage(const xlsx::Workbook& book, const std::filesystem::path& target,
              const std::filesystem::path& templateFile = {}, std::vector<FilledSheet> filled = {},
              int templateSheets = 0);
-  // Renders what was staged, moving `progress` to the number of documents done (of parts
-  // done, when a workbook is rendered in parts), joins the parts, moves the documents
-  // into place and empties the staging folder. Returns the failures in the order the
+  // Starts the warm renderer for exports of `companies` companies from `templateFile`
+  // still to be staged, so LibreOffice starts while the workbooks are made.
+  void Prepare(const std::filesystem::path& templateFile, int companies);
+  // Renders what was staged, moving `progress` to the number of companies whose pages
+  // are done (of all staged), joins the parts, moves the documents into place and
+  // empties the staging folder. Returns the failures in the order the
   // exports were asked for.
   std::vector<FailedExport> Finish(Progress& progress);
 
@@ -49,12 +52,21 @@ class PdfExportQueue {
     std::vector<std::filesystem::path> snapshots;  // one, or the parts in order
     std::vector<int> weights;  // rendering work per snapshot, in companies (two sheets each)
     std::filesystem::path target;
-    int warm = -1;  // the document's number in the warm renderer, when it renders it
+    int companies = 1;
+    // The warm renderer's documents that make this one, in page order; none when it
+    // goes the cold way.
+    std::vector<int> warmParts;
+    // By company, the warm documents that hold its pages.
+    std::vector<std::vector<int>> companyParts;
   };
-  // Gives a filled workbook to the warm renderer, started with the first; its number
-  // there, or -1 when it goes the cold way.
-  int AddWarm(const std::filesystem::path& templateFile, std::vector<FilledSheet> filled,
-              int templateSheets);
+  // Whether the warm renderer may render documents made from `templateFile`; starts it
+  // with the first.
+  bool UseWarm(const std::filesystem::path& templateFile);
+  // Gives a filled workbook to the warm renderer: a document of many companies in parts
+  // rendered side by side, when they can be joined.
+  void AddWarm(Pending& pending, std::vector<FilledSheet> filled, int templateSheets);
+  // The companies whose pages the warm renderer has rendered.
+  int WarmCompaniesDone() const;
   // Waits for the warm renderer and ends it; by pending export, the document it made
   // (empty where the snapshot must be rendered) or in `stopped` the exports it dropped
   // for a stop.

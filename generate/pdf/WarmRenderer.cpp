@@ -77,8 +77,8 @@ std::string WarmRefusal(const WarmDocument& document, const TemplateFacts& facts
       if (static_cast<int>(part.size()) != facts.sheets)
         return "an export would need a sheet without a print area left out";
   if (facts.nameFields) return "headers or footers print names or fields";
-  const bool whole =
-      parts.size() == 1 && static_cast<int>(document.sheets.size()) == document.templateSheets;
+  const bool whole = !document.part && parts.size() == 1 &&
+                     static_cast<int>(document.sheets.size()) == document.templateSheets;
   if (facts.pageFields && !whole) return "headers or footers number the pages";
   return {};
 }
@@ -92,12 +92,13 @@ struct WarmRenderer::Session {
   std::string extension;  // the template's, for the copies each office loads
   std::string version;
 
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::condition_variable wake;
   // Deques: a slot keeps a reference to its document while more are added.
   std::deque<WarmDocument> documents;
   std::deque<WarmOutcome> outcomes;
   std::deque<int> attempts;
+  std::deque<bool> settled;
   std::deque<int> queue;  // documents still to render
   bool closed = false;    // no more documents will come
   bool stopping = false;  // the run was stopped, or the renderer is going
@@ -123,7 +124,10 @@ struct WarmRenderer::Session {
     }
     if (!outcome.coldInstead && !outcome.stopped) outcome.pdf = outcomes[d].pdf;
     // The bar counts what was dealt with, not what a stop dropped.
-    if (!outcome.stopped) ++done;
+    if (!outcome.stopped) {
+      ++done;
+      settled[d] = true;
+    }
     outcomes[d] = std::move(outcome);
   }
 
@@ -371,6 +375,7 @@ int WarmRenderer::Add(WarmDocument document) {
     s.documents.push_back(std::move(document));
     s.outcomes.push_back({s.folder / ("doc" + std::to_string(d) + ".pdf"), false, false, {}});
     s.attempts.push_back(0);
+    s.settled.push_back(false);
     if (s.stopping) {
       s.outcomes.back() = {{}, false, true, "中止したため作成しませんでした"};
       return d;
@@ -382,6 +387,25 @@ int WarmRenderer::Add(WarmDocument document) {
   }
   if (another) s.StartSlot(s.started - 1);
   return d;
+}
+
+void WarmRenderer::StartProcesses(int documents) {
+  Session& s = *session_;
+  int first, last;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!Supported() || s.stopping) return;
+    first = s.started;
+    last = std::min<int>(static_cast<int>(s.slots.size()), s.started + std::max(0, documents));
+    s.started = std::max(s.started, last);
+  }
+  for (int slot = first; slot < last; ++slot) s.StartSlot(slot);
+}
+
+bool WarmRenderer::Settled(int document) const {
+  std::lock_guard<std::mutex> lock(session_->mutex);
+  return document >= 0 && document < static_cast<int>(session_->settled.size()) &&
+         session_->settled[document];
 }
 
 std::vector<WarmOutcome> WarmRenderer::Finish(const std::function<void(int)>& onPoll,

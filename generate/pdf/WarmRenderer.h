@@ -16,6 +16,7 @@ namespace rimbalo {
 struct WarmDocument {
   std::vector<FilledSheet> sheets;
   int templateSheets = 0;  // sheets of the template the workbook was opened from
+  bool part = false;       // some pages of a document joined from several
 };
 
 // What became of one document given to WarmRenderer::Render.
@@ -68,6 +69,13 @@ class WarmRenderer {
   // Queues `document` and returns its number (from 0); starts another process while
   // there are fewer than documents and cores.
   int Add(WarmDocument document);
+
+  // Starts processes for `documents` documents still to be added, so their start
+  // overlaps the work that makes them.
+  void StartProcesses(int documents);
+
+  // Whether document `document` is dealt with: rendered, or left to the cold path.
+  bool Settled(int document) const;
 
   // Waits for every document added, calling `onPoll` with the number done about every
   // 50 ms. When `stopRequested` says so, the processes are ended at once and every

@@ -23,15 +23,18 @@ std::string Written(Draw&& draw) {
   return text;
 }
 
-TEST(TerminalProgressTest, PlainLinesTellEachStepOnce) {
+TEST(TerminalProgressTest, PlainLinesTellEachCountAndPhaseOnce) {
   const std::string text = Written([](std::FILE* s) {
     TerminalProgress progress(s, false);
-    progress.SetRange(0, 3);
-    for (int p : {0, 1, 1, 2, 3, 0}) progress.SetPosition(p);
-    progress.SetRange(0, 2);
-    progress.SetPosition(2);
+    progress.SetRange(0, 1000);
+    for (const char* t :
+         {"0/3社 作成中", "0/3社 作成中", "0/3社 PDF作成中", "1/3社 PDF作成中　残り約10秒",
+          "1/3社 PDF作成中　残り約5秒", "3/3社 PDF作成中", ""}) {
+      progress.SetPosition(500);
+      progress.SetText(t);
+    }
   });
-  EXPECT_EQ(text, "[1/3]\n[2/3]\n[3/3]\n[2/2]\n");
+  EXPECT_EQ(text, "0/3社 作成中\n0/3社 PDF作成中\n1/3社 PDF作成中　残り約10秒\n3/3社 PDF作成中\n");
 }
 
 TEST(TerminalProgressTest, BarIsRedrawnInPlaceAndClosedBeforeAMessage) {
@@ -40,14 +43,20 @@ TEST(TerminalProgressTest, BarIsRedrawnInPlaceAndClosedBeforeAMessage) {
     StderrMessages messages(s, progress);
     progress.SetRange(0, 4);
     progress.SetPosition(2);
+    progress.SetText("2/4社 作成中　残り約5秒");
     progress.SetPosition(4);
+    progress.SetText("4/4社 作成中");
     messages.Show("失敗", MessageStyle::Error);
     EXPECT_EQ(messages.Show("続けますか", MessageStyle::Question), MessageAnswer::No);
     EXPECT_EQ(messages.ErrorCount(), 1);
   });
-  const std::string half = "[" + std::string(20, '#') + std::string(20, '.') + "] 2/4";
-  const std::string full = "[" + std::string(40, '#') + "] 4/4";
-  EXPECT_EQ(text, "\r" + half + "\r" + full + "\nrimbalo-batch: 失敗\nrimbalo-batch: 続けますか\n");
+  const std::string half = "[" + std::string(20, '#') + std::string(20, '.') + "] ";
+  const std::string full = "[" + std::string(40, '#') + "] ";
+  // The shorter text blanks what the longer one left: 残り約5秒 and its full-width space took 11
+  // columns.
+  EXPECT_EQ(text, "\r" + half + "2/4社 作成中　残り約5秒" + "\r" + full +
+                      "2/4社 作成中　残り約5秒" + "\r" + full + "4/4社 作成中" +
+                      std::string(11, ' ') + "\nrimbalo-batch: 失敗\nrimbalo-batch: 続けますか\n");
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ TEST(PdfPartsWithLibreOffice, RendersPartsAndJoinsThemInTabOrder) {
   queue.Stage(book, target);
   RecordingProgress progress;
   EXPECT_TRUE(queue.Finish(progress).empty());
-  EXPECT_EQ(progress.upper, 3);
+  // Counted in companies, however the document is cut.
+  EXPECT_EQ(progress.upper, 8);
   ASSERT_FALSE(progress.positions.empty());
-  EXPECT_EQ(progress.positions.back(), 3);
+  EXPECT_EQ(progress.positions.back(), 8);
   EXPECT_FALSE(tmp.StagingLeft());
 
   const std::string info = Output("pdfinfo '" + target.string() + "'");

@@ -59,18 +59,20 @@ Pages PagesOf(const std::filesystem::path& pdf) {
 }
 
 // A run's PDF documents by name with their pages and text; `log` gets what the run
-// wrote to stderr.
+// wrote to stderr. The warm offices are `offices`: by default one renders every
+// document, so what an earlier one left would show.
 std::map<std::string, Pages> RenderPdfs(const GenerationSettings& options, bool warm,
                                         const std::filesystem::path& work,
-                                        const std::filesystem::path& exe, std::string& log) {
+                                        const std::filesystem::path& exe, std::string& log,
+                                        const std::vector<Company>& companies = kCompanies,
+                                        int offices = 1) {
   std::filesystem::create_directories(work / "desktop");
   PdfRendererOptions pdf;
   pdf.warm = warm;
-  // One office renders every document, so what an earlier one left would show.
-  if (warm) pdf.maxProcesses = 1;
+  if (warm) pdf.maxProcesses = offices;
   NativeBackend backend(pdf);
   testing::internal::CaptureStderr();
-  RunOutcome run = Generate(kCompanies, options, backend, work, work / "desktop", exe);
+  RunOutcome run = Generate(companies, options, backend, work, work / "desktop", exe);
   log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(run.completed) << (run.messages.Errors().empty() ? "" : run.messages.Errors()[0]);
   std::map<std::string, Pages> pdfs;
@@ -118,6 +120,11 @@ TEST(WarmRenderer, StepsAsideWherePagesWouldDiffer) {
   EXPECT_NE(WarmRefusal(perCompany, named, true), "");
   EXPECT_NE(WarmRefusal(byCompany, plain, false), "") << "parts cannot be joined";
   EXPECT_NE(WarmRefusal(perCompany, TemplateFacts{3, false, false}, true), "");
+  // A company's pages of one document for all number from 1 when rendered alone.
+  WarmDocument part = perCompany;
+  part.part = true;
+  EXPECT_EQ(WarmRefusal(part, plain, true), "");
+  EXPECT_NE(WarmRefusal(part, numbered, true), "");
 }
 
 TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
@@ -149,6 +156,34 @@ TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
         EXPECT_NE(pages.text.find(company), std::string::npos);
       }
     }
+  }
+}
+
+TEST(WarmRendererWithLibreOffice, OneDocumentForAllFromSeveralOfficesKeepsItsPageOrder) {
+  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+    GTEST_SKIP() << "LibreOffice or the warm renderer";
+  TempFolder dir;
+  std::vector<Company> companies;
+  for (int i = 0; i < 5; ++i)
+    companies.push_back({"00" + std::to_string(40 + i), "物産" + std::to_string(i), true, i + 7});
+  for (int houhou : {1, 2}) {
+    SCOPED_TRACE("arrangement " + std::to_string(houhou));
+    const auto work = dir / std::to_string(houhou);
+    std::string coldLog, warmLog;
+    const auto cold =
+        RenderPdfs(Options(houhou, 0), false, work / "cold", BinaryDir(), coldLog, companies);
+    // Three offices finish the companies' parts out of page order.
+    const auto warm =
+        RenderPdfs(Options(houhou, 0), true, work / "warm", BinaryDir(), warmLog, companies, 3);
+    EXPECT_EQ(warmLog.find(kFallbackNote), std::string::npos) << warmLog;
+    ASSERT_EQ(cold.size(), 1u);
+    ASSERT_EQ(warm.size(), 1u);
+    const Pages& c = cold.begin()->second;
+    const Pages& w = warm.begin()->second;
+    EXPECT_EQ(w.count, c.count);
+    EXPECT_NE(c.count.find("10"), std::string::npos) << c.count;
+    EXPECT_EQ(w.text, c.text);
+    EXPECT_TRUE(w.pixels == c.pixels) << "the pages look different";
   }
 }
 

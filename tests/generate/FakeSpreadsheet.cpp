@@ -178,6 +178,8 @@ class FakeApplication : public Application {
     state_.Call("Application.FinishPendingExports");
     return state_.exportFailures;
   }
+  // Stands in for a backend that stages its exports: failures come at the end.
+  bool ExportsLater() const override { return true; }
 
  private:
   FakeSpreadsheet& state_;

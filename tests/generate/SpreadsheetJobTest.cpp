@@ -142,10 +142,10 @@ TEST(RunSpreadsheetJob, StagedExportFailuresAreReportedAndTheLastOneDecides) {
     EXPECT_EQ(f.Run(), c.result) << c.failedFile;
     EXPECT_EQ(f.messages.Texts(),
               std::vector<std::string>{std::string(c.failedFile) + "\nPDFが作成されませんでした"});
-    // The renderer gets its own pass of the bar, one step per export.
+    // The backend gives the PDF pass its range, in companies; the job sets none of its own.
     const std::vector<std::string> steps = f.progress.steps;
     EXPECT_EQ(std::vector<std::string>(steps.end() - 3, steps.end()),
-              (std::vector<std::string>{"range 0 2", "pos 0", "pos 0"}));
+              (std::vector<std::string>{"pos 2", "pos 0", "pos 0"}));
   }
 }
 
