@@ -44,7 +44,7 @@ int CTovariApp::InitInstance() {
   QSettingsProfile profile;
   CTovariDlg dialog(profile);
   // A file handed over by the desktop ("open with", the menu entry) loads as a drop does.
-  dialog.HandleDrop(CommandLineFiles(arguments()));
+  dialog.OpenCommandLine(CommandLineFiles(arguments()));
   dialog.exec();
   return 0;
 }

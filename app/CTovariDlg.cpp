@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <ctime>
 
 #include "app/CompanyListView.h"
@@ -42,6 +45,16 @@ using namespace main_dialog;
 
 bool HasUrls(const QMimeData* mime) {
   return mime && mime->hasUrls();
+}
+
+// The local paths of `urls`; an empty path for an entry that is no local file.
+std::vector<std::filesystem::path> LocalPaths(const QList<QUrl>& urls) {
+  std::vector<std::filesystem::path> entries;
+  for (const QUrl& url : urls) {
+    entries.push_back(url.isLocalFile() ? PathFromUtf8(url.toLocalFile().toStdString())
+                                        : std::filesystem::path());
+  }
+  return entries;
 }
 
 // A backend lent by a test, for the one run that owns it.
@@ -92,10 +105,11 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
     messages = ownMessages_.get();
   }
   runner_ = std::make_unique<QtJobRunner>(*messages, *qtProgress_);
+  heldMessages_ = std::make_unique<HeldMessages>(*messages);
   routedShell_ = std::make_unique<RoutedShell>(testShell_);
   core_ = std::make_unique<MainDialog>(
       static_cast<DialogWindow&>(*this), static_cast<CompanyListControl&>(*this), profile,
-      *messages,
+      *heldMessages_,
       RunEnvironment{
           *qtProgress_, *routedShell_,
           [this]() -> std::unique_ptr<SpreadsheetBackend> {
@@ -235,17 +249,24 @@ void CTovariDlg::EndDialog() {
   QDialog::accept();
 }
 
+void CTovariDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Once the window is painted, so the boxes stand over it.
+  QTimer::singleShot(0, this, [this] { heldMessages_->Release(); });
+}
+
 std::string CTovariDlg::ChooseDataFile() {
   // The dialog opens where the current data file lies, not in the working folder.
   const QFileInfo current(static_cast<QLineEdit*>(Control(kPathBox))->text());
   const QString folder = !current.filePath().isEmpty() && current.absoluteDir().exists()
                              ? current.absolutePath()
                              : QString();
-  const QString path =
-      chooseFile_ ? chooseFile_()
-                  : QFileDialog::getOpenFileName(this, QStringLiteral("ファイルを指定"), folder,
-                                                 QStringLiteral("読込みファイル (*.csv *.txt);;"
-                                                                "全てのファイル (*.*)"));
+  const QString path = chooseFile_
+                           ? chooseFile_()
+                           : QFileDialog::getOpenFileName(
+                                 this, QStringLiteral("ファイルを指定"), folder,
+                                 QStringLiteral("読込みファイル (*.csv *.txt *.xlsx *.xlsm);;"
+                                                "全てのファイル (*.*)"));
   return path.toStdString();
 }
 
@@ -271,6 +292,8 @@ void CTovariDlg::Reload() {
   for (int c = 0; c < kColumnCount; ++c) widths.push_back(list_->columnWidth(c));
   model_->Reset();
   for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, widths[c]);
+  // New rows are seen from their start, the header too, even when there are none.
+  list_->horizontalScrollBar()->setValue(0);
 }
 
 void CTovariDlg::FitColumnWidths() {
@@ -286,24 +309,28 @@ std::vector<int> CTovariDlg::SelectedRows() const {
 }
 
 void CTovariDlg::OnOK() {
+  heldMessages_->Release();
   core_->OnOK();
 }
 
 void CTovariDlg::BrowseDataFile() {
+  heldMessages_->Release();
   core_->BrowseDataFile();
 }
 
 bool CTovariDlg::LoadFile(const QString& path) {
+  heldMessages_->Release();
   return core_->LoadFile(PathFromUtf8(path.toStdString()));
 }
 
 void CTovariDlg::HandleDrop(const QList<QUrl>& urls) {
-  std::vector<std::filesystem::path> entries;
-  for (const QUrl& url : urls) {
-    entries.push_back(url.isLocalFile() ? PathFromUtf8(url.toLocalFile().toStdString())
-                                        : std::filesystem::path());
-  }
-  core_->OnDropFiles(entries);
+  // A drop comes from the user at a window on screen.
+  heldMessages_->Release();
+  core_->OnDropFiles(LocalPaths(urls));
+}
+
+void CTovariDlg::OpenCommandLine(const QList<QUrl>& urls) {
+  core_->OpenCommandLineFiles(LocalPaths(urls));
 }
 
 void CTovariDlg::ShowListMenu(const QPoint& viewportPos) {

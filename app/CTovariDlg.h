@@ -8,6 +8,7 @@
 #include "data/Messages.h"
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/HeldMessages.h"
 #include "dialog/MainDialog.h"
 #include "widgets/DialogBuilder.h"
 #include "widgets/QtShell.h"
@@ -53,6 +54,9 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   // Hands a drop's entries to the core's drop rule; entries that are not local files
   // count as entries but are never loaded.
   void HandleDrop(const QList<QUrl>& urls);
+  // Loads the files named on the command line before the window opens; what goes wrong is
+  // told once the window is on screen.
+  void OpenCommandLine(const QList<QUrl>& urls);
   // The list's context menu for a right-click at `viewportPos`.
   void ShowListMenu(const QPoint& viewportPos);
   // Runs the command of a context-menu item or a check button.
@@ -81,6 +85,7 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // DialogWindow.
@@ -111,6 +116,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   void ConnectSignals();
 
   std::unique_ptr<QtMessages> ownMessages_;
+  // The core's boxes, held until the window is on screen.
+  std::unique_ptr<HeldMessages> heldMessages_;
   DialogBuilder builder_;
   bool fitting_ = false;  // while the window takes its size at a smaller scale
   CompanyTableModel* model_ = nullptr;

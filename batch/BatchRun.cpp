@@ -8,7 +8,7 @@
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
-#include "data/DataFileReader.h"
+#include "load/DataFileLoad.h"
 #include "data/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "generate/DataFileLookup.h"

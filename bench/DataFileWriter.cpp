@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "xlsx/ZipWriter.h"
 
 namespace rimbalo::bench {
 namespace {
@@ -61,6 +65,98 @@ void WriteCompanyFile(const std::filesystem::path& path, int companies, bool dis
     std::fwrite(line.data(), 1, line.size(), f);
   }
   std::fclose(f);
+}
+
+namespace {
+
+// The column letters of 1-based `column`.
+std::string ColumnLetters(int column) {
+  std::string letters;
+  for (; column > 0; column = (column - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return letters;
+}
+
+bool IsWholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 15) return false;
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && c != '-') return false;
+  }
+  return true;
+}
+
+// `text` escaped for XML character data.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable& table) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+  std::string sheet = "<worksheet xmlns=\"" + main + "\"><sheetData>";
+  std::string strings;
+  int stringCount = 0;
+  for (int r = 0; r < table.RowCount(); ++r) {
+    const std::string row = std::to_string(r + 1);
+    sheet += "<row r=\"" + row + "\">";
+    for (int c = 0; c < kColumnCount; ++c) {
+      const std::string_view text = table.CellText(r, c);
+      sheet += "<c r=\"" + ColumnLetters(c + 1) + row + "\"";
+      if (IsWholeNumber(text)) {
+        sheet += "><v>" + std::string(text) + "</v></c>";
+      } else {
+        sheet += " t=\"s\"><v>" + std::to_string(stringCount++) + "</v></c>";
+        strings += "<si><t>" + Escaped(text) + "</t></si>";
+      }
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+       "Extension=\"rels\" ContentType=\"application/"
+       "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/></Types>"},
+      {"_rels/.rels", "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" +
+                          rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" "
+                              "r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+           rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+      {"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\" count=\"" +
+                                   std::to_string(stringCount) + "\">" + strings + "</sst>"},
+      {"xl/worksheets/sheet1.xml", sheet},
+  };
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  if (!out) return;
+  {
+    xlsx::ZipWriter writer(out, path.string());
+    for (const auto& [name, content] : parts) {
+      xlsx::ZipEntryInfo info;
+      const std::string packed = xlsx::ZipWriter::Compress(name, content, 6, info);
+      writer.AddRaw(name, info, packed);
+    }
+    writer.Finish();
+  }
+  std::fclose(out);
 }
 
 MessageAnswer PrintingMessages::Show(const std::string& text, MessageStyle) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/CompanyTable.h"
 #include "data/Messages.h"
 
 // Data files for the benchmarks that load one.
@@ -12,6 +13,10 @@ namespace rimbalo::bench {
 // files come, streaming so the writer stays small. With `distinctNames` each name ends in
 // its line's number, so no two are alike.
 void WriteCompanyFile(const std::filesystem::path& path, int companies, bool distinctNames);
+
+// Writes the rows of `table` as the first worksheet of a workbook, as a spreadsheet saves
+// them: names as shared strings, codes and figures as numbers where they are numbers.
+void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable& table);
 
 // Messages printed on stderr: a benchmark has nobody to answer them.
 class PrintingMessages : public Messages {

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "data/DataFileReader.h"
+#include "load/DataFileLoad.h"
 #include "dialog/ColumnHeader.h"
 #include "generate/com/WideText.h"
 #include "res/Ids.h"

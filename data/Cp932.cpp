@@ -41,6 +41,7 @@ void Cp932Decoder::AppendUtf8(std::string_view bytes, std::string& out) {
         out.push_back(static_cast<char>(b));
       } else {
         out.append(kReplacement);
+        ++replaced_;
       }
     }
     return;
@@ -65,6 +66,7 @@ void Cp932Decoder::AppendUtf8(std::string_view bytes, std::string& out) {
     in += skip;
     inLeft -= skip;
     for (char c : kReplacement) *outPtr++ = c;
+    ++replaced_;
     outLeft -= kReplacement.size();
     iconv(ToIconv(handle_), nullptr, nullptr, nullptr, nullptr);
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,12 @@ class Cp932Decoder {
   // Appends the UTF-8 form of `bytes` to `out`.
   void AppendUtf8(std::string_view bytes, std::string& out);
 
+  // How many U+FFFD the decoder has put in place of bytes it could not read, so far.
+  size_t Replaced() const { return replaced_; }
+
  private:
-  void* handle_;  // iconv_t, kept opaque so the header stays free of <iconv.h>
+  void* handle_;
+  size_t replaced_ = 0;  // iconv_t, kept opaque so the header stays free of <iconv.h>
 };
 
 }  // namespace rimbalo

@@ -61,6 +61,7 @@ void Cp932Decoder::AppendUtf8(std::string_view bytes, std::string& out) {
     const bool halfWidth = size == 1 && b >= 0xA1 && b <= 0xDF;
     if ((size == 1 && !halfWidth) || !AppendCharacter(bytes.substr(i, size), out)) {
       out.append(kReplacement);
+      ++replaced_;
     }
     i += size;
   }

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "base/Utf8Path.h"
 #include "data/Cp932.h"
@@ -31,7 +32,8 @@ struct FileCloser {
   }
 };
 
-// Opens `path` for reading only, as an existing regular file; -1 when that fails.
+// Opens `path` for reading only, as an existing regular file; -1 when that fails, with
+// errno set (EISDIR for a folder, EINVAL for anything else that is no regular file).
 int OpenExistingFile(const std::filesystem::path& path) {
   // Non-blocking, so that a named pipe cannot hold the window; only regular files pass.
 #ifdef _WIN32
@@ -43,7 +45,9 @@ int OpenExistingFile(const std::filesystem::path& path) {
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = ::fstat(fd, &st) == 0 ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -73,49 +77,107 @@ bool DetectFormat(int fd, char* buffer, DataFileFormat& format) {
   return ::lseek(fd, 0, SEEK_SET) == 0;
 }
 
-// Tells, once, how many figures are not numbers and where the first one stands.
-void ReportUnreadableFigures(const UnreadableFigures& unreadable, Messages& messages) {
-  if (unreadable.count == 0) return;
-  const auto text = LookupString(msg::kUnreadableFigures);
-  if (!text) return;
-  // The string holds three %d: the count, the row and the column, both from 1.
-  const int values[] = {unreadable.count, unreadable.firstRow + 1, unreadable.firstColumn + 1};
-  std::string message;
-  size_t from = 0;
-  for (const int value : values) {
-    const size_t at = text->find("%d", from);
-    if (at == std::string_view::npos) break;
-    message.append(text->substr(from, at - from));
-    message += std::to_string(value);
-    from = at + 2;
+// The message for a file the detection tells is no data file, or 0.
+int RefusalOf(DataFileKind kind) {
+  switch (kind) {
+    case DataFileKind::OldWorkbook:
+      return msg::kDataIsOldWorkbook;
+    case DataFileKind::EncryptedWorkbook:
+      return msg::kDataIsEncryptedWorkbook;
+    case DataFileKind::Pdf:
+      return msg::kDataIsPdf;
+    case DataFileKind::Binary:
+      return msg::kDataIsBinary;
+    default:
+      return 0;
   }
-  message.append(text->substr(from));
-  messages.Show(message, MessageStyle::Error);
 }
 
 }  // namespace
 
-bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messages& messages) {
+void ShowFileMessage(int id, const std::filesystem::path& path, Messages& messages) {
+  messages.Show(FormatString(id, {PathToUtf8(path)}), MessageStyle::Error);
+}
+
+void ReportOpenFailure(const std::filesystem::path& path, const std::string& reason,
+                       Messages& messages) {
+  const auto failed = LookupString(msg::kFileNotOpened);
+  const auto label = LookupString(msg::kReason);
+  if (!failed || !label) return;
+  std::string text = PathToUtf8(path) + "\n" + std::string(*failed);
+  if (!reason.empty()) text += "\n" + std::string(*label) + reason;
+  messages.Show(text, MessageStyle::Error);
+}
+
+void ReportLoadNotes(const LoadNotes& notes, Messages& messages) {
+  // One box for all of them, so a load is never followed by a row of boxes.
+  std::string text;
+  const auto add = [&text](const std::string& paragraph) {
+    if (paragraph.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += paragraph;
+  };
+  const UnreadableFigures& unreadable = notes.unreadable;
+  if (unreadable.count > 0) {
+    add(FormatString(msg::kUnreadableFigures,
+                     {std::to_string(unreadable.count), std::to_string(unreadable.firstRow + 1),
+                      std::to_string(unreadable.firstColumn + 1)}));
+  }
+  if (notes.shortRows.count > 0) {
+    add(FormatString(msg::kShortRows, {std::to_string(notes.shortRows.count),
+                                       std::to_string(notes.shortRows.firstRow + 1)}));
+  }
+  if (notes.replaced.count > 0) {
+    add(FormatString(msg::kReplacedCharacters, {std::to_string(notes.replaced.count),
+                                                std::to_string(notes.replaced.firstRow + 1)}));
+  }
+  if (!text.empty()) messages.Show(text, MessageStyle::Error);
+}
+
+TextLoadResult LoadTextDataFile(const std::filesystem::path& path, CompanyTable& table,
+                                Messages& messages) {
   Cp932Decoder decoder;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
   if (!decoder.Valid() || !buffer) {
     ShowMessageById(messages, msg::kFileObjectNotMade, "", MessageStyle::Error);
-    return false;
+    return TextLoadResult::NotLoaded;
   }
   const FileCloser file{OpenExistingFile(path)};
   if (file.fd < 0) {
-    ShowMessageById(messages, msg::kFileNotOpened, PathToUtf8(path) + "\n", MessageStyle::Error);
-    return false;
+    const int error = errno;
+    std::error_code ignored;
+    // Windows refuses a folder as access denied: asked of the path itself.
+    if (error == EISDIR || std::filesystem::is_directory(path, ignored)) {
+      ShowFileMessage(msg::kDataIsFolder, path, messages);
+    } else if (error == EINVAL) {
+      ReportOpenFailure(path, std::string(LookupString(msg::kNotRegularFile).value_or("")),
+                        messages);
+    } else {
+      ReportOpenFailure(path, std::generic_category().message(error), messages);
+    }
+    return TextLoadResult::NotLoaded;
   }
 
   struct stat st;
   const size_t fileSize = ::fstat(file.fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
   DataFileFormat format;
   if (!DetectFormat(file.fd, buffer.get(), format)) {
-    ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
-    return false;
+    // Nothing was read into the list yet.
+    ShowMessageById(messages, msg::kReadFailedUnchanged, PathToUtf8(path) + "\n",
+                    MessageStyle::Error);
+    return TextLoadResult::NotLoaded;
   }
-  UnreadableFigures unreadable;
+  if (format.kind == DataFileKind::ZipArchive) return TextLoadResult::ZipArchive;
+  if (const int refusal = RefusalOf(format.kind)) {
+    ShowFileMessage(refusal, path, messages);
+    return TextLoadResult::NotLoaded;
+  }
+  if (format.kind == DataFileKind::Empty) {
+    table.Clear();
+    ShowFileMessage(msg::kDataIsEmpty, path, messages);
+    return TextLoadResult::Loaded;
+  }
+  LoadNotes notes;
   try {
     DataFileParser parser(table, decoder, format);
     // Cell text is about the size of the file; reserved pages cost nothing until written.
@@ -127,7 +189,7 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       if (n < 0) {
         ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n",
                         MessageStyle::Error);
-        return false;
+        return TextLoadResult::NotLoaded;
       }
       if (n == 0) break;
       parser.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
@@ -138,16 +200,16 @@ bool LoadDataFile(const std::filesystem::path& path, CompanyTable& table, Messag
       }
     }
     parser.Finish();
-    unreadable = parser.Unreadable();
+    notes = parser.Notes();
   } catch (const std::bad_alloc&) {
     ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
-    return false;
+    return TextLoadResult::NotLoaded;
   } catch (const std::length_error&) {
     ShowMessageById(messages, msg::kReadFailedPartly, PathToUtf8(path) + "\n", MessageStyle::Error);
-    return false;
+    return TextLoadResult::NotLoaded;
   }
-  ReportUnreadableFigures(unreadable, messages);
-  return true;
+  ReportLoadNotes(notes, messages);
+  return TextLoadResult::Loaded;
 }
 
 }  // namespace rimbalo

@@ -62,8 +62,8 @@ std::string_view GetField(std::string_view line, int n, char separator, ByteRule
   return count >= n - 1 ? line.substr(start) : std::string_view();
 }
 
-void SplitFields(std::string_view line, char separator, ByteRule rule,
-                 std::array<std::string_view, kColumnCount>& fields) {
+size_t SplitFields(std::string_view line, char separator, ByteRule rule,
+                   std::array<std::string_view, kColumnCount>& fields) {
   // One look-up per byte keeps the walk tight on long lines of figures.
   static constexpr std::array<uint8_t, 256> kCp932Extra = [] {
     std::array<uint8_t, 256> extra{};
@@ -91,7 +91,7 @@ void SplitFields(std::string_view line, char separator, ByteRule rule,
     const unsigned char b = bytes[i];
     if (b == sep) {
       fields[count++] = line.substr(start, i - start);
-      if (count == fields.size()) return;
+      if (count == fields.size()) return count;
       start = i + 1;
       ++i;
       continue;
@@ -99,7 +99,9 @@ void SplitFields(std::string_view line, char separator, ByteRule rule,
     i += 1 + extra[b];  // a lead byte takes the byte after it along
   }
   fields[count++] = line.substr(start);
+  const size_t found = count;
   for (; count < fields.size(); ++count) fields[count] = {};
+  return found;
 }
 
 bool ContainsChar(std::string_view line, char c, ByteRule rule) {

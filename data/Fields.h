@@ -27,8 +27,9 @@ bool Unquote(std::string_view field, ByteRule rule, std::string& out);
 std::string_view GetField(std::string_view line, int n, char separator, ByteRule rule);
 
 // All 74 fields of `line` in one pass, as GetField gives them; fields past the end are empty.
-void SplitFields(std::string_view line, char separator, ByteRule rule,
-                 std::array<std::string_view, kColumnCount>& fields);
+// Returns how many fields the line has, 74 for a line of 74 or more.
+size_t SplitFields(std::string_view line, char separator, ByteRule rule,
+                   std::array<std::string_view, kColumnCount>& fields);
 
 // Whether the single-byte character `c` stands in `line` where a character begins.
 bool ContainsChar(std::string_view line, char c, ByteRule rule);

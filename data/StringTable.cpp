@@ -27,4 +27,24 @@ std::optional<std::string_view> LookupString(int id) {
   return std::nullopt;
 }
 
+std::string FormatString(int id, std::initializer_list<std::string> values) {
+  const auto text = LookupString(id);
+  if (!text) return {};
+  std::string out;
+  size_t from = 0;
+  for (const std::string& value : values) {
+    size_t at = text->find('%', from);
+    while (at != std::string_view::npos && at + 1 < text->size() && (*text)[at + 1] != 's' &&
+           (*text)[at + 1] != 'd') {
+      at = text->find('%', at + 1);
+    }
+    if (at == std::string_view::npos || at + 1 >= text->size()) break;
+    out.append(text->substr(from, at - from));
+    out += value;
+    from = at + 2;
+  }
+  out.append(text->substr(from));
+  return out;
+}
+
 }  // namespace rimbalo

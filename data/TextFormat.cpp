@@ -1,12 +1,26 @@
 #include "data/TextFormat.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "data/Cp932.h"
 
 namespace rimbalo {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kCompoundFileMagic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// The stream a password-protected workbook keeps its package in, named in UTF-16.
+const std::string& EncryptedStreamName() {
+  static const std::string name = [] {
+    std::string utf16;
+    for (const char c : std::string_view("EncryptedPackage")) utf16 += {c, '\0'};
+    return utf16;
+  }();
+  return name;
+}
 
 // Appends code point `cp` as UTF-8.
 void AppendCodePoint(unsigned cp, std::string& out) {
@@ -69,8 +83,91 @@ void Utf16Decoder::Finish(std::string& out) {
   pendingByte_ = -1;
 }
 
+void DataFileFormatDetector::Survey(std::string_view bytes) {
+  if (magic_.size() < kCompoundFileMagic.size()) {
+    magic_.append(bytes.substr(0, kCompoundFileMagic.size() - magic_.size()));
+  }
+  if (magic_ == kCompoundFileMagic && !encrypted_) {
+    compoundTail_.append(bytes);
+    encrypted_ = compoundTail_.find(EncryptedStreamName()) != std::string::npos;
+    compoundTail_.erase(
+        0, compoundTail_.size() - std::min(compoundTail_.size(), EncryptedStreamName().size()));
+  }
+  if (contentBytes_ == offset_) {
+    const size_t eof = bytes.find('\x1A');
+    contentBytes_ += eof == std::string_view::npos ? bytes.size() : eof;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const bool odd = ((offset_ + i) & 1) != 0;
+    if (b == 0) {
+      ++(odd ? zeroOdd_ : zeroEven_);
+      if (odd && previous_ == '\n') lineFeedLE_ = true;
+    } else if (b < 0x20) {
+      if (odd && b == '\n' && previous_ == 0) lineFeedBE_ = true;
+      // Text holds tabs, line ends, form feeds, escapes and the Ctrl-Z that ends it.
+      if (b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B) {
+        ++controls_;
+      }
+    }
+    previous_ = b;
+    if (cp932Lead_) {
+      cp932Lead_ = false;
+      if (IsCp932TrailByte(b)) continue;
+      ++cp932Invalid_;  // and the byte starts a character of its own
+    }
+    if (b < 0x80) continue;
+    if (IsCp932LeadByte(b)) {
+      cp932Lead_ = true;
+    } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
+      ++cp932Invalid_;
+    }
+  }
+  offset_ += bytes.size();
+}
+
+bool DataFileFormatDetector::LooksLikeUtf16(bool& bigEndian) const {
+  if (offset_ < 2 || offset_ % 2 != 0) return false;
+  const uint64_t units = offset_ / 2;
+  // Latin letters, digits and separators have a zero high byte; kanji and kana do not,
+  // and a few of them have a zero low byte.
+  if (zeroOdd_ * 4 >= units && zeroEven_ * 8 <= zeroOdd_ && (lineFeedLE_ || units < 256)) {
+    bigEndian = false;
+    return true;
+  }
+  if (zeroEven_ * 4 >= units && zeroOdd_ * 8 <= zeroEven_ && (lineFeedBE_ || units < 256)) {
+    bigEndian = true;
+    return true;
+  }
+  return false;
+}
+
+DataFileKind DataFileFormatDetector::Kind(TextEncoding encoding) const {
+  if (magic_.starts_with("PK\x03\x04") || magic_.starts_with("PK\x05\x06")) {
+    return DataFileKind::ZipArchive;
+  }
+  if (magic_ == kCompoundFileMagic) {
+    return encrypted_ ? DataFileKind::EncryptedWorkbook : DataFileKind::OldWorkbook;
+  }
+  if (magic_.starts_with("%PDF-")) return DataFileKind::Pdf;
+  const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+  if (utf16) return offset_ <= (hasMark_ ? 2u : 0u) ? DataFileKind::Empty : DataFileKind::Text;
+  if (contentBytes_ == 0 || (contentBytes_ == kUtf8Mark.size() && hasMark_)) {
+    return DataFileKind::Empty;
+  }
+  if (zeroEven_ + zeroOdd_ > 0) return DataFileKind::Binary;
+  // A stray control character or undecodable byte is a typing slip; many are no text.
+  if (controls_ >= 4 && controls_ * 50 > offset_) return DataFileKind::Binary;
+  if (encoding == TextEncoding::Cp932 && cp932Invalid_ >= 16 && cp932Invalid_ * 50 > offset_) {
+    return DataFileKind::Binary;
+  }
+  return DataFileKind::Text;
+}
+
 void DataFileFormatDetector::Feed(std::string_view bytes) {
-  if (ended_ || bytes.empty()) return;
+  if (bytes.empty()) return;
+  Survey(bytes);
+  if (ended_) return;
   if (decided_) {
     Take(bytes);
     return;
@@ -162,10 +259,16 @@ DataFileFormat DataFileFormatDetector::Result() {
   DataFileFormat format;
   if (hasMark_) {
     format.encoding = marked_;
+  } else if (bool bigEndian = false; LooksLikeUtf16(bigEndian)) {
+    format.encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    format.crEndsLines = !(bigEndian ? lineFeedBE_ : lineFeedLE_);
+    format.kind = Kind(format.encoding);
+    return format;
   } else if (wellFormed_ && due_ == 0 && multiByte_) {
     format.encoding = TextEncoding::Utf8;
   }
   format.crEndsLines = !hasLineFeed_;
+  format.kind = Kind(format.encoding);
   return format;
 }
 

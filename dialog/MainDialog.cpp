@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "data/DataFileReader.h"
 #include "dialog/DialogTemplate.h"
+#include "load/DataFileLoad.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 
@@ -123,7 +123,7 @@ bool MainDialog::OnOK() {
   // Chosen per run, so a spreadsheet application or LibreOffice installed while the window
   // is open is found; kept until the job is done.
   runBackend_ = environment_.chooseBackend();
-  RunServices services{messages_,    environment_.progress,   environment_.shell,
+  RunServices services{messages_,    environment_.progress,    environment_.shell,
                        *runBackend_, environment_.dataFolders, environment_.runner,
                        &stop_};
   return RunGeneration(table_, settings_, *this, services);
@@ -169,6 +169,22 @@ void MainDialog::OnDropFiles(std::span<const std::filesystem::path> entries) {
     std::error_code error;
     if (std::filesystem::is_directory(entries[i], error)) continue;
     LoadFile(entries[i]);
+    return;
+  }
+}
+
+void MainDialog::OpenCommandLineFiles(std::span<const std::filesystem::path> entries) {
+  if (running_) return;
+  for (const std::filesystem::path& entry : entries) {
+    std::error_code error;
+    if (entry.empty() || std::filesystem::is_directory(entry, error)) continue;
+    LoadFile(entry);
+    return;
+  }
+  // Nothing but folders: the reader tells the user the first one is a folder.
+  for (const std::filesystem::path& entry : entries) {
+    if (entry.empty()) continue;
+    LoadFile(entry);
     return;
   }
 }

@@ -98,6 +98,9 @@ class MainDialog : private RunWindow {
   // Files dropped on the window, in the drop's order (an empty path stands for an entry
   // that is no local file): loads the first that is not a folder, of at most 100.
   void OnDropFiles(std::span<const std::filesystem::path> entries);
+  // Files named on the command line: loaded as a drop loads them, except that a command
+  // line of folders alone is told, not passed over.
+  void OpenCommandLineFiles(std::span<const std::filesystem::path> entries);
   // The check buttons and the list menu's commands; false for any other id.
   bool OnCommand(int id);
   // A right-click in the list on row `row` (-1 below the last row): the list menu.

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <system_error>
+
+#include "data/Figures.h"
 
 namespace rimbalo {
 namespace {
@@ -25,6 +28,10 @@ std::size_t SkipDigits(std::string_view text, std::size_t i) {
 }  // namespace
 
 double TextToNumber(std::string_view text) {
+  // Figures stay as the file has them; full-width digits and thousands separators are
+  // read here, where the figure becomes a number.
+  std::string plain;
+  if (ReadFigure(text, plain) == FigureReading::Normalised) text = plain;
   std::size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;

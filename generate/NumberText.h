@@ -7,7 +7,8 @@
 namespace rimbalo {
 
 // The value of the number a figure text begins with (white space, sign, digits, fraction,
-// exponent), 0 when it begins with none.
+// exponent), 0 when it begins with none. A figure that reads whole as a number once its
+// full-width characters and thousands separators are taken as such gives that number.
 double TextToNumber(std::string_view text);
 
 // The whole number a version text begins with (white space, sign, digits); 0 when it

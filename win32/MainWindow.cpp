@@ -38,6 +38,9 @@ Rect ToRect(const RECT& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
+// Posted at the end of WM_INITDIALOG: it arrives once the window is on screen.
+constexpr UINT kReleaseMessages = WM_APP + 20;
+
 }  // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
@@ -96,7 +99,11 @@ INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_DROPFILES:
+      heldMessages_->Release();
       OnDropFiles(reinterpret_cast<HDROP>(wp));
+      return TRUE;
+    case kReleaseMessages:
+      heldMessages_->Release();
       return TRUE;
     case WM_SETCURSOR:
       // Busy rather than wait, since the window still answers; 中止 keeps the arrow.
@@ -162,14 +169,16 @@ void MainWindow::OnInitDialog() {
       DataFileFolders(services_.executableDir), runner_.get()};
   DialogWindow& view = *this;
   CompanyListControl& list = *this;
-  core_ =
-      std::make_unique<MainDialog>(view, list, services_.profile, messages, std::move(environment));
+  heldMessages_ = std::make_unique<HeldMessages>(messages);
+  core_ = std::make_unique<MainDialog>(view, list, services_.profile, *heldMessages_,
+                                       std::move(environment));
   // The table lives in the core: the list is made once the core exists.
   list_ = std::make_unique<CompanyList>(Item(kList), core_->Table());
   list_->CreateColumns();
   RECT window{};
   GetWindowRect(hwnd_, &window);
   core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
+  PostMessageW(hwnd_, kReleaseMessages, 0, 0);
 }
 
 ColorButton* MainWindow::ColourButton(int id) {
@@ -221,6 +230,7 @@ void MainWindow::OnSize(int cx, int cy) {
 void MainWindow::OnCommand(int id, int code) {
   // Buttons report BN_CLICKED (0), menu commands 0 as well; other notifications pass.
   if (code != BN_CLICKED) return;
+  heldMessages_->Release();
   switch (id) {
     case kClose:
       Cancel();
@@ -339,7 +349,7 @@ std::string MainWindow::ChooseDataFile() {
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = hwnd_;
-  ofn.lpstrFilter = L"読込みファイル\0*.csv;*.txt\0全てのファイル (*.*)\0*.*\0";
+  ofn.lpstrFilter = L"読込みファイル\0*.csv;*.txt;*.xlsx;*.xlsm\0全てのファイル (*.*)\0*.*\0";
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());

@@ -9,6 +9,7 @@
 
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/HeldMessages.h"
 #include "dialog/MainDialog.h"
 #include "settings/Profile.h"
 #include "win32/BarProgress.h"
@@ -105,6 +106,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   // core's table.
   std::unique_ptr<Win32JobRunner> runner_;
   std::unique_ptr<MainDialog> core_;
+  // The core's boxes, held until the window is on screen.
+  std::unique_ptr<HeldMessages> heldMessages_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "app/CompanyTableModel.h"
 #include "bench/DataFileWriter.h"
 #include "data/CompanyTable.h"
-#include "data/DataFileReader.h"
+#include "load/DataFileLoad.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Loads a generated data file of 100,000 companies and prints the time and memory taken.
-// Usage: bench_load [companies [--load-only] [--short-lines]]
+// Usage: bench_load [companies [--load-only] [--short-lines] [--workbook]]
 // --short-lines writes lines of a code and a name only, to show the cost per row itself.
+// --workbook then also loads and lists the same rows saved as a workbook (.xlsx).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 
 #include "bench/DataFileWriter.h"
 #include "data/CompanyTable.h"
-#include "data/DataFileReader.h"
+#include "load/DataFileLoad.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
   const int companies = argc > 1 ? std::atoi(argv[1]) : 100000;
   bool loadOnly = false;
   bool shortLines = false;
+  bool workbook = false;
   for (int i = 2; i < argc; ++i) {
+    workbook = workbook || std::string(argv[i]) == "--workbook";
     loadOnly = loadOnly || std::string(argv[i]) == "--load-only";
     shortLines = shortLines || std::string(argv[i]) == "--short-lines";
   }
@@ -95,6 +98,30 @@ int main(int argc, char** argv) {
               fileMiB * (1 << 20) / std::max(1, companies));
   std::printf("distinct texts     %zu in all 74 columns, %.0f ms wall, %.0f ms processor\n",
               distinct, ms(measured - loaded), cpuMeasured - cpuLoaded);
+  bool workbookOk = true;
+  if (workbook) {
+    const fs::path book = dir / "data.xlsx";
+    rimbalo::bench::WriteCompanyWorkbook(book, table);
+    rimbalo::CompanyTable fromBook;
+    const double bookCpuStart = CpuMs();
+    const auto bookStart = std::chrono::steady_clock::now();
+    workbookOk = rimbalo::LoadDataFile(book, fromBook, messages);
+    size_t bookDistinct = 0;
+    for (int c = 0; c < rimbalo::kColumnCount; ++c) {
+      bookDistinct += fromBook.DistinctCellTexts(c).size();
+    }
+    const auto bookListed = std::chrono::steady_clock::now();
+    const double bookCpu = CpuMs() - bookCpuStart;
+    const double csvMs = ms(measured - start);
+    std::printf("workbook size      %.1f MiB (loaded %d rows, %s, %zu distinct texts)\n",
+                static_cast<double>(fs::file_size(book)) / (1 << 20), fromBook.RowCount(),
+                workbookOk ? "ok" : "FAILED", bookDistinct);
+    std::printf("CSV load + list    %.0f ms wall, %.0f ms processor\n", csvMs,
+                cpuMeasured - cpuStart);
+    std::printf("xlsx load + list   %.0f ms wall, %.0f ms processor (%.2f x the CSV wall time)\n",
+                ms(bookListed - bookStart), bookCpu, ms(bookListed - bookStart) / csvMs);
+    std::printf("peak RSS after     %.1f MiB\n", PeakRssKiB() / 1024.0);
+  }
   fs::remove_all(dir);
-  return ok ? 0 : 1;
+  return ok && workbookOk ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "data/StringTable.h"
 #include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
 
@@ -30,11 +31,23 @@ TEST_F(CommandLineOpen, AFileNamedOnTheCommandLineLoadsAsADrop) {
   WriteDataFile(dir, "売上 #2.csv", 3);
   const QDir cwd(dir.path());
   // A folder before the file is passed over, as in a drop.
-  d.HandleDrop(CommandLineFiles({"Rimbalo", ".", "売上 #2.csv"}, cwd));
+  d.OpenCommandLine(CommandLineFiles({"Rimbalo", ".", "売上 #2.csv"}, cwd));
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(d.Table().RowCount(), 3);
   EXPECT_EQ(static_cast<QLineEdit*>(d.Control(main_dialog::kPathBox))->text(),
             cwd.filePath("売上 #2.csv"));
+}
+
+TEST_F(CommandLineOpen, AFolderAloneIsToldOverTheWindowOnceItIsShown) {
+  CTovariDlg& d = Open();
+  d.OpenCommandLine(CommandLineFiles({"Rimbalo", dir.path()}, QDir(dir.path())));
+  // Not before the window is there, where the box would stand alone at the screen's corner.
+  EXPECT_TRUE(messages.shown.empty());
+  d.show();
+  for (int i = 0; i < 5 && messages.shown.empty(); ++i) QApplication::processEvents();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], FormatString(msg::kDataIsFolder, {dir.path().toStdString()}));
+  d.hide();
 }
 
 }  // namespace

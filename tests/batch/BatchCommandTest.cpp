@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "data/CompanyTable.h"
-#include "data/DataFileReader.h"
 #include "data/Messages.h"
+#include "load/DataFileLoad.h"
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
@@ -295,6 +295,14 @@ TEST_F(BatchCommandTest, ListShowsWhatTheReaderLoadsWithTheStoredChecks) {
   }
 }
 
+TEST_F(BatchCommandTest, ListRefusesWhatIsNoDataFile) {
+  WriteText(home_ / "book.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest");
+  const BatchResult r = Run({"--list", (home_ / "book.xls").string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("book.xls」は古い形式のExcelブック（xls）です"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(BatchCommandTest, NeverReplacesAFileAndSaysWhich) {
   RunInto({"--rows", "1", "--method", "per-company", "--output", "xlsx"});
   const fs::path file = out_ / "0012_東西商事.xlsx";
@@ -345,6 +353,7 @@ struct BadUsage {
 TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
   WriteText(home_ / "empty.csv", "");
   WriteText(home_ / "a-file", "x");
+  WriteText(home_ / "report.pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n");
   const std::string empty = (home_ / "empty.csv").string();
   const std::vector<BadUsage> cases = {
       {{"--bogus"}, "--bogus\n不明なオプションです"},
@@ -371,6 +380,8 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
       {{"one.csv", "two.csv"}, "読込みファイルを1つ指定してください", false},
       {{(home_ / "missing.csv").string()}, "missing.csv\nファイルのオープンに失敗しました", false},
       {{empty}, "リストにファイル内容がセットされていません", false},
+      {{(home_ / "report.pdf").string()}, "report.pdf」はPDFの文書です", false},
+      {{(home_ / "Desktop").string()}, "Desktop」はフォルダです", false},
       {{"--template", (home_ / "none.xlsx").string()},
        "none.xlsx\n実行ファイルと同じ場所にExcelの原本ファイルがありません"},
       {{"--output", "pdf", "--libreoffice", (home_ / "no-soffice").string()},

@@ -7,12 +7,18 @@
 #include <iconv.h>
 #endif
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "data/Fields.h"
+#include "data/StringTable.h"
+#include "res/Ids.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace rimbalo {
@@ -22,6 +28,11 @@ namespace fs = std::filesystem;
 using test::RecordingMessages;
 
 const std::string kFffd = "\xEF\xBF\xBD";
+
+// The text reader, true when it read the file.
+bool LoadDataFile(const fs::path& path, CompanyTable& table, RecordingMessages& messages) {
+  return LoadTextDataFile(path, table, messages) == TextLoadResult::Loaded;
+}
 
 // The code page 932 bytes of a UTF-8 text, so cases can be written readably.
 std::string Sj(const std::string& utf8) {
@@ -138,7 +149,7 @@ std::vector<ReaderCase> ReaderCases() {
       {"CommaSeparated", "A,B,1,2\n", {{"A", "B", "1", "2"}}},
       {"TabOnFirstLineRulesTheFile",
        "A\tB\t1,500\nC\tD,x\t2\n",
-       {{"A", "B", "1500"}, {"C", "D,x", "2"}}},
+       {{"A", "B", "1,500"}, {"C", "D,x", "2"}}},
       {"TabOnLaterLineOnly", "A,B,1\nC\tD,2\n", {{"A", "B", "1"}, {"C\tD", "2"}}},
       {"EmptyFirstLineKeepsComma", "\nA\tB,1\n", {{"0001", "0002"}, {"A\tB", "1"}}},
       {"CodeAndNameOnly", "A,B\n", {{"A", "B"}}},
@@ -175,20 +186,20 @@ std::vector<ReaderCase> ReaderCases() {
       {"TabInsideDoubleByteCharIsNoSeparator", "X\x81\tA,B\n", {{"X" + kFffd + "\tA", "B"}}},
       {"QuotedFieldsAreOneField",
        Sj("\"株式会社A,B\",\"x\"\"y\",\"12,345\",\"\",\"2\"z,7\n"),
-       {{"株式会社A,B", "xy", "12345", "0", "2z", "7"}},
+       {{"株式会社A,B", "xy", "12,345", "0", "2z", "7"}},
        1},
       {"UnclosedQuoteIsAnOrdinaryCharacter", "A,B,\"1,2\n", {{"A", "B", "\"1", "2"}}, 1},
       {"QuotedTabSeparated", "\"A\tB\"\tN\t\"1\t2\"\t3\n", {{"A\tB", "N", "1\t2", "3"}}, 1},
       {"FullWidthDigitsAndThousands",
        Sj("A,B,１２３,－４５．５,１，２３４,1,234,567,+7 ,\"1,234,567\"\n"),
-       {{"A", "B", "123", "-45.5", "1234", "1", "234", "567", "+7 ", "1234567"}}},
+       {{"A", "B", "１２３", "－４５．５", "１，２３４", "1", "234", "567", "+7 ", "1,234,567"}}},
       {"ByteOrderMarkMeansUtf8", "\xEF\xBB\xBF表,あ　,い　\n", {{"表", "あ", "い　"}}, 1},
       {"Utf8WithoutMark", "表,あ,1\n", {{"表", "あ", "1"}}},
       // ﾃｽ is C3 BD, a valid UTF-8 pair; 表 (95 5C) is not UTF-8, so the file is not either.
       {"Cp932WithUtf8LookingPairs", Sj("ﾃｽ,表\n"), {{"ﾃｽ", "表"}}},
       {"Utf16LittleEndian",
        Utf16("表,あ,1\r\n𠮷,B,２\r\n", false),
-       {{"表", "あ", "1"}, {"𠮷", "B", "2"}}},
+       {{"表", "あ", "1"}, {"𠮷", "B", "２"}}},
       {"Utf16BigEndian", Utf16("表,あ\n", true), {{"表", "あ"}}},
       {"CarriageReturnsOnly",
        "A,B,1\rC,D,2\r\rE,F",
@@ -216,13 +227,14 @@ TEST(DataFileReaderTest, LoadsEachShapeOfLine) {
     CompanyTable table;
     RecordingMessages messages;
     ASSERT_TRUE(LoadDataFile(dir.Write(c.name, c.bytes), table, messages));
+    // Short lines are told too, in the same one box.
+    ASSERT_LE(messages.shown.size(), 1u);
+    const std::string told = messages.shown.empty() ? "" : messages.shown[0].text;
     if (c.unreadableFigures == 0) {
-      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(told.find("数値として読めない値"), std::string::npos) << told;
     } else {
-      ASSERT_EQ(messages.shown.size(), 1u);
-      EXPECT_NE(messages.shown[0].text.find("値が" + std::to_string(c.unreadableFigures) + "個"),
-                std::string::npos)
-          << messages.shown[0].text;
+      EXPECT_NE(told.find("値が" + std::to_string(c.unreadableFigures) + "個"), std::string::npos)
+          << told;
     }
     const auto rows = Cells(table);
     ASSERT_EQ(rows.size(), c.rows.size());
@@ -245,9 +257,10 @@ TEST(DataFileReaderTest, FiguresThatAreNotNumbersAreToldOnceWithTheFirstPlace) {
   EXPECT_EQ(table.CellText(1, 3), "NaN");  // loaded as written
   EXPECT_EQ(table.CellText(2, 2), "abc");
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text,
-            "数値として読めない値が5個あります（最初は2行目の4列目）\n"
-            "読めない値は、先頭の数字の部分だけ（数字で始まらなければ0）として出力されます");
+  EXPECT_TRUE(messages.shown[0].text.starts_with(
+      "数値として読めない値が5個あります（最初は2行目の4列目）\n"
+      "読めない値は、先頭の数字の部分だけ（数字で始まらなければ0）として出力されます\n\n"))
+      << messages.shown[0].text;
 }
 
 TEST(DataFileReaderTest, LoadReplacesEarlierRows) {
@@ -282,12 +295,16 @@ TEST(DataFileReaderTest, UnopenableFileLeavesTheTableAndSaysWhich) {
   table.SetChecked(0, true);
 
   const fs::path missing = dir.path() / "無い.csv";
-  for (const fs::path& p : {missing, dir.path()}) {
+  const std::string folderTold = FormatString(msg::kDataIsFolder, {dir.path().string()});
+  const std::string missingTold = missing.string() + "\nファイルのオープンに失敗しました\n理由：" +
+                                  std::generic_category().message(ENOENT);
+  for (const auto& [p, told] :
+       {std::pair{missing, missingTold}, std::pair{dir.path(), folderTold}}) {
     SCOPED_TRACE(p.string());
     messages.shown.clear();
     EXPECT_FALSE(LoadDataFile(p, table, messages));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, p.string() + "\nファイルのオープンに失敗しました");
+    EXPECT_EQ(messages.shown[0].text, told);
     EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
     ASSERT_EQ(table.RowCount(), 1);
     EXPECT_EQ(table.CellText(0, 1), "N");
@@ -305,7 +322,7 @@ TEST(DataFileReaderTest, ReadErrorAfterOpeningIsReported) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             "/proc/self/mem\nファイルの読込み中にエラーが発生しました\n"
-            "読み込めた行までをリストにセットしました");
+            "リストは変更していません");
   EXPECT_EQ(table.RowCount(), 0);
 }
 
@@ -343,6 +360,157 @@ TEST(FieldsTest, TrimTrailingSpaces) {
   EXPECT_EQ(TrimTrailingSpaces("名　 　"), "名　 ");
   EXPECT_EQ(TrimTrailingSpaces("a\t "), "a\t");
   EXPECT_EQ(TrimTrailingSpaces("   "), "");
+}
+
+}  // namespace
+}  // namespace rimbalo
+
+namespace rimbalo {
+namespace {
+
+// A table of one checked row, to see that a refused file leaves it as it was.
+void LoadOneCheckedRow(const TempDir& dir, CompanyTable& table) {
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("before.csv", "A,N\n"), table, messages));
+  table.SetChecked(0, true);
+}
+
+TEST(DataFileReaderTest, WhatIsNoTextFileIsRefusedByNameAndTheListStays) {
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  const auto utf16Name = [](std::string_view name) {
+    std::string out;
+    for (char c : name) out += {c, '\0'};
+    return out;
+  };
+  std::mt19937 random(7);
+  std::string noise(4096, '\0');
+  for (char& b : noise) b = static_cast<char>(random());
+  std::string undecodable;  // no NUL and no control character, yet no code page's text
+  for (int i = 0; i < 20; ++i) undecodable += "A,\xFD\xFE\xFF\x80,\xA0\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    int message;
+  } cases[] = {
+      {"book.xls", compound + std::string(504, '\0') + utf16Name("Workbook"),
+       msg::kDataIsOldWorkbook},
+      {"locked.xlsx", compound + std::string(504, '\0') + utf16Name("EncryptedPackage"),
+       msg::kDataIsEncryptedWorkbook},
+      {"report.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n", msg::kDataIsPdf},
+      {"random.bin", noise, msg::kDataIsBinary},
+      {"nul.csv", std::string("A,B,1\n\0\0C,D\n", 12), msg::kDataIsBinary},
+      {"controls.csv", "A\x01\x02\x03,B\x04\x05\n", msg::kDataIsBinary},
+      {"undecodable.csv", undecodable, msg::kDataIsBinary},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompanyTable table;
+    LoadOneCheckedRow(dir, table);
+    RecordingMessages messages;
+    const fs::path file = dir.Write(c.name, c.bytes);
+    EXPECT_EQ(LoadTextDataFile(file, table, messages), TextLoadResult::NotLoaded);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, FormatString(c.message, {file.string()}));
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_TRUE(table.IsChecked(0));
+  }
+}
+
+TEST(DataFileReaderTest, ZipArchiveIsLeftToTheCallerUntouched) {
+  TempDir dir;
+  CompanyTable table;
+  LoadOneCheckedRow(dir, table);
+  RecordingMessages messages;
+  EXPECT_EQ(
+      LoadTextDataFile(dir.Write("data.xlsx", std::string("PK\x03\x04rest", 8)), table, messages),
+      TextLoadResult::ZipArchive);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(table.IsChecked(0));
+}
+
+TEST(DataFileReaderTest, EmptyFileEmptiesTheListAndSaysSo) {
+  TempDir dir;
+  for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    CompanyTable table;
+    LoadOneCheckedRow(dir, table);
+    RecordingMessages messages;
+    const fs::path file = dir.Write("empty.csv", bytes);
+    EXPECT_EQ(LoadTextDataFile(file, table, messages), TextLoadResult::Loaded);
+    EXPECT_EQ(table.RowCount(), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, FormatString(msg::kDataIsEmpty, {file.string()}));
+  }
+}
+
+TEST(DataFileReaderTest, ShortRowsUnreadableFiguresAndBadBytesAreToldInOneBox) {
+  std::string full = "A,B,x";
+  for (int i = 3; i < kColumnCount; ++i) full += ",1";
+  TempDir dir;
+  CompanyTable table;
+  RecordingMessages messages;
+  ASSERT_TRUE(LoadDataFile(dir.Write("f.csv", full + "\nC,D\n" + full + "\nE\xFF" + "F,G\n"), table,
+                           messages));
+  ASSERT_EQ(table.RowCount(), 4);
+  EXPECT_EQ(table.CellText(3, 0), "E" + kFffd + "F");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, FormatString(msg::kUnreadableFigures, {"2", "1", "3"}) +
+                                        "\n\n" + FormatString(msg::kShortRows, {"2", "2"}) +
+                                        "\n\n" +
+                                        FormatString(msg::kReplacedCharacters, {"1", "4"}));
+}
+
+TEST(DataFileReaderTest, QuotedFieldRunsAcrossLineEnds) {
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::vector<std::vector<std::string>> rows;
+  } cases[] = {
+      {"LineFeedInAName",
+       Sj("0003,\"改行\nあり\",6,7\n0004,B,8\n"),
+       {{"0003", "改行\nあり", "6", "7"}, {"0004", "B", "8"}}},
+      {"CrLfAndDoubledQuotesInside",
+       "1,\"a\r\n\"\"b\"\"\r\nc\",2\r\n2,N,3\r\n",
+       {{"1", "a\r\nb\r\nc", "2"}, {"2", "N", "3"}}},
+      {"FigureOverTwoLines", "1,N,\"1\n2\",5\n", {{"1", "N", "1\n2", "5"}}},
+      // Never closed: the quote is an ordinary character and every line a record.
+      {"UnclosedToTheEnd", "1,\"N,2\n3,M,4\n5,O", {{"1", "\"N", "2"}, {"3", "M", "4"}, {"5", "O"}}},
+      {"QuoteInsideAFieldOpensNothing", "1,N\"a\n2,M\"\n", {{"1", "N\"a"}, {"2", "M\""}}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::string>> expected = c.rows;
+    for (auto& row : expected) row.resize(kColumnCount, "0");
+    // Names lose their quotes as forbidden characters; figures keep what stands.
+    for (auto& row : expected) std::erase(row[1], '"');
+    CompanyTable table;
+    RecordingMessages messages;
+    ASSERT_TRUE(LoadDataFile(dir.Write(c.name, c.bytes), table, messages));
+    EXPECT_EQ(Cells(table), expected);
+    // Fed a byte at a time, every line end falls at a piece's edge.
+    Cp932Decoder decoder;
+    CompanyTable pieces;
+    DataFileParser parser(pieces, decoder, DetectDataFileFormat(c.bytes));
+    for (const char b : c.bytes) parser.Feed(std::string_view(&b, 1));
+    parser.Finish();
+    EXPECT_EQ(Cells(pieces), expected);
+  }
+}
+
+TEST(DataFileReaderTest, Utf16WithoutAMarkIsRecognised) {
+  TempDir dir;
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    CompanyTable table;
+    RecordingMessages messages;
+    const std::string bytes = Utf16("表,あ,1\r\nB,一,２\r\n", bigEndian).substr(2);
+    ASSERT_TRUE(LoadDataFile(dir.Write("u16.csv", bytes), table, messages));
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.CellText(0, 0), "表");
+    EXPECT_EQ(table.CellText(1, 1), "一");  // U+4E00 has a zero byte of its own
+    EXPECT_EQ(table.CellText(1, 2), "２");
+  }
 }
 
 }  // namespace

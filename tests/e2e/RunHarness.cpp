@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/CompanyTable.h"
-#include "data/DataFileReader.h"
+#include "load/DataFileLoad.h"
 #include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {

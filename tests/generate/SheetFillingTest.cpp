@@ -155,7 +155,7 @@ TEST(FillCompanySheet, FailedHeaderDoesNotStopTheFigures) {
   EXPECT_EQ(f.Cells(1).cells.count("N42"), 1u);
 }
 
-TEST(TextToNumber, ReadsTheLeadingNumberOnly) {
+TEST(TextToNumber, ReadsAWholeFigureOrTheLeadingNumber) {
   const struct {
     const char* text;
     double value;
@@ -163,7 +163,10 @@ TEST(TextToNumber, ReadsTheLeadingNumberOnly) {
       {"1250", 1250},
       {"-35.5", -35.5},
       {"", 0},
-      {"1,250", 1},
+      {"1,250", 1250},  // figures come as the file has them: separators read here
+      {"1,25", 1},
+      {"１，２５０", 1250},
+      {"−７", -7},
       {"  +7", 7},
       {"\t\n42abc", 42},
       {"1e3", 1000},
@@ -184,14 +187,14 @@ TEST(TextToNumber, ReadsTheLeadingNumberOnly) {
       {"0x1A", 0},
       {"abc", 0},
       {"12 34", 12},
-      {"１２", 0},
+      {"１２", 12},
       {"1e999", 0},
       {"-0", 0},
       {"007", 7},
       {"1.5e2.5", 150},
       {"\xe3\x80\x80"
        "5",
-       0},
+       5},
   };
   for (const auto& c : cases) {
     const double value = TextToNumber(c.text);
