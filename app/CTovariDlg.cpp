@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -25,6 +26,7 @@
 
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
+#include "app/DataFileDialog.h"
 #include "base/Utf8Path.h"
 #include "generate/BackendChoice.h"
 #include "generate/DataFileLookup.h"
@@ -128,6 +130,7 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
   model_ = new CompanyTableModel(core_->Table(), this);
   list_->SetTableModel(model_);
   ConnectSignals();
+  MakeRoomForBarText();
   core_->OnInitDialog(Rect{0, 0, width(), height()}, LocalNow());
   MeasureMargins(size());
   if (const auto smallest = core_->OnGetMinMaxInfo()) {
@@ -141,6 +144,17 @@ CTovariDlg::~CTovariDlg() {
   // A job still running reads the core's table: it is stopped and waited for first.
   if (core_) core_->OnCancel();
   runner_.reset();
+}
+
+void CTovariDlg::MakeRoomForBarText() {
+  // A run's count is written on the bar in the window's own face and size: the bar is made
+  // as tall as a line of it (and its frame), and the list starts that much lower.
+  const int needed = QFontMetrics(font()).height() + 2;
+  const int extra = needed - progress_->height();
+  if (extra <= 0) return;
+  progress_->resize(progress_->width(), needed);
+  list_->setGeometry(list_->x(), list_->y() + extra, list_->width(),
+                     std::max(0, list_->height() - extra));
 }
 
 void CTovariDlg::MeasureMargins(QSize client) {
@@ -261,13 +275,10 @@ std::string CTovariDlg::ChooseDataFile() {
   const QString folder = !current.filePath().isEmpty() && current.absoluteDir().exists()
                              ? current.absolutePath()
                              : QString();
-  const QString path = chooseFile_
-                           ? chooseFile_()
-                           : QFileDialog::getOpenFileName(
-                                 this, QStringLiteral("ファイルを指定"), folder,
-                                 QStringLiteral("読込みファイル (*.csv *.txt *.xlsx *.xlsm);;"
-                                                "全てのファイル (*.*)"));
-  return path.toStdString();
+  if (chooseFile_) return chooseFile_().toStdString();
+  const std::unique_ptr<QFileDialog> chooser(MakeDataFileDialog(this, folder));
+  if (chooser->exec() != QDialog::Accepted) return {};
+  return chooser->selectedFiles().value(0).toStdString();
 }
 
 int CTovariDlg::TrackListMenu() {
@@ -279,6 +290,9 @@ int CTovariDlg::TrackListMenu() {
       menu.addAction(QString::fromUtf8(item.text))->setData(item.command);
     }
   }
+  // In some faces the style draws an item a few pixels narrower than it measured it, and
+  // cuts the longest one: a character's slack keeps every item whole.
+  menu.setMinimumWidth(menu.sizeHint().width() + menu.fontMetrics().averageCharWidth());
   // Centred horizontally on the cursor, as the pop-up opens where the click was.
   const QPoint cursor = QCursor::pos();
   const QPoint at(cursor.x() - menu.sizeHint().width() / 2, cursor.y());
@@ -365,6 +379,7 @@ bool CTovariDlg::FitToScreen(QSize room) {
     fitting_ = true;
     resize(fitted);
     fitting_ = false;
+    MakeRoomForBarText();
     MeasureMargins(fitted);
     FitColumnWidths();
   }

@@ -110,6 +110,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
 
   // Fits the window's client area into `room` on its screen.
   bool FitToScreen(QSize room);
+  // Makes the progress bar tall enough for a line of the window's font, the list below it.
+  void MakeRoomForBarText();
   // Records the resize rule's margins from the controls' places in a `client`-sized window.
   void MeasureMargins(QSize client);
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);

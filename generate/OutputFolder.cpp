@@ -62,7 +62,7 @@ MessageAnswer ShowMessageNamingPath(Messages& messages, int id, const std::strin
 
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder) {
   if (shell.OpenFolder(folder)) return true;
-  ShowMessageNamingPath(messages, msg::kExplorerNotStarted, "", folder, MessageStyle::Error);
+  ShowMessageNamingPath(messages, kFolderNotOpenedMessage, "", folder, MessageStyle::Error);
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/Messages.h"
 #include "generate/Shell.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -18,8 +19,15 @@ std::filesystem::path CreateOutputFolder(Shell& shell, std::filesystem::path* un
 MessageAnswer ShowMessageNamingPath(Messages& messages, int id, const std::string& prefix,
                                     const std::filesystem::path& path, MessageStyle style);
 
-// Opens `folder` in the file manager; shows msg::kExplorerNotStarted naming it and returns false
-// when it cannot.
+// The message for a folder the file manager could not open: it names the system's own.
+#ifdef _WIN32
+inline constexpr int kFolderNotOpenedMessage = msg::kExplorerNotStarted;
+#else
+inline constexpr int kFolderNotOpenedMessage = msg::kFileManagerNotStarted;
+#endif
+
+// Opens `folder` in the file manager; shows kFolderNotOpenedMessage naming it and returns
+// false when it cannot.
 bool OpenFolderInExplorer(Shell& shell, Messages& messages, const std::filesystem::path& folder);
 
 }  // namespace rimbalo

@@ -1,16 +1,20 @@
 #pragma once
 #include <QDialog>
+#include <memory>
 #include <string>
 
 class QPlainTextEdit;
 
 namespace rimbalo {
 
+class DialogBuilder;
+
 // The About window (dialog 100): the program's name, its icon and the version history.
 class CAboutDlg : public QDialog {
   Q_OBJECT
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
+  ~CAboutDlg() override;
 
   // The history box (about_dialog::kVersionText).
   QPlainTextEdit& HistoryBox() const { return *history_; }
@@ -18,6 +22,7 @@ class CAboutDlg : public QDialog {
   static std::string HistoryText();
 
  private:
+  std::unique_ptr<DialogBuilder> builder_;  // kept to place the controls again on a small screen
   QPlainTextEdit* history_ = nullptr;
 };
 

@@ -40,9 +40,24 @@ class SeparatorFit : public QSyntaxHighlighter {
 };
 
 HelpTextBox::HelpTextBox(const QString& separator, QWidget* parent)
-    : QPlainTextEdit(parent),
-      separator_(separator),
-      fit_(new SeparatorFit(separator, document())) {}
+    : QPlainTextEdit(parent), separator_(separator), fit_(new SeparatorFit(separator, document())) {
+  // The guide opens to be read: a blinking caret would make it look like a form to fill.
+  setCursorWidth(0);
+}
+
+void HelpTextBox::ShowCaret() {
+  if (cursorWidth() == 0) setCursorWidth(1);
+}
+
+void HelpTextBox::keyPressEvent(QKeyEvent* event) {
+  ShowCaret();
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void HelpTextBox::mousePressEvent(QMouseEvent* event) {
+  ShowCaret();
+  QPlainTextEdit::mousePressEvent(event);
+}
 
 qreal HelpTextBox::SeparatorPointSize() const {
   return fit_->PointSize();

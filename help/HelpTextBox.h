@@ -19,8 +19,12 @@ class HelpTextBox : public QPlainTextEdit {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  // Shows the caret from the user's first click or key in the box on.
+  void ShowCaret();
   // Chooses the separators' size for the current width of the text.
   void FitSeparators();
   QString separator_;

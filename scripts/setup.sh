@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
   libreoffice-calc-nogui libreoffice-dev fonts-noto-cjk fonts-ipafont-gothic poppler-utils
+  fonts-vlgothic fonts-ipaexfont-gothic locales
   xvfb xauth
 )
 if [ "${1:-}" = --packaging ]; then

@@ -19,6 +19,7 @@
 
 #include "widgets/ColorButton.h"
 #include "widgets/Icons.h"
+#include "widgets/TextRoom.h"
 
 namespace rimbalo {
 namespace {
@@ -44,15 +45,24 @@ DialogBuilder::DialogBuilder(const DialogTemplate& dialog)
 }
 
 QFont DialogBuilder::DialogFont(const DialogTemplate& dialog) {
-  // The template's own font first, then one drawn to the same proportional metrics, then
-  // the system's Japanese UI font.
-  const QStringList families = QFontDatabase::families();
-  QString family = QStringLiteral("Noto Sans CJK JP");
-  for (const QString& candidate : {Text(dialog.fontName), QStringLiteral("IPAPGothic")}) {
-    if (families.contains(candidate)) {
+  // The template's own face first, then faces in order of how close they come to its
+  // proportional metrics, then any Japanese face. Families are asked for by name, never
+  // looked up in the family list: the list holds localised names ("IPA Pゴシック" in a
+  // Japanese session), so a lookup there would pick another face in each locale.
+  QString family;
+  for (const QString& candidate :
+       {Text(dialog.fontName), QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+        QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP"),
+        QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic")}) {
+    if (QFontDatabase::hasFamily(candidate)) {
       family = candidate;
       break;
     }
+  }
+  if (family.isEmpty()) {
+    QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    japanese.sort();
+    family = japanese.isEmpty() ? QStringLiteral("Sans Serif") : japanese.front();
   }
   QFont font(family);
   font.setPointSize(dialog.pointSize);
@@ -60,7 +70,7 @@ QFont DialogBuilder::DialogFont(const DialogTemplate& dialog) {
 }
 
 QRect DialogBuilder::ToPixels(int x, int y, int width, int height) const {
-  const double baseX = baseX_ * scale_;
+  const double baseX = baseX_ * scale_ * widen_;
   const double baseY = baseY_ * scale_;
   return QRect(Scale(x, baseX, 4), Scale(y, baseY, 8), Scale(width, baseX, 4),
                Scale(height, baseY, 8));
@@ -95,6 +105,24 @@ void DialogBuilder::Build(QDialog& dialog, const Factory& custom) {
   }
   // A frame only surrounds its controls: it stays behind them and takes no clicks.
   if (frame) frame->lower();
+  if (WidenForTexts()) dialog.resize(DialogSize());
+}
+
+bool DialogBuilder::WidenForTexts() {
+  // The template's room was measured in a face whose kana are narrower than most faces'
+  // on other systems: where a text would be cut, the whole layout is widened by one
+  // factor, so every control keeps its place relative to the others.
+  double widen = 1;
+  for (const auto& [c, w] : placed_) {
+    const int need = WidthForText(*w);
+    if (need > 0 && c->width > 0) {
+      widen = std::max(widen, 4.0 * need / (c->width * baseX_ * scale_));
+    }
+  }
+  if (widen == widen_) return false;
+  widen_ = widen;
+  for (const auto& [c, w] : placed_) Place(*c, w);
+  return true;
 }
 
 void DialogBuilder::Place(const ControlTemplate& c, QWidget* w) const {
@@ -120,17 +148,29 @@ bool DialogBuilder::FitInto(QDialog& dialog, QSize room) {
   };
   if (fits()) return false;
   // Places and font shrink by one factor, so every text keeps the room around it that
-  // the template gives it. Below half the size the text has on a plain screen, counted
-  // in the screen's own pixels, it is no longer read comfortably; the window then stays
-  // as small as that and the caller caps it.
+  // the template gives it; a smaller face is not exactly proportional, so the layout is
+  // widened again where a text needs it. Below half the size the text has on a plain
+  // screen, counted in the screen's own pixels, it is no longer read comfortably; the
+  // window then stays as small as that and the caller caps it.
   const double smallest = 0.5 / std::max(1.0, dialog.devicePixelRatioF());
-  const QSize full = QSize(dialog_.width * baseX_ / 4, dialog_.height * baseY_ / 8);
-  scale_ = std::max(smallest, std::min({scale_, double(room.width()) / full.width(),
-                                        double(room.height()) / full.height()}));
-  while (!fits() && scale_ > smallest) scale_ = std::max(smallest, scale_ - 0.002);
-  font_.setPointSizeF(dialog_.pointSize * scale_);
-  dialog.setFont(font_);
-  for (const auto& [c, w] : placed_) Place(*c, w);
+  for (int tries = 0; tries < 40 && !fits() && scale_ > smallest; ++tries) {
+    const QSize size = DialogSize();
+    const double ratio =
+        std::min(double(room.width()) / size.width(), double(room.height()) / size.height());
+    scale_ = std::max(smallest, std::min(scale_ * ratio, scale_ - 0.002));
+    font_.setPointSizeF(dialog_.pointSize * scale_);
+    dialog.setFont(font_);
+    widen_ = 1;
+    for (const auto& [c, w] : placed_) Place(*c, w);
+    WidenForTexts();
+  }
+  if (!fits() && widen_ > 1) {
+    // At the smallest size the screen comes first: every control stays in reach.
+    widen_ = std::max(1.0, widen_ * room.width() / DialogSize().width());
+    while (widen_ > 1 && DialogSize().width() > room.width())
+      widen_ = std::max(1.0, widen_ - 0.002);
+    for (const auto& [c, w] : placed_) Place(*c, w);
+  }
   return true;
 }
 

@@ -43,6 +43,8 @@ class DialogBuilder {
   // screen's own pixels).
   // Returns whether anything changed; the dialog's own size is left to the caller.
   bool FitInto(QDialog& dialog, QSize room);
+  // How much wider than the font's base unit the layout is, so every text fits.
+  double Widening() const { return widen_; }
   // The widget made for control `id`, or nullptr.
   QWidget* Control(int id) const;
   // The exclusive group that radio button `id` belongs to, or nullptr.
@@ -52,12 +54,16 @@ class DialogBuilder {
   QWidget* Make(const ControlTemplate& c, QDialog& dialog);
   // Puts `w` at the template's place for `c` in the current base units.
   void Place(const ControlTemplate& c, QWidget* w) const;
+  // Widens the layout where a control's text needs more room than the template gives it
+  // in this font; returns whether the places changed.
+  bool WidenForTexts();
 
   const DialogTemplate& dialog_;
   QFont font_;
   int baseX_ = 0;
   int baseY_ = 0;
   double scale_ = 1;  // places and font size against the template's, below 1 on a small screen
+  double widen_ = 1;  // horizontal places against the font's, above 1 where texts need it
   std::vector<std::pair<const ControlTemplate*, QWidget*>> placed_;
   std::map<int, QWidget*> controls_;
   std::map<int, QButtonGroup*> groups_;

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,18 @@ namespace {
 using DialogTest = DialogFixture;
 using namespace main_dialog;
 
+// Where the window puts control `c`: at its template place, except that the progress bar is
+// as tall as a line of the window's font (with its frame) and the list starts that much lower.
+QRect ExpectedPlace(const CTovariDlg& d, const ControlTemplate& c) {
+  QRect place = d.Builder().ToPixels(c.x, c.y, c.width, c.height);
+  const ControlTemplate& bar = *MainDialogTemplate().Find(kProgress);
+  const int barHeight = d.Builder().ToPixels(bar.x, bar.y, bar.width, bar.height).height();
+  const int extra = std::max(0, QFontMetrics(d.font()).height() + 2 - barHeight);
+  if (c.id == kProgress) place.setHeight(place.height() + extra);
+  if (c.id == kList) place.setTop(place.top() + extra);
+  return place;
+}
+
 TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
   CTovariDlg& d = Open();
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
@@ -34,7 +47,7 @@ TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
     if (c.id == kStaticId) continue;
     QWidget* w = d.Control(c.id);
     ASSERT_NE(w, nullptr) << c.id;
-    const QRect want = d.Builder().ToPixels(c.x, c.y, c.width, c.height);
+    const QRect want = ExpectedPlace(d, c);
     EXPECT_EQ(w->pos(), want.topLeft()) << c.id;
     EXPECT_EQ(w->width(), want.width()) << c.id;
     if (c.kind != ControlKind::ComboBox) {
@@ -119,8 +132,7 @@ TEST_F(DialogTest, OpensWithinTheScreenWithEveryControlInside) {
   // Every control keeps its template place, in whatever font the window opened with.
   for (const ControlTemplate& c : MainDialogTemplate().controls) {
     if (c.id == kStaticId || c.kind == ControlKind::ComboBox) continue;
-    EXPECT_EQ(d.Control(c.id)->geometry(), d.Builder().ToPixels(c.x, c.y, c.width, c.height))
-        << c.id;
+    EXPECT_EQ(d.Control(c.id)->geometry(), ExpectedPlace(d, c)) << c.id;
   }
 }
 

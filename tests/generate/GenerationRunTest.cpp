@@ -154,7 +154,11 @@ TEST(RunGeneration, CompletedRunReportsTimeOffersTheFolderAndCloses) {
   } cases[] = {
       {MessageAnswer::Yes, true, {}, 1},
       {MessageAnswer::No, true, {}, 0},
+#ifdef _WIN32
       {MessageAnswer::Yes, false, {"エクスプローラの起動に失敗しました\n"}, 1},
+#else
+      {MessageAnswer::Yes, false, {"ファイルマネージャの起動に失敗しました\n"}, 1},
+#endif
   };
   for (const auto& c : cases) {
     RunFixture f;

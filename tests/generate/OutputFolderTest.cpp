@@ -119,8 +119,14 @@ TEST(OpenFolderInExplorer, PassesThePathAsItIsAndReportsFailure) {
     shell.openSucceeds = false;
     RecordingMessages messages;
     EXPECT_FALSE(OpenFolderInExplorer(shell, messages, folder));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"エクスプローラの起動に失敗しました\n"
-                                                         "/home/user/My Desktop/新規フォルダ2"});
+    // The message names the system's own file manager.
+#ifdef _WIN32
+    const std::string notOpened = "エクスプローラの起動に失敗しました\n";
+#else
+    const std::string notOpened = "ファイルマネージャの起動に失敗しました\n";
+#endif
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{notOpened + "/home/user/My Desktop/新規フォルダ2"});
     EXPECT_EQ(messages.shown[0].style, MessageStyle::Error);
   }
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -81,6 +82,12 @@ TEST(HelpDialogTest, ResizableWindowWhoseBoxFillsItAndForgetsEdits) {
     EXPECT_FALSE(help.TextBox().isReadOnly());
     EXPECT_EQ(help.TextBox().lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_FALSE(help.TextBox().textCursor().hasSelection());
+    // The caret appears once the user clicks into the text to edit it.
+    EXPECT_EQ(help.TextBox().cursorWidth(), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), QPointF(40, 40), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(help.TextBox().viewport(), &press);
+    EXPECT_EQ(help.TextBox().cursorWidth(), 1);
     help.TextBox().setPlainText(QStringLiteral("typed"));
   }
   CHelpDlg again;

@@ -1,0 +1,33 @@
+#include "app/DataFileDialog.h"
+
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+
+namespace rimbalo {
+
+QFileDialog* MakeDataFileDialog(QWidget* parent, const QString& folder) {
+  auto* chooser =
+      new QFileDialog(parent, QStringLiteral("ファイルを指定"), folder,
+                      QStringLiteral("読込みファイル (*.csv *.txt *.xlsx *.xlsm);;全てのファイル (*.*)"));
+  chooser->setFileMode(QFileDialog::ExistingFile);
+  chooser->setAcceptMode(QFileDialog::AcceptOpen);
+  // Qt's own dialog is sized for Latin texts: in a Japanese face its columns cut sizes
+  // and types. Every column follows its contents; on a small screen the view scrolls.
+  if (auto* details = chooser->findChild<QTreeView*>()) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  }
+  const QFontMetrics fm(chooser->font());
+  QSize size(fm.horizontalAdvance(QLatin1Char('M')) * 60, fm.height() * 28);
+  if (const QScreen* screen = parent ? parent->screen() : chooser->screen()) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  chooser->resize(size);
+  return chooser;
+}
+
+}  // namespace rimbalo
