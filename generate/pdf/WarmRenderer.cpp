@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/SystemErrorText.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
@@ -206,7 +207,7 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
       endOffice();
       // After a stop no office is started again.
       failedStarts = Stopping() ? kStartsPerSlot : failedStarts + 1;
-      startFailure = slot.timedOut ? "LibreOffice did not start in time" : e.what();
+      startFailure = slot.timedOut ? "LibreOffice did not start in time" : ExceptionText(e);
       return false;
     }
   };
@@ -256,7 +257,7 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
         }
       }
     } catch (const std::exception& e) {
-      why = slot.timedOut ? "LibreOffice did not finish in time" : e.what();
+      why = slot.timedOut ? "LibreOffice did not finish in time" : ExceptionText(e);
     }
     slot.deadline = kNoDeadline;
     if (why.empty() && parts.size() > 1) {
