@@ -34,9 +34,10 @@ std::optional<std::filesystem::path> ExplorerShell::DesktopPath() {
 
 bool ExplorerShell::OpenFolder(const std::filesystem::path& folder) {
   // The folder is the object the shell opens, not text on a command line, so blanks and
-  // other characters in it cannot split it or change what runs.
+  // other characters in it cannot split it or change what runs. The file manager works in
+  // it, not in the program's folder, which it would keep from being uninstalled.
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOW));
+      ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, folder.c_str(), SW_SHOW));
   return result > 32;
 }
 
