@@ -90,7 +90,7 @@ void ReportUnreadableFigures(const UnreadableFigures& unreadable, Messages& mess
     from = at + 2;
   }
   message.append(text->substr(from));
-  messages.Show(message, MessageStyle::Error);
+  messages.Show(message, MessageStyle::Warning);
 }
 
 }  // namespace
