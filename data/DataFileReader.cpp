@@ -131,7 +131,8 @@ void ReportLoadNotes(const LoadNotes& notes, Messages& messages) {
     add(FormatString(msg::kReplacedCharacters, {std::to_string(notes.replaced.count),
                                                 std::to_string(notes.replaced.firstRow + 1)}));
   }
-  if (!text.empty()) messages.Show(text, MessageStyle::Error);
+  // A warning: the rows did load.
+  if (!text.empty()) messages.Show(text, MessageStyle::Warning);
 }
 
 TextLoadResult LoadTextDataFile(const std::filesystem::path& path, CompanyTable& table,

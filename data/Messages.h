@@ -6,6 +6,7 @@ namespace rimbalo {
 enum class MessageStyle {
   Error,     // stop icon, OK button: refusals and failures
   Question,  // question icon, Yes and No buttons
+  Warning,   // exclamation icon, OK button: done, but the user should know something
 };
 
 // The values of the platform's button ids, so callers can compare with them.

@@ -28,6 +28,21 @@ bool IsForbiddenFullWidthTail(unsigned char c) {
   return c == 0x9A || c == 0x9F || c == 0x8F || c == 0x8A || c == 0xBB || c == 0xBD;
 }
 
+// Whether `word` (ASCII letters in any case) names a Windows device.
+bool IsDeviceName(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$")
+    return true;
+  if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0))
+    return false;
+  const std::string_view digit = std::string_view(upper).substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
 }  // namespace
 
 void EraseForbiddenChars(std::string& text) {
@@ -68,6 +83,19 @@ std::string RemoveControlChars(std::string_view text) {
     result.push_back(text[i]);
   }
   return result;
+}
+
+std::string AvoidDeviceName(std::string_view stem) {
+  // Windows looks at the name up to its first dot, blanks at its end ignored.
+  const size_t dot = stem.find('.');
+  const std::string_view base = stem.substr(0, dot);
+  const size_t end = base.find_last_not_of(' ');
+  const std::string_view word = base.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  if (!IsDeviceName(word)) return std::string(stem);
+  std::string safe(word);
+  safe += '_';
+  safe += stem.substr(word.size());
+  return safe;
 }
 
 std::string RemoveForbiddenChars(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "generate/Saving.h"
 
 #include "base/Utf8Path.h"
+#include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
 
 namespace rimbalo {
@@ -25,7 +26,13 @@ bool SaveOrExport(Workbook& workbook, const std::string& fileName, bool asWorkbo
   }
 }
 
-bool SaveByFileType(Workbook& workbook, const std::string& stem, GenerationContext& context) {
+bool SaveByFileType(Workbook& workbook, const std::string& givenStem, GenerationContext& context) {
+#ifdef _WIN32
+  // A stem such as "NUL.txt_..." names a device there; Linux takes it as it is.
+  const std::string stem = AvoidDeviceName(givenStem);
+#else
+  const std::string& stem = givenStem;
+#endif
   switch (context.settings.FileType) {
     case OutputKind::Workbook:
       return SaveOrExport(workbook, stem + ".xlsx", true, context);

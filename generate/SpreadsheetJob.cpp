@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "generate/AllInOne.h"
 #include "generate/AutomationError.h"
@@ -46,7 +47,7 @@ bool Guarded(JobFaults& faults, Call&& call) {
     faults.Report(error);
   } catch (const std::exception& error) {
     // A backend's own failure (file system, memory) must not escape into the window.
-    faults.Report(AutomationError(error.what()));
+    faults.Report(AutomationError(ExceptionText(error)));
   }
   return false;
 }

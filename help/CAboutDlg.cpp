@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "data/StringTable.h"
 #include "dialog/DialogTemplate.h"
+#include "dialog/VersionHistory.h"
 #include "res/Ids.h"
 #include "widgets/DialogBuilder.h"
 #include "widgets/Icons.h"
@@ -38,11 +38,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 CAboutDlg::~CAboutDlg() = default;
 
 std::string CAboutDlg::HistoryText() {
-  std::string text;
-  for (int id : {msg::kVersionHistory2, msg::kVersionHistory1}) {
-    if (const auto line = LookupString(id)) text += std::string(*line) + "\r\n";
-  }
-  return text;
+  return VersionHistoryText();
 }
 
 }  // namespace rimbalo

@@ -18,7 +18,7 @@ class CAboutDlg : public QDialog {
 
   // The history box (about_dialog::kVersionText).
   QPlainTextEdit& HistoryBox() const { return *history_; }
-  // The history text: the two version-history strings, newest first, each ending in CR LF.
+  // The history text: the version-history strings, newest first, each ending in CR LF.
   static std::string HistoryText();
 
  private:

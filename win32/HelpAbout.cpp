@@ -3,8 +3,8 @@
 #include <string>
 #include <tuple>
 
-#include "data/StringTable.h"
 #include "dialog/DialogTemplate.h"
+#include "dialog/VersionHistory.h"
 #include "generate/com/WideText.h"
 #include "help/HelpText.h"
 #include "res/Ids.h"
@@ -51,7 +51,8 @@ void ShowModal(HWND owner, const DialogTemplate& dialog, DialogFrame frame, DLGP
 }
 
 // The Help window: the guide put in once; the box follows the client area; the first
-// showing clears the selection the dialog manager gives a focused edit box.
+// showing clears the selection the dialog manager gives a focused edit box and puts the
+// caret at the start, so the guide opens at its top.
 INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (EndedByClosing(hwnd, msg, wp)) return TRUE;
   switch (msg) {
@@ -71,7 +72,8 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SHOWWINDOW:
       if (wp && GetWindowLongPtrW(hwnd, DWLP_USER)) {
         // Posted, so it comes after the dialog manager has focused and selected the box.
-        PostMessageW(GetDlgItem(hwnd, kHelpText), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+        // A start of -1 would only drop the selection and leave the caret at the end.
+        PostMessageW(GetDlgItem(hwnd, kHelpText), EM_SETSEL, 0, 0);
         PostMessageW(GetDlgItem(hwnd, kHelpText), EM_SCROLLCARET, 0, 0);
         SetWindowLongPtrW(hwnd, DWLP_USER, 0);
       }
@@ -88,12 +90,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
   if (EndedByClosing(hwnd, msg, wp)) return TRUE;
   switch (msg) {
     case WM_INITDIALOG: {
-      std::string text;
-      for (int id : {msg::kVersionHistory2, msg::kVersionHistory1}) {
-        if (auto line = LookupString(id)) text.append(*line);
-        text.append("\r\n");
-      }
-      SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(text).c_str());
+      SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(VersionHistoryText()).c_str());
       SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
       return TRUE;
     }

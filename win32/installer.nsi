@@ -62,7 +62,29 @@ Section "Uninstall"
   StrCmp $2 "$0.$1" 0 +2
     Delete "$INSTDIR\Org.xlsx"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: the user's own files stay.
-  RMDir "$INSTDIR"
+  ; Only when empty: the user's own files stay. A program still working in the folder (one
+  ; started from it, closing) keeps it from going: it gets a few seconds to leave.
+  SetOutPath "$TEMP"
+  StrCpy $3 0
+  remove:
+    RMDir "$INSTDIR"
+    IfFileExists "$INSTDIR\*.*" 0 removed
+    FindFirst $4 $5 "$INSTDIR\*.*"
+  entry:
+    StrCmp $5 "" empty
+    StrCmp $5 "." next
+    StrCmp $5 ".." next
+    FindClose $4
+    Goto removed  ; something of the user's is in it
+  next:
+    FindNext $4 $5
+    Goto entry
+  empty:
+    FindClose $4
+    IntOp $3 $3 + 1
+    IntCmp $3 40 removed
+    Sleep 250
+    Goto remove
+  removed:
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

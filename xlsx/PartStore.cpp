@@ -21,6 +21,7 @@
 
 #include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
+#include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
@@ -451,7 +452,7 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     ::unlink(temp.c_str());
     if (moved == std::errc::file_exists)
       throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
-    throw Error(Quoted(target) + "を保存できません (" + moved.message() + ")");
+    throw Error(Quoted(target) + "を保存できません (" + ErrorText(moved) + ")");
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
+#include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "xlsx/Workbook.h"
 
@@ -102,7 +103,7 @@ std::vector<SaveGroup::Failure> SaveGroup::Place() {
       failures.push_back({p.target,
                           err == std::errc::file_exists
                               ? std::string("は既に存在するため保存できません")
-                              : "を保存できません (" + err.message() + ")",
+                              : "を保存できません (" + ErrorText(err) + ")",
                           &p == &pending.back()});
     }
     ForgetPath(p.ticket);

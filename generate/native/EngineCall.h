@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/SystemErrorText.h"
 #include "generate/AutomationError.h"
 #include "xlsx/Workbook.h"
 
@@ -22,7 +23,7 @@ decltype(auto) EngineCall(Call&& call) {
   } catch (const std::bad_alloc&) {
     throw AutomationError("メモリが不足しています");
   } catch (const std::exception& e) {
-    throw AutomationError(e.what());
+    throw AutomationError(ExceptionText(e));
   }
 }
 

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
 #include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
+#include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
 #include "generate/Progress.h"
@@ -47,6 +49,25 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const
   }
   return {};
 #endif
+}
+
+const char* const kStopped = "中止したため作成しませんでした";
+
+// LibreOffice's profile and temporary files for a batch take about a megabyte; below this
+// much room a failed document is put down to the full folder rather than to LibreOffice.
+constexpr std::uintmax_t kRoomForOffices = 8u << 20;
+
+// Whether the file system of `folder` has too little room left for LibreOffice to work.
+bool ShortOfRoom(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto info = std::filesystem::space(folder, ec);
+  return !ec && info.available < kRoomForOffices;
+}
+
+// The failure told when the temporary folder `base` is full.
+std::string NoRoomText(const std::filesystem::path& base) {
+  return "一時フォルダの空き容量が足りないためPDFを作成できませんでした（" + PathToUtf8(base) +
+         "）";
 }
 
 // Forces the data of file `path` to the disk (the move on Windows writes through itself).
@@ -85,8 +106,10 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
       if (!staging_.empty()) stagingTicket_ = TrackPath(staging_);
     }
     if (staging_.empty()) {
+      if (ShortOfRoom(base)) throw AutomationError(NoRoomText(base));
       throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
     }
+    tempBase_ = base;
   }
   return staging_;
 }
@@ -138,7 +161,7 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
         std::snprintf(name, sizeof name, "%06d-%05d.xlsx", number, part);
         pending.snapshots.push_back(StagingFolder() / name);
         pending.weights.push_back(weight(count));
-        EngineCall([&] { book.SaveSnapshot(pending.snapshots.back(), first, count); });
+        SaveSnapshot([&] { book.SaveSnapshot(pending.snapshots.back(), first, count); });
       }
     } catch (...) {
       std::error_code ec;
@@ -149,13 +172,23 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
     std::snprintf(name, sizeof name, "%06d.xlsx", number);
     pending.snapshots.push_back(StagingFolder() / name);
     pending.weights.push_back(weight(sheets));
-    EngineCall([&] { book.SaveSnapshot(pending.snapshots.back()); });
+    SaveSnapshot([&] { book.SaveSnapshot(pending.snapshots.back()); });
   }
   pending.companies = 0;
   for (int w : pending.weights) pending.companies += w;
   if (!filled.empty() && UseWarm(templateFile)) AddWarm(pending, std::move(filled), templateSheets);
   pending_.push_back(std::move(pending));
   targets_.insert(key);
+}
+
+void PdfExportQueue::SaveSnapshot(const std::function<void()>& save) {
+  try {
+    EngineCall(save);
+  } catch (const AutomationError&) {
+    // The engine names the staging file; the user needs to hear which folder is full.
+    if (ShortOfRoom(staging_)) throw AutomationError(NoRoomText(tempBase_));
+    throw;
+  }
 }
 
 std::filesystem::path PdfExportQueue::JoinParts(const std::vector<std::filesystem::path>& parts,
@@ -188,7 +221,8 @@ bool PdfExportQueue::UseWarm(const std::filesystem::path& templateFile) {
       warm_ = std::make_unique<WarmRenderer>(warmOptions, templateFile, StagingFolder());
     } catch (const std::exception& e) {
       warmRefused_ = true;
-      std::fprintf(stderr, "rimbalo: PDF documents made from the saved workbooks (%s)\n", e.what());
+      std::fprintf(stderr, "rimbalo: PDF documents to be rendered from the saved workbooks (%s)\n",
+                   ExceptionText(e).c_str());
       return false;
     }
     warmTemplate_ = templateFile;
@@ -237,9 +271,11 @@ int PdfExportQueue::WarmCompaniesDone() const {
 }
 
 std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress,
-                                                              std::vector<bool>& stopped) {
+                                                              std::vector<bool>& stopped,
+                                                              std::vector<std::string>& coldWhy) {
   std::vector<std::filesystem::path> made(pending_.size());
   stopped.assign(pending_.size(), false);
+  coldWhy.assign(pending_.size(), {});
   if (!warm_) return made;
   std::vector<WarmOutcome> outcomes;
   try {
@@ -275,9 +311,7 @@ std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress
     }
     if (!why.empty() && !stopped[i]) {
       made[i].clear();
-      // The log of the run: which documents were rendered from the saved workbook, and why.
-      std::fprintf(stderr, "rimbalo: %s: PDF made from the saved workbook (%s)\n",
-                   PathToUtf8(pending_[i].target).c_str(), why.c_str());
+      coldWhy[i] = why;
     }
   }
   return made;
@@ -295,7 +329,8 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   for (const Pending& pending : pending_) companies += pending.companies;
   progress.SetRange(0, companies);
   std::vector<bool> stopped;
-  const std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped);
+  std::vector<std::string> coldWhy;
+  const std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped, coldWhy);
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
   int warmCompanies = 0;
@@ -319,16 +354,21 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   std::vector<RenderOutcome> outcomes;
   // Stopped before the PDFs: none is started, the snapshots go with the staging folder.
   if (progress.StopRequested()) {
-    outcomes.assign(sources.size(), RenderOutcome{{}, "中止したため作成しませんでした"});
+    outcomes.assign(sources.size(), RenderOutcome{{}, kStopped});
   } else if (!sources.empty()) {
     try {
       outcomes = renderer_->Render(
           sources, staging_, [&](int done) { progress.SetPosition(coldDone(done)); }, weights,
           [&] { return progress.StopRequested(); });
     } catch (const std::exception& e) {
-      outcomes.assign(sources.size(), RenderOutcome{{}, e.what()});
+      outcomes.assign(sources.size(), RenderOutcome{{}, ExceptionText(e)});
     }
   }
+  // Asked before any document leaves the staging folder, which still holds what filled it.
+  const bool shortOfRoom =
+      std::any_of(outcomes.begin(), outcomes.end(),
+                  [](const RenderOutcome& o) { return !o.error.empty() && o.error != kStopped; }) &&
+      ShortOfRoom(staging_);
   size_t next = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
     const auto& pending = pending_[i];
@@ -336,7 +376,7 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     std::string error;
     std::filesystem::path pdf = warm[i];
     if (stopped[i]) {
-      error = "中止したため作成しませんでした";
+      error = kStopped;
     } else if (pdf.empty()) {
       const size_t count = pending.snapshots.size();
       std::vector<std::filesystem::path> parts;
@@ -351,6 +391,15 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
         std::error_code ec;
         for (const auto& part : parts) std::filesystem::remove(part, ec);  // space for the rest
       }
+      if (!error.empty() && error != kStopped && shortOfRoom) error = NoRoomText(tempBase_);
+      // The log of the run: which documents the warm renderer left to the saved workbook,
+      // and what became of them.
+      if (!coldWhy[i].empty()) {
+        std::fprintf(stderr, "rimbalo: %s: %s (%s)\n", PathToUtf8(target).c_str(),
+                     error.empty() ? "PDF made from the saved workbook"
+                                   : "PDF not made from the saved workbook either",
+                     coldWhy[i].c_str());
+      }
     }
     if (error.empty()) {
       // The data first, so the name never shows an empty document after a power loss.
@@ -361,7 +410,7 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
             "既に同じ名前のファイルがあるため保存しませんでした（既存のファイルは上書きしていません"
             "）";
       } else if (ec) {
-        error = "PDFを保存できませんでした（" + ec.message() + "）";
+        error = "PDFを保存できませんでした（" + ErrorText(ec) + "）";
       }
     }
     if (!error.empty()) failures.push_back({target, error});

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,9 +71,14 @@ class PdfExportQueue {
   // Waits for the warm renderer and ends it; by pending export, the document it made
   // (empty where the snapshot must be rendered) or in `stopped` the exports it dropped
   // for a stop.
-  std::vector<std::filesystem::path> FinishWarm(Progress& progress, std::vector<bool>& stopped);
+  // `coldWhy` says, for each export it left to the snapshot, why.
+  std::vector<std::filesystem::path> FinishWarm(Progress& progress, std::vector<bool>& stopped,
+                                                std::vector<std::string>& coldWhy);
   // The staging folder, made on first use.
   const std::filesystem::path& StagingFolder();
+  // Runs `save`, a snapshot's save into the staging folder, as an engine call; a full
+  // temporary folder is told as such.
+  void SaveSnapshot(const std::function<void()>& save);
   // Removes the staging folder, if any.
   void RemoveStagingFolder();
   // Joins the rendered parts of one export into one document in the staging folder;
@@ -82,7 +88,8 @@ class PdfExportQueue {
 
   std::shared_ptr<const PdfRenderer> renderer_;
   std::filesystem::path staging_;
-  int stagingTicket_ = -1;  // the staging folder as tracked for removal on a signal
+  std::filesystem::path tempBase_;  // the temporary folder the staging folder is made in
+  int stagingTicket_ = -1;          // the staging folder as tracked for removal on a signal
   std::vector<Pending> pending_;
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;

@@ -2,9 +2,24 @@
 
 #include "base/Utf8Path.h"
 
+namespace rimbalo {
+
+std::vector<std::pair<std::string, std::string>> TemporaryFolderEnvironment(
+    const std::filesystem::path& folder) {
+#ifdef _WIN32
+  return {{"TMP", PathToUtf8(folder)}, {"TEMP", PathToUtf8(folder)}};
+#else
+  return {{"TMPDIR", folder.string()}};
+#endif
+}
+
+}  // namespace rimbalo
+
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cwchar>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -39,6 +54,36 @@ std::wstring QuoteArgument(const std::wstring& arg) {
   return quoted;
 }
 
+// This process's environment with `overrides` set over it, as a block for CreateProcessW;
+// empty when nothing is set.
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  if (overrides.empty()) return {};
+  std::vector<std::pair<std::wstring, std::wstring>> set;
+  for (const auto& [name, value] : overrides)
+    set.emplace_back(PathFromUtf8(name).wstring(), PathFromUtf8(value).wstring());
+  std::wstring block;
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* entry = current; entry && *entry; entry += wcslen(entry) + 1) {
+    const std::wstring_view text(entry);
+    const std::wstring_view name = text.substr(0, text.find(L'=', 1));  // "=C:" entries too
+    bool replaced = false;
+    for (const auto& pair : set) {
+      replaced |= CompareStringOrdinal(name.data(), static_cast<int>(name.size()),
+                                       pair.first.c_str(), -1, TRUE) == CSTR_EQUAL;
+    }
+    if (replaced) continue;
+    block.append(text);
+    block.push_back(L'\0');
+  }
+  if (current) FreeEnvironmentStringsW(current);
+  for (const auto& [name, value] : set) {
+    block += name + L"=" + value;
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
 [[noreturn]] void ThrowLastError(const char* what) {
   throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
@@ -49,7 +94,7 @@ ChildProcess ChildProcess::Start(
     const std::filesystem::path& program, const std::vector<std::string>& args,
     const std::filesystem::path& log,
     const std::vector<std::pair<std::string, std::string>>& overrides) {
-  (void)overrides;  // LibreOffice on Windows reads no fontconfig file
+  std::wstring environment = EnvironmentBlock(overrides);
   std::wstring line = QuoteArgument(program.wstring());
   for (const auto& a : args) line += L" " + QuoteArgument(PathFromUtf8(a).wstring());
 
@@ -74,7 +119,8 @@ ChildProcess ChildProcess::Start(
   PROCESS_INFORMATION info{};
   const BOOL started =
       CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                     environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info);
   const DWORD error = GetLastError();
   CloseHandle(out);
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);

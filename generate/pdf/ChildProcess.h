@@ -11,11 +11,15 @@ namespace rimbalo {
 // everything it started. On Linux a small watchdog process leads the group: it ends the
 // whole group when the helper ends (nothing it started lives on) and when this program
 // dies, whatever kills it.
+// The environment pairs that make a child keep its temporary files in `folder`.
+std::vector<std::pair<std::string, std::string>> TemporaryFolderEnvironment(
+    const std::filesystem::path& folder);
+
 class ChildProcess {
  public:
   // Starts `program` (an absolute path) with `args` as argv[1..]; stdin reads /dev/null,
   // stdout and stderr are appended to `log`. The child gets this process's environment
-  // with the `overrides` pairs (name, value) set over it (POSIX only; ignored on Windows).
+  // with the `overrides` pairs (name, value, UTF-8) set over it.
   // Throws std::system_error when it cannot start.
   static ChildProcess Start(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& log,

@@ -104,7 +104,9 @@ std::optional<std::string> DetectOfficeVersion(const std::filesystem::path& exec
   if (auto version = VersionFromBootstrap(executable)) return version;
   const auto out = scratch / "version.txt";
   try {
-    auto child = ChildProcess::Start(executable, {"--version"}, out);
+    // Whatever it writes to its temporary folder stays in `scratch`.
+    auto child =
+        ChildProcess::Start(executable, {"--version"}, out, TemporaryFolderEnvironment(scratch));
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!child.HasEnded()) {
       if (std::chrono::steady_clock::now() > deadline) {

@@ -109,6 +109,9 @@ void StartBatch(Slot& slot, std::vector<int> batch, const BatchStart& start, Ren
     for (int i : slot.batch) args.push_back(PathToUtf8(state.sources[i]));
     std::vector<std::pair<std::string, std::string>> overrides;
     if (!slot.fonts.empty()) overrides.emplace_back("FONTCONFIG_FILE", slot.fonts.string());
+    // Its temporary files, a killed batch's left-overs too, go with the staging folder.
+    std::filesystem::create_directories(slot.profile / "tmp");
+    for (auto& pair : TemporaryFolderEnvironment(slot.profile / "tmp")) overrides.push_back(pair);
     slot.child = ChildProcess::Start(start.executable, args, start.log, overrides);
     int units = 0;
     for (int i : slot.batch) units += SourceWeight(state.weights, i);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/SystemErrorText.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
@@ -211,10 +212,10 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
       failedStarts = 0;
       return true;
     } catch (const std::exception& e) {
-      startFailure = slot.timedOut ? "LibreOffice did not start in time" : e.what();
       endOffice();
       // After a stop no office is started again.
       failedStarts = Stopping() ? kStartsPerSlot : failedStarts + 1;
+      startFailure = slot.timedOut ? "LibreOffice did not start in time" : ExceptionText(e);
       return false;
     }
   };
@@ -264,7 +265,7 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
         }
       }
     } catch (const std::exception& e) {
-      why = slot.timedOut ? "LibreOffice did not finish in time" : e.what();
+      why = slot.timedOut ? "LibreOffice did not finish in time" : ExceptionText(e);
     }
     slot.deadline = kNoDeadline;
     if (why.empty() && parts.size() > 1) {

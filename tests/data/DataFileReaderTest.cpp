@@ -261,6 +261,7 @@ TEST(DataFileReaderTest, FiguresThatAreNotNumbersAreToldOnceWithTheFirstPlace) {
       "数値として読めない値が5個あります（最初は2行目の4列目）\n"
       "読めない値は、先頭の数字の部分だけ（数字で始まらなければ0）として出力されます\n\n"))
       << messages.shown[0].text;
+  EXPECT_EQ(messages.shown[0].style, MessageStyle::Warning);  // the rows did load
 }
 
 TEST(DataFileReaderTest, LoadReplacesEarlierRows) {

@@ -35,5 +35,33 @@ TEST(NameCleaningTest, LookAlikesAndOtherCharactersStay) {
   EXPECT_EQ(RemoveForbiddenChars(forty), forty);
 }
 
+TEST(NameCleaningTest, DeviceNamesBeforeTheFirstDotGetAnUnderscore) {
+  const struct {
+    const char* stem;
+    const char* safe;
+  } cases[] = {
+      {"NUL.txt_東西商事", "NUL_.txt_東西商事"},
+      {"con", "con_"},
+      {"CON ", "CON_ "},  // blanks before the end or a dot are ignored by Windows
+      {"Aux  .x", "Aux_  .x"},
+      {"COM1.x_北原", "COM1_.x_北原"},
+      {"com0", "com0_"},
+      {"LPT9", "LPT9_"},
+      {"LPT\xC2\xB9.a", "LPT\xC2\xB9_.a"},
+      {"CONOUT$", "CONOUT$_"},
+      {"NUL.", "NUL_."},
+      // Not a device: more before the dot, a letter or another number after the word.
+      {"NUL_東西商事", "NUL_東西商事"},
+      {"CON(会社ごと)", "CON(会社ごと)"},
+      {"COM10", "COM10"},
+      {"COMA.x", "COMA.x"},
+      {" NUL", " NUL"},
+      {"LPT\xC2\xB4", "LPT\xC2\xB4"},
+      {"東西.", "東西."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AvoidDeviceName(c.stem), c.safe) << c.stem;
+}
+
 }  // namespace
 }  // namespace rimbalo

@@ -1,9 +1,13 @@
-// Whole runs that meet faults: no LibreOffice, LibreOffice hanging or dying, an output
-// folder that cannot be written, broken templates, labels that clash or are too long for
-// a file name, and one workbook of 1,000 companies. Nothing may crash, every failure is
-// told once, files already written stay, and nothing half-written is left anywhere.
+// Whole runs that meet faults: no LibreOffice, LibreOffice hanging or dying, a full
+// temporary folder, an output folder that cannot be written, broken templates, labels
+// that clash or are too long for a file name, and one workbook of 1,000 companies. Nothing may
+// crash, every failure is told once, files already written stay, and nothing half-written is left
+// anywhere.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <xlsxwriter.h>
+
+#include <cstdlib>
 
 #include "base/Utf8Path.h"
 #include "data/StringTable.h"
@@ -93,6 +97,51 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
     EXPECT_NE(run.messages.Errors()[1].find(c.said), std::string::npos) << run.messages.Errors()[1];
     ExpectNoLeftovers(run);
   }
+}
+
+// A small file system of its own as the temporary folder, for as long as it lives; not
+// Mounted() where this process may not mount one.
+class SmallTemporaryFolder {
+ public:
+  SmallTemporaryFolder(const std::filesystem::path& at, const char* size) : at_(at) {
+    std::filesystem::create_directories(at);
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size) == 0;
+    const char* old = std::getenv("TMPDIR");
+    old_ = old ? old : "";
+    if (mounted_) setenv("TMPDIR", at.c_str(), 1);
+  }
+  ~SmallTemporaryFolder() {
+    if (!mounted_) return;
+    setenv("TMPDIR", old_.c_str(), 1);
+    ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path at_;
+  std::string old_;
+  bool mounted_ = false;
+};
+
+TEST_F(Faults, AFullTemporaryFolderIsToldAsSuchAndKeepsNoOfficeFiles) {
+  SmallTemporaryFolder small(dir_ / "small", "size=2m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  // As LibreOffice does, it writes to its temporary folder first, then fails for want of room.
+  const std::string script =
+      "[ \"$1\" = \"--version\" ] && exit 0\n"
+      "head -c 4000000 /dev/zero > \"${TMPDIR:-/tmp}/lu$$.tmp\" 2>/dev/null\nexit 1\n";
+  NativeBackend backend({.executable = WriteScript(tools_ / "office", script),
+                         .batchTimeBase = std::chrono::milliseconds(5000)});
+  RunOutcome run = Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
+  EXPECT_FALSE(run.completed);
+  EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
+  ASSERT_EQ(run.messages.Errors().size(), 2u);
+  for (const auto& e : run.messages.Errors()) {
+    EXPECT_NE(e.find("一時フォルダの空き容量が足りない"), std::string::npos) << e;
+    EXPECT_NE(e.find(PathToUtf8(dir_ / "small")), std::string::npos) << e;
+  }
+  // The office's temporary files went with the staging folder.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "small"));
 }
 
 TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {

@@ -133,6 +133,22 @@ TEST(GeneratePerCompany, ControlCharactersStayInTheCellButNotInTheFileName) {
   EXPECT_TRUE(f.messages.shown.empty());
 }
 
+TEST(GeneratePerCompany, DeviceNamesMakeFilesOnWindowsAndStayInTheCell) {
+  PerCompanyFixture f({{"NUL.txt", "東西商事"}, {"0013", "CON"}}, OutputKind::WorkbookAndPdf);
+  EXPECT_TRUE(f.Run());
+#ifdef _WIN32
+  const std::vector<std::string> files = {
+      "/out/新規フォルダ/NUL_.txt_東西商事.xlsx", "/out/新規フォルダ/NUL_.txt_東西商事.pdf",
+      "/out/新規フォルダ/0013_CON.xlsx", "/out/新規フォルダ/0013_CON.pdf"};
+#else
+  const std::vector<std::string> files = {
+      "/out/新規フォルダ/NUL.txt_東西商事.xlsx", "/out/新規フォルダ/NUL.txt_東西商事.pdf",
+      "/out/新規フォルダ/0013_CON.xlsx", "/out/新規フォルダ/0013_CON.pdf"};
+#endif
+  EXPECT_EQ(f.Files(), files);
+  EXPECT_EQ(f.opened.state.files[0].sheets[0].cells.at("B1"), "\"NUL.txt_東西商事\"");
+}
+
 TEST(GeneratePerCompany, ResultFollowsTheLastSave) {
   {
     PerCompanyFixture f({{"A", "一"}, {"B", "二"}, {"A", "一"}});

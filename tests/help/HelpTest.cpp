@@ -142,14 +142,18 @@ TEST(HelpDialogTest, SeparatorsNeverWrapWhileTheTextDoes) {
 }
 
 TEST(AboutDialogTest, ShowsNameAndHistoryNewestFirst) {
-  EXPECT_EQ(CAboutDlg::HistoryText(),
-            "Ver. 1.01 2022.11.14 Windows 11対応\r\nVer. 1.00 2015.05.23 新規作成\r\n");
+  const std::string newest = "Ver. 1.1.0 2026.12.16 Linux対応、Excelなしでの作成に対応";
+  EXPECT_EQ(CAboutDlg::HistoryText(), newest +
+                                          "\r\nVer. 1.01 2022.11.14 Windows 11対応\r\nVer. 1.00 "
+                                          "2015.05.23 新規作成\r\n");
   CAboutDlg about;
   EXPECT_EQ(about.windowTitle(), QStringLiteral("バージョン情報"));
   EXPECT_TRUE(about.isModal());
   EXPECT_TRUE(about.HistoryBox().isReadOnly());
-  EXPECT_EQ(about.HistoryBox().toPlainText(),
-            QStringLiteral("Ver. 1.01 2022.11.14 Windows 11対応\nVer. 1.00 2015.05.23 新規作成\n"));
+  EXPECT_EQ(
+      about.HistoryBox().toPlainText(),
+      QString::fromStdString(newest) +
+          QStringLiteral("\nVer. 1.01 2022.11.14 Windows 11対応\nVer. 1.00 2015.05.23 新規作成\n"));
   bool titleFound = false;
   for (QLabel* label : about.findChildren<QLabel*>()) {
     if (label->text() == QStringLiteral("Rimbalo\n(売上高・経常利益グラフ作成ソフト)")) {

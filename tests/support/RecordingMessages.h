@@ -26,7 +26,7 @@ class RecordingMessages : public Messages {
   // Records the box and gives the answer it is set up with.
   MessageAnswer Show(const std::string& text, MessageStyle style) override {
     shown.push_back({text, style});
-    if (style == MessageStyle::Error) return MessageAnswer::Ok;
+    if (style != MessageStyle::Question) return MessageAnswer::Ok;
     if (answers.empty()) return answer;
     const MessageAnswer next = answers.front();
     answers.pop_front();

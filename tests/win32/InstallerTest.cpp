@@ -97,8 +97,15 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   if (window) PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(Finish(program, 30s), 0u);
 
+  // This process works in the folder until the uninstaller has deleted its files, as a
+  // program started from there may while it closes: the empty folder still goes.
+  const fs::path workingFolder = fs::current_path();
+  fs::current_path(dir);
   HANDLE uninstall = Start(dir / "uninstall.exe", L"/S");
   ASSERT_NE(uninstall, nullptr);
+  WaitFor([&] { return !fs::exists(dir / "uninstall.exe"); }, 60s);
+  std::this_thread::sleep_for(1s);
+  fs::current_path(workingFolder);
   Finish(uninstall, 60s);
   // The uninstaller runs on from a copy of itself; wait for it to have cleaned up.
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(dir); }, 60s));

@@ -1,0 +1,17 @@
+#include "dialog/VersionHistory.h"
+
+#include "data/StringTable.h"
+#include "res/Ids.h"
+
+namespace rimbalo {
+
+std::string VersionHistoryText() {
+  std::string text;
+  for (int id : {msg::kVersionHistory3, msg::kVersionHistory2, msg::kVersionHistory1}) {
+    if (const auto line = LookupString(id)) text.append(*line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+}  // namespace rimbalo
