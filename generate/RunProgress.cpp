@@ -48,6 +48,8 @@ RunProgress::RunProgress(Progress& bar, const StopRequest& stop, int companies,
       pdf_(WritesPdf(kind)),
       clock_(clock ? std::move(clock) : std::function<double()>(SteadyNow)),
       phaseStarted_(clock_()) {
+  // One workbook for all begins with its sheet copies.
+  if (allInOne_ && companies_ > 1) phase_ = RunPhase::SheetCopies;
   bar_.SetRange(0, kBarRange);
   bar_.SetPosition(0);
   shownBar_ = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -90,8 +91,8 @@ struct WarmRenderer::Session {
   WarmRendererOptions options;
   std::filesystem::path folder;
   std::filesystem::path log;
-  std::string extension;  // the template's, for the copies each office loads
-  std::string version;
+  std::string extension;                    // the template's, for the copies each office loads
+  std::shared_future<std::string> version;  // asked while the run goes on
 
   mutable std::mutex mutex;
   std::condition_variable wake;
@@ -180,7 +181,7 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
       const auto profile =
           folder / ("profile" + std::to_string(index) + "-" + std::to_string(starts));
       std::filesystem::remove_all(profile);
-      SeedOfficeProfile(profile, version);
+      SeedOfficeProfile(profile, version.get());
       std::vector<std::pair<std::string, std::string>> environment;
 #ifndef _WIN32
       environment.emplace_back("FONTCONFIG_FILE", WriteFontMapping(profile).string());
@@ -331,7 +332,9 @@ WarmRenderer::WarmRenderer(WarmRendererOptions options, const std::filesystem::p
   std::filesystem::copy_file(templateFile, s.folder / "template",
                              std::filesystem::copy_options::overwrite_existing);
   s.version =
-      DetectOfficeVersion(s.options.program, workFolder, std::chrono::seconds(10)).value_or("");
+      std::async(std::launch::async, [program = s.options.program, workFolder] {
+        return DetectOfficeVersion(program, workFolder, std::chrono::seconds(10)).value_or("");
+      }).share();
   const int processes = s.options.processes > 0
                             ? s.options.processes
                             : static_cast<int>(std::thread::hardware_concurrency());
