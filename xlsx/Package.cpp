@@ -248,8 +248,9 @@ void Package::FollowCopy(const std::vector<std::pair<Part*, std::string>>& copie
     formulaParts_.push_back(part);
     EnsureRefs(*part);
     bool changed = false;
-    auto change = [&] {
-      store_.MutableXml(*part);
+    // The binding is captured by a name of its own: clang 14 takes no structured binding.
+    auto change = [&, changedPart = part] {
+      store_.MutableXml(*changedPart);
       changed = true;
     };
     const auto& refs = *part->sheetRefs;

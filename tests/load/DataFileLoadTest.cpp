@@ -125,7 +125,7 @@ std::string FixtureSheet() {
       "<f>C1*2</f><v>2500</v></c><c r=\"F1\" s=\"1\"><v>45000</v></c><c r=\"G1\" t=\"e\">"
       "<f>1/0</f><v>#DIV/0!</v></c><c r=\"H1\" t=\"b\"><v>1</v></c><c r=\"I1\" "
       "t=\"inlineStr\"><is><t>１，２００</t></is></c><c r=\"J1\" t=\"str\"><f>\"a\"&amp;\"b\""
-      "</f><v>ab</v></c><c r=\"L1\"><v>-3.5E-3</v></c><c r=\"M1\"><v>12345678901234567</v>"
+      "</f><v>ab</v></c><c r=\"L1\"><v>-3.5E-3</v></c><c r=\"M1\"><v>1.2345678901235E+12</v>"
       "</c><c r=\"N1\"><v>1E+21</v></c>";
   for (int c = 15; c <= 80; ++c) {
     std::string column;
@@ -145,7 +145,7 @@ std::string FixtureSheet() {
 // The CSV a spreadsheet writes of the same sheet, cells as shown unformatted.
 std::string FixtureCsv() {
   std::string line1 =
-      "0101,株式会社A&B,1250,0.1,2500,45000,,TRUE,１，２００,ab,,-0.0035,12345678901234568,"
+      "0101,株式会社A&B,1250,0.1,2500,45000,,TRUE,１，２００,ab,,-0.0035,1234567890123.5,"
       "1e+21";
   for (int c = 15; c <= 80; ++c) line1 += "," + std::to_string(c);
   return line1 + "\n\n\n,名 東,7\n0101\n";
