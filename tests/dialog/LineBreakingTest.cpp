@@ -21,7 +21,7 @@ TEST(LineBreaking, BreaksWhereJapaneseTextMay) {
     const char* broken;
   } cases[] = {
       // One character too long: after the comma, not a lone 「い」 on a line of its own.
-      {"「読込みファイル」を指定して、リストに内容をセットしてください", 68,
+      {"「読込みファイル」を指定して、リストに内容をセットしてください", 60,
        "「読込みファイル」を指定して、\nリストに内容をセットしてください"},
       // What fits stays; line feeds of the text stay.
       {"チェックの付いた「使用データ」がありません\n次の行", 60,
