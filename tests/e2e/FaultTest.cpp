@@ -4,6 +4,7 @@
 // told once, files already written stay, and nothing half-written is left anywhere.
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include "base/Utf8Path.h"
 #include "data/StringTable.h"
@@ -153,6 +154,44 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
     EXPECT_EQ(oneSheet.messages.Errors().size(), 1u);
     EXPECT_TRUE(oneSheet.Files().empty());
     ExpectNoLeftovers(oneSheet);
+  }
+}
+
+// Copies `from` to `to` with the first `find` in `part` replaced by `replace`.
+void CopyWithPartEdited(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const char* part, const std::string& find, const std::string& replace) {
+  std::filesystem::copy_file(from, to);
+  int error = 0;
+  zip_t* zip = zip_open(to.c_str(), 0, &error);
+  ASSERT_NE(zip, nullptr);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat(zip, part, 0, &stat), 0);
+  std::string content(stat.size, '\0');
+  zip_file_t* file = zip_fopen(zip, part, 0);
+  ASSERT_NE(file, nullptr);
+  zip_fread(file, content.data(), stat.size);
+  zip_fclose(file);
+  ASSERT_NE(content.find(find), std::string::npos);
+  content.replace(content.find(find), find.size(), replace);
+  // libzip reads the buffer when the archive is closed, below.
+  zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
+  ASSERT_GE(zip_file_add(zip, part, source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+TEST_F(Faults, ATemplateWithAnUndeclaredEntityIsRefusedOnOpening) {
+  TempFolder exe;
+  CopyWithPartEdited(BinaryDir() / "Org.xlsx", exe / "Org.xlsx", "xl/worksheets/sheet1.xml",
+                     "<sheetData>", "<sheetData>&i;");
+  NativeBackend backend({.executable = convert_});
+  for (Arrangement houhou : {Arrangement::PerCompany, Arrangement::AllByKind}) {
+    SCOPED_TRACE(ChoiceIndex(houhou));
+    RunOutcome run = Run(two_, Options(houhou, OutputKind::Workbook), backend, exe.Path());
+    EXPECT_FALSE(run.completed);
+    ASSERT_EQ(run.messages.Errors().size(), 1u);
+    EXPECT_NE(run.messages.Errors()[0].find("定義されていない実体参照「&i;」"), std::string::npos)
+        << run.messages.Errors()[0];
+    EXPECT_TRUE(run.Files().empty());
   }
 }
 
