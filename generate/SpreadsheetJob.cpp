@@ -11,7 +11,6 @@
 #include "generate/NumberText.h"
 #include "generate/PerCompany.h"
 #include "generate/SheetFilling.h"
-#include "base/Utf8Path.h"
 #include "res/Ids.h"
 
 namespace rimbalo {
@@ -75,7 +74,8 @@ bool FinishExports(Application& application, GenerationContext& context) {
 }  // namespace
 
 bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
-                       const GenerationSettings& settings, Messages& messages, Progress& progress) {
+                       const GenerationSettings& settings, Messages& messages, Progress& progress,
+                       int* filesNotMade) {
   std::unique_ptr<Application> application;
   try {
     application = backend.Start();
@@ -116,6 +116,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   Guarded(faults, [&] {
     if (!FinishExports(*application, context)) result = false;
   });
+  if (filesNotMade) *filesNotMade = context.failedFiles.Count();
   context.failedFiles.ReportKept(messages);
 
   Guarded(faults, [&] { application->PutVisible(false); });
