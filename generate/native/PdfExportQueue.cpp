@@ -187,7 +187,7 @@ int PdfExportQueue::AddWarm(const std::filesystem::path& templateFile,
       warm_ = std::make_unique<WarmRenderer>(warmOptions, templateFile, StagingFolder());
     } catch (const std::exception& e) {
       warmRefused_ = true;
-      std::fprintf(stderr, "rimbalo: PDF documents made from the saved workbooks (%s)\n", e.what());
+      if (options.madeFromSavedWorkbook) options.madeFromSavedWorkbook({}, e.what());
       return -1;
     }
     warmTemplate_ = templateFile;
@@ -220,10 +220,8 @@ std::vector<std::filesystem::path> PdfExportQueue::FinishWarm(Progress& progress
       stopped[i] = true;
     } else if (!outcome.coldInstead) {
       made[i] = outcome.pdf;
-    } else {
-      // The log of the run: which documents were rendered from the saved workbook, and why.
-      std::fprintf(stderr, "rimbalo: %s: PDF made from the saved workbook (%s)\n",
-                   PathToUtf8(pending_[i].target).c_str(), outcome.why.c_str());
+    } else if (const auto& told = renderer_->Options().madeFromSavedWorkbook) {
+      told(pending_[i].target, outcome.why);
     }
   }
   return made;

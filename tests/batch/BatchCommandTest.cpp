@@ -372,7 +372,8 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
       {{(home_ / "missing.csv").string()}, "missing.csv\nファイルのオープンに失敗しました", false},
       {{empty}, "リストにファイル内容がセットされていません", false},
       {{"--template", (home_ / "none.xlsx").string()},
-       "none.xlsx\n実行ファイルと同じ場所にExcelの原本ファイルがありません"},
+       "none.xlsx\n指定されたExcelの原本ファイルがありません"},
+      {{"--as-of", std::string(32768, 'x')}, "--as-of\n現在日の文字が長すぎます（32767文字まで）"},
       {{"--output", "pdf", "--libreoffice", (home_ / "no-soffice").string()},
        "LibreOfficeが見つかりません"},
       {{"--out", (home_ / "a-file").string()}, "a-file\n出力先がフォルダではありません"},
@@ -427,7 +428,7 @@ TEST_F(BatchCommandTest, HelpListsEveryOption) {
   for (const char* option :
        {"--codes", "--rows", "--name-pos", "--first-month", "--as-of", "--output", "--method",
         "--tab-name", "--tab-colors", "--out", "--template", "--libreoffice", "--save-settings",
-        "--list", "--help"}) {
+        "--verbose", "--list", "--help"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

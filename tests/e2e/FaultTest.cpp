@@ -88,10 +88,14 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
         Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
     EXPECT_FALSE(run.completed) << "the last PDF failed";
     EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
-    ASSERT_EQ(run.messages.Errors().size(), 2u);
+    ASSERT_EQ(run.messages.Errors().size(), 3u);
     EXPECT_NE(run.messages.Errors()[0].find("0001_東西商事.pdf"), std::string::npos);
     EXPECT_NE(run.messages.Errors()[1].find("0002_南北物産.pdf"), std::string::npos);
     EXPECT_NE(run.messages.Errors()[1].find(c.said), std::string::npos) << run.messages.Errors()[1];
+    // The end box counts what was made instead of the success text.
+    EXPECT_NE(run.messages.Errors()[2].find("作成したファイル：2件\n作成しなかったファイル：2件"),
+              std::string::npos)
+        << run.messages.Errors()[2];
     ExpectNoLeftovers(run);
   }
 }
@@ -244,8 +248,9 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
   byCode.TabName = TabNaming::Code;
   RunOutcome allInOne = Run(companies, byCode, backend);
   EXPECT_FALSE(allInOne.completed);
-  ASSERT_EQ(allInOne.messages.Errors().size(), 1u);
+  ASSERT_EQ(allInOne.messages.Errors().size(), 2u);
   EXPECT_NE(allInOne.messages.Errors()[0].find("長すぎる"), std::string::npos);
+  EXPECT_NE(allInOne.messages.Errors()[1].find("作成しなかったファイル：1件"), std::string::npos);
   EXPECT_TRUE(allInOne.Files().empty());
   ExpectNoLeftovers(allInOne);
 }
