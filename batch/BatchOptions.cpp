@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/Utf8Text.h"
 #include "data/Utf8.h"
 #include "res/Ids.h"
 
@@ -75,6 +76,8 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
   } else if (name == "--as-of") {
     // The text goes into the workbook's XML, which takes well-formed UTF-8 only.
     if (!IsValidUtf8(value)) return Refuse(msg::kBatchBadValue, std::string(name));
+    // A cell holds at most 32767 UTF-16 units; refused here rather than by the cell later.
+    if (Utf16Length(value) > 32767) return Refuse(msg::kBatchAsOfTooLong, std::string(name));
     options.nowText = std::string(value);
   } else if (name == "--output") {
     options.fileType = Named<OutputKind>(value, {"xlsx", "pdf", "both"});
@@ -163,6 +166,10 @@ std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
     if (firstRunOption.empty()) firstRunOption = arg.substr(0, arg.find('='));
     if (arg == "--save-settings") {
       options.saveSettings = true;
+      continue;
+    }
+    if (arg == "--verbose") {
+      options.verbose = true;
       continue;
     }
     const size_t equals = arg.find('=');

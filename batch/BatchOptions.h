@@ -22,6 +22,7 @@ struct BatchOptions {
   bool help = false;
   bool list = false;
   bool saveSettings = false;
+  bool verbose = false;  // LibreOffice's reasons into a log file in the output folder
   std::filesystem::path dataFile;
   std::vector<std::string> codes;  // from every --codes, in order
   std::vector<RowRange> rows;      // from every --rows, in order

@@ -1,5 +1,6 @@
 #include "batch/BatchRun.h"
 
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -32,6 +33,23 @@ void PrintLine(std::FILE* log, int id) {
   if (const auto text = LookupString(id)) {
     std::fprintf(log, "%.*s\n", static_cast<int>(text->size()), text->data());
   }
+}
+
+// Tells on the log that `document` (every PDF of the run, when empty) was made from the
+// saved workbook.
+void NoteMadeFromSavedWorkbook(BatchEnvironment& env, const std::filesystem::path& document) {
+  env.progress.EndLine();
+  if (!document.empty()) std::fprintf(env.log, "%s：", PathToUtf8(document.filename()).c_str());
+  PrintLine(env.log, document.empty() ? msg::kBatchAllPdfsFromSaved : msg::kBatchPdfFromSaved);
+  std::fflush(env.log);
+}
+
+// Appends why a document was made from its saved workbook to the run's log file in the
+// output folder.
+void AppendToRunLog(const std::filesystem::path& folder, const std::filesystem::path& document,
+                    const std::string& reason) {
+  std::ofstream log(folder / kRunLogName, std::ios::app | std::ios::binary);
+  log << (document.empty() ? std::string("*") : PathToUtf8(document)) << ": " << reason << '\n';
 }
 
 int RefuseUsage(BatchEnvironment& env, const UsageError& error) {
@@ -121,7 +139,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   if (options.templatePath) {
     settings.TemplatePath = std::filesystem::absolute(*options.templatePath, error);
     if (error || !std::filesystem::is_regular_file(settings.TemplatePath, error)) {
-      ShowAbout(env.messages, msg::kNoTemplate, PathToUtf8(settings.TemplatePath));
+      ShowAbout(env.messages, msg::kBatchNoTemplate, PathToUtf8(settings.TemplatePath));
       return kExitBadUsage;
     }
   } else {
@@ -137,6 +155,13 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
 
   PdfRendererOptions pdf;
   if (options.libreOffice) pdf.executable = std::filesystem::absolute(*options.libreOffice, error);
+  // One line per document for the user; LibreOffice's own words only in a log on request.
+  pdf.madeFromSavedWorkbook = [&env, &settings, verbose = options.verbose](
+                                  const std::filesystem::path& document,
+                                  const std::string& reason) {
+    NoteMadeFromSavedWorkbook(env, document);
+    if (verbose) AppendToRunLog(settings.OutputFolder, document, reason);
+  };
   const std::unique_ptr<SpreadsheetBackend> backendChoice = ChooseBackend(pdf);
   SpreadsheetBackend& backend = *backendChoice;
   if (WritesPdf(merged.FileType) && !backend.CanExportPdf()) {

@@ -21,6 +21,9 @@ enum BatchExit : int {
 };
 
 // What a batch run reaches the outside world through.
+// The log file that --verbose writes in the output folder.
+inline constexpr char kRunLogName[] = "rimbalo-batch.log";
+
 struct BatchEnvironment {
   Profile& profile;          // the window's stored settings
   Shell& shell;              // the desktop folder

@@ -28,6 +28,8 @@ Options not given take the stored settings of the window.
                          の順に探す / looked for beside the program, then in those folders)
   --libreoffice PATH     PDFの作成に使うLibreOffice / LibreOffice program for PDFs
   --save-settings        設定を保存 (画面の作成実行と同じ) / store the settings
+  --verbose              PDFを保存したブックから作り直した理由を出力先の rimbalo-batch.log
+                         に書く / log LibreOffice's reasons in the output folder
   --list                 リストをタブ区切りで表示 (行番号, 74項目, チェック)
                          print the list as tab-separated UTF-8 (row, 74 cells, check)
   -h, --help             この説明 / this help

@@ -1,13 +1,17 @@
 #include "generate/AllInOne.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/Utf8Text.h"
 #include "data/NameCleaning.h"
+#include "data/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -54,13 +58,77 @@ bool CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompa
   return true;
 }
 
+// String `id` with its first `placeholder` replaced by `value`.
+std::string Filled(int id, const char* placeholder, const std::string& value) {
+  std::string text(LookupString(id).value_or(""));
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, std::strlen(placeholder), value);
+  return text;
+}
+
+// Sheets that kept only part of their values. The workbook is saved all the same, so the
+// other companies' sheets are not lost; a window gets one box for all of them.
+class FailedSheets {
+ public:
+  void Add(Messages& messages, const std::string& sheet, const std::string& description) {
+    if (messages.ListsEveryFailure()) {
+      ReportAutomationError(messages, AutomationError(sheet + "\n" + description));
+      return;
+    }
+    kept_.push_back({sheet, description});
+  }
+
+  // A single failure as it is, several in one box naming the first few sheets.
+  void ReportKept(Messages& messages) const {
+    if (kept_.size() == 1) {
+      ReportAutomationError(messages, AutomationError(kept_.front().description));
+    } else if (kept_.size() > 1) {
+      const int total = static_cast<int>(kept_.size());
+      std::string text = Filled(msg::kSheetsNotFilled, "%d", std::to_string(total)) + "\n";
+      const int named = std::min(total, FailedFiles::kNamedInBox);
+      for (int i = 0; i < named; ++i) text += "　" + kept_[i].sheet + "\n";
+      if (total > named) {
+        text += "　" + Filled(msg::kMoreFiles, "%d", std::to_string(total - named)) + "\n";
+      }
+      text += "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
+              CutUtf8Bytes(kept_.front().description, 511);
+      messages.Show(text, MessageStyle::Error);
+    }
+  }
+
+ private:
+  struct Kept {
+    std::string sheet;
+    std::string description;
+  };
+  std::vector<Kept> kept_;
+};
+
+// Writes the header of a template sheet before it is copied.
+void WriteHeader(Worksheet& sheet, FigureKind kind, GenerationContext& context,
+                 FailedSheets& failed) {
+  try {
+    PutSheetHeader(sheet, context.settings);
+  } catch (const AutomationError& error) {
+    failed.Add(context.messages,
+               Filled(msg::kHeaderOfSheets, "%s", kind == FigureKind::Sales ? "(売)" : "(経)"),
+               error.Description());
+  }
+}
+
 // Names, fills and colours sheet `index` for `row` and `kind`.
-void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationContext& context) {
+void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationContext& context,
+               FailedSheets& failed) {
   const GenerationSettings& settings = context.settings;
   const bool sales = kind == FigureKind::Sales;
   auto sheet = sheets.Item(static_cast<int16_t>(index));
-  sheet->PutName(SheetTabName(context.table, row, settings.TabName, sales));
-  FillCompanySheet(*sheet, row, kind, context);
+  const std::string name = SheetTabName(context.table, row, settings.TabName, sales);
+  sheet->PutName(name);
+  try {
+    PutCompanySheet(*sheet, row, kind, context);
+  } catch (const AutomationError& error) {
+    failed.Add(context.messages, name, error.Description());
+  }
   sheet->GetTab()->PutColor(
       static_cast<double>((sales ? settings.TabCol1 : settings.TabCol2).Bgr()));
 }
@@ -77,9 +145,11 @@ std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, b
     base = CompanyLabel(table, row);
   }
   base = RemoveControlChars(base);  // the cell keeps them; a tab name may not
-  // The label gives way so the suffix always survives: cutting after it would give a
-  // long label's two sheets the same name.
   const std::string suffix = sales ? "(売)" : "(経)";
+  // Cutting the joined name keeps the kinds apart while the suffix's first two units
+  // survive; a longer label gives way instead, since the cut would name both sheets alike.
+  constexpr long kKindsApart = kMaxSheetNameUnits - 2;
+  if (Utf16Length(base) <= kKindsApart) return CutToUtf16Units(base + suffix, kMaxSheetNameUnits);
   return CutToUtf16Units(base, kMaxSheetNameUnits - Utf16Length(suffix)) + suffix;
 }
 
@@ -100,14 +170,13 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
   const std::vector<int> rows = CheckedRows(context.table);
   const int n = static_cast<int>(rows.size());
   Progress& progress = context.progress;
+  FailedSheets failed;
   try {
     {
-      // A header that could not be written has been reported; copies of a sheet without
-      // it would carry the fault into every company's pages.
       auto sales = sheets.Item(1);
-      if (!WriteSheetHeader(*sales, context)) return false;
+      WriteHeader(*sales, FigureKind::Sales, context, failed);
       auto profit = sheets.Item(2);
-      if (!WriteSheetHeader(*profit, context)) return false;
+      WriteHeader(*profit, FigureKind::OrdinaryProfit, context, failed);
       // A stopped run saves nothing: one workbook for all is finished only as a whole.
       if (n > 1 && !CopySheets(*sales, *profit, n, byCompany, progress)) return false;
     }
@@ -118,24 +187,26 @@ bool GenerateAllInOne(Workbook& workbook, Sheets& sheets, GenerationContext& con
     if (byCompany) {
       for (int row : rows) {
         if (progress.StopRequested()) return false;
-        FillSheet(sheets, k, row, FigureKind::Sales, context);
+        FillSheet(sheets, k, row, FigureKind::Sales, context, failed);
         progress.SetPosition(++k);
-        FillSheet(sheets, k, row, FigureKind::OrdinaryProfit, context);
+        FillSheet(sheets, k, row, FigureKind::OrdinaryProfit, context, failed);
         progress.SetPosition(++k);
       }
     } else {
       for (FigureKind kind : {FigureKind::Sales, FigureKind::OrdinaryProfit}) {
         for (int row : rows) {
           if (progress.StopRequested()) return false;
-          FillSheet(sheets, k, row, kind, context);
+          FillSheet(sheets, k, row, kind, context, failed);
           progress.SetPosition(++k);
         }
       }
     }
   } catch (const AutomationError& error) {
+    failed.ReportKept(context.messages);
     ReportAutomationError(context.messages, error);
     return false;
   }
+  failed.ReportKept(context.messages);
   progress.SetPosition(0);
   if (n == 0) return false;  // nothing to save
   const std::string firstName =

@@ -7,8 +7,9 @@
 
 namespace rimbalo {
 
-// The tab name of `row`'s sheet of one kind: the base by the tab-name kind, cut so that
-// with "(売)" or "(経)" after it the name fits the 31 UTF-16 units a sheet name may have.
+// The tab name of `row`'s sheet of one kind: the base by the tab-name kind and "(売)" or
+// "(経)", cut to the 31 UTF-16 units a sheet name may have; a base of 30 units or more is
+// cut to 28 instead, so the two kinds never get the same name.
 std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, bool sales);
 
 // The file name stem of the all-in-one output: the first company's name, "_他%d社" when

@@ -1,6 +1,7 @@
 #include "generate/GenerationRun.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -65,6 +66,20 @@ void ShowStopped(Messages& messages, const GenerationSettings& settings) {
                 MessageStyle::Error);
 }
 
+// Tells how many documents of a run were made and how many not, and where: a run with a
+// failed file never says it saved successfully. Offers the folder when the run completed.
+MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& settings,
+                             const std::string& elapsed, bool completed) {
+  const int made = FilesIn(settings.OutputFolder);
+  const int notMade = std::max(1, FilesOfRun(settings) - made);
+  std::string text = elapsed + std::string(LookupString(msg::kSomeFilesNotMade).value_or("")) +
+                     "\n" + WithNumber(msg::kFilesMadeCount, made) + "\n" +
+                     WithNumber(msg::kFilesNotMadeCount, notMade) + "\n";
+  if (completed) text += std::string(LookupString(msg::kShowFolder).value_or("")) + "\n";
+  return messages.Show(text + PathToUtf8(settings.OutputFolder),
+                       completed ? MessageStyle::Question : MessageStyle::Error);
+}
+
 const StopRequest kNeverStopped;
 
 }  // namespace
@@ -110,15 +125,19 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
   const long long started = SteadySeconds();
 
   // The job reads the table and the settings, which the window leaves alone while it runs.
+  // Written by the job before it returns, read once it is done.
+  auto filesNotMade = std::make_shared<int>(0);
   auto job = [&table = table, &settings = std::as_const(settings), &stop = stop,
-              &backend = services.backend](Messages& jobMessages, Progress& jobProgress) {
+              &backend = services.backend,
+              filesNotMade](Messages& jobMessages, Progress& jobProgress) {
     RunProgress bar(jobProgress, stop, settings.CheckedCount, settings.Houhou, settings.FileType);
-    const bool completed = RunSpreadsheetJob(backend, table, settings, jobMessages, bar);
+    const bool completed =
+        RunSpreadsheetJob(backend, table, settings, jobMessages, bar, filesNotMade.get());
     bar.Clear();
     return completed ? 1 : 0;
   };
   auto done = [&settings = settings, &window = window, &stop = stop, &messages = messages,
-               &shell = services.shell, started](int jobResult) {
+               &shell = services.shell, started, filesNotMade](int jobResult) {
     window.SetWaitCursor(false);
     window.SetRunning(false);
     if (stop.Requested()) {
@@ -126,15 +145,19 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
       window.SetRunButtonEnabled(true);
       return false;
     }
+    const std::string elapsed = ElapsedTimeText(SteadySeconds() - started);
+    MessageAnswer answer = MessageAnswer::None;
+    if (*filesNotMade > 0) {
+      answer = ShowNotAllMade(messages, settings, elapsed, jobResult != 0);
+    } else if (jobResult != 0) {
+      answer = ShowMessageNamingPath(messages, msg::kCompleted, elapsed, settings.OutputFolder,
+                                     MessageStyle::Question);
+    }
     if (jobResult == 0) {
       window.SetRunButtonEnabled(true);
       return false;
     }
-    const std::string elapsed = ElapsedTimeText(SteadySeconds() - started);
-    if (ShowMessageNamingPath(messages, msg::kCompleted, elapsed, settings.OutputFolder,
-                              MessageStyle::Question) == MessageAnswer::Yes) {
-      OpenFolderInExplorer(shell, messages, settings.OutputFolder);
-    }
+    if (answer == MessageAnswer::Yes) OpenFolderInExplorer(shell, messages, settings.OutputFolder);
     window.EndDialog();
     return true;
   };

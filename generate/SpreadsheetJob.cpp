@@ -72,7 +72,8 @@ bool FinishExports(Application& application, GenerationContext& context) {
 }  // namespace
 
 bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
-                       const GenerationSettings& settings, Messages& messages, Progress& progress) {
+                       const GenerationSettings& settings, Messages& messages, Progress& progress,
+                       int* filesNotMade) {
   std::unique_ptr<Application> application;
   try {
     application = backend.Start();
@@ -117,6 +118,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   Guarded(faults, [&] {
     if (!FinishExports(*application, context)) result = false;
   });
+  if (filesNotMade) *filesNotMade = context.failedFiles.Count();
   context.failedFiles.ReportKept(messages);
 
   Guarded(faults, [&] { application->PutVisible(false); });

@@ -1,6 +1,8 @@
 #include "settings/RegistryProfile.h"
 
 #include <cstring>
+#include <cwchar>
+#include <string_view>
 
 #include "generate/com/WideText.h"
 
@@ -8,6 +10,16 @@ namespace rimbalo {
 
 std::wstring RegistryProfile::KeyPath(const std::wstring& applicationName) {
   return L"Software\\Orvenhaus\\" + applicationName + L"\\Last";
+}
+
+std::wstring RegistryProfile::ApplicationNameOf(const std::filesystem::path& executable) {
+  std::wstring name = executable.stem().wstring();
+  constexpr std::wstring_view kBatch = L"-batch";
+  if (name.size() > kBatch.size() &&
+      _wcsicmp(name.c_str() + name.size() - kBatch.size(), kBatch.data()) == 0) {
+    name.resize(name.size() - kBatch.size());
+  }
+  return name.empty() ? L"Rimbalo" : name;
 }
 
 RegistryProfile::RegistryProfile(const std::wstring& applicationName)

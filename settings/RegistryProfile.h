@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "settings/Profile.h"
@@ -28,6 +29,10 @@ class RegistryProfile : public Profile {
 
   // The key path below HKEY_CURRENT_USER, for messages and tests.
   static std::wstring KeyPath(const std::wstring& applicationName);
+  // The application name of the settings of `executable`: its file name without extension,
+  // less a trailing "-batch", so the window and its command line next to it (Foo.exe and
+  // Foo-batch.exe) share one key; the registry compares key names ignoring case.
+  static std::wstring ApplicationNameOf(const std::filesystem::path& executable);
 
  private:
   // The raw value of `key` when it has `type`; nothing when absent or of another type.

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "generate/com/WideText.h"
+
 namespace rimbalo::win32 {
 namespace {
 
@@ -24,14 +26,15 @@ COLORREF g_customColors[16] = {};
 
 }  // namespace
 
-ColorButton::ColorButton(HWND button, int columns) : button_(button), columns_(columns) {}
+ColorButton::ColorButton(HWND button, const ColorButtonInit& init)
+    : button_(button), columns_(init.columns), otherText_(com::WideFromUtf8(init.otherText)) {}
 
 void ColorButton::SetColor(uint32_t color) {
   color_ = color & 0xFFFFFF;
   InvalidateRect(button_, nullptr, TRUE);
 }
 
-bool ColorButton::Choose() {
+HMENU ColorButton::CreatePalette() const {
   HMENU menu = CreatePopupMenu();
   const int rows = static_cast<int>(kPalette.size()) / columns_;
   for (size_t i = 0; i < kPalette.size(); ++i) {
@@ -39,7 +42,12 @@ bool ColorButton::Choose() {
     if (i > 0 && static_cast<int>(i) % rows == 0) flags |= MF_MENUBREAK;
     AppendMenuW(menu, flags, kFirstColorCommand + i, reinterpret_cast<LPCWSTR>(kPalette[i]));
   }
-  AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, L"Other");
+  AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, otherText_.c_str());
+  return menu;
+}
+
+bool ColorButton::Choose() {
+  HMENU menu = CreatePalette();
   RECT r{};
   GetWindowRect(button_, &r);
   const UINT chosen = TrackPopupMenu(

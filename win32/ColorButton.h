@@ -2,15 +2,19 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+
+#include "dialog/DialogTemplate.h"
 
 namespace rimbalo::win32 {
 
 // A colour-picker button: an owner-drawn push button showing its colour; a click opens a
-// palette of 5 columns with "Other", which opens the common colour dialog. No automatic entry.
+// palette in the dialog data's columns, its last entry (the dialog data's text) opening the
+// common colour dialog. No automatic entry.
 class ColorButton {
  public:
   ColorButton() = default;
-  ColorButton(HWND button, int columns);
+  ColorButton(HWND button, const ColorButtonInit& init);
 
   uint32_t Color() const { return color_; }
   void SetColor(uint32_t color);
@@ -19,10 +23,13 @@ class ColorButton {
   // Paints the button (WM_DRAWITEM).
   void Draw(const DRAWITEMSTRUCT& item) const;
   HWND Handle() const { return button_; }
+  // The palette as a popup menu, for the caller to destroy.
+  HMENU CreatePalette() const;
 
  private:
   HWND button_ = nullptr;
   int columns_ = 5;
+  std::wstring otherText_;
   uint32_t color_ = 0;
 };
 

@@ -155,8 +155,9 @@ void MainWindow::OnInitDialog() {
     SendDlgItemMessageW(hwnd_, item.id, CB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(com::WideFromUtf8(item.text).c_str()));
   }
-  colours_[0] = ColorButton(Item(kSalesColour), 5);
-  colours_[1] = ColorButton(Item(kProfitColour), 5);
+  for (const ColorButtonInit& init : MainDialogTemplate().colorButtons) {
+    if (ColorButton* button = ColourButton(init.id)) *button = ColorButton(Item(init.id), init);
+  }
   tooltip_ = SetupImageButtons(hwnd_, MainDialogTemplate().imageButtons);
   Messages& messages = services_.messages ? *services_.messages : ownMessages_;
   runner_ = std::make_unique<Win32JobRunner>(messages, progress_);

@@ -51,6 +51,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
 
   const CompanyTable& Table() const { return core_->Table(); }
   Colour ShownColour(int id) const { return ColourOf(id); }
+  // The colour button `id`, or nullptr.
+  const ColorButton* ShownColourButton(int id) const { return ColourButton(id); }
   // The file-open dialog, replaced in tests; returns an empty text when cancelled.
   std::function<std::string()> chooseFile;
 

@@ -7,6 +7,7 @@
 
 #include "dialog/LineBreaking.h"
 #include "generate/com/WideText.h"
+#include "settings/RegistryProfile.h"
 
 namespace rimbalo::win32 {
 
@@ -103,6 +104,10 @@ std::filesystem::path ExecutableDir() {
 std::wstring ExecutableBaseName() {
   const std::wstring name = ExecutablePath().stem().wstring();
   return name.empty() ? L"Rimbalo" : name;
+}
+
+std::wstring SettingsName() {
+  return RegistryProfile::ApplicationNameOf(ExecutablePath());
 }
 
 }  // namespace rimbalo::win32

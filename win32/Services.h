@@ -33,4 +33,8 @@ std::filesystem::path ExecutableDir();
 // captions message boxes and names the registry key of the settings.
 std::wstring ExecutableBaseName();
 
+// The application name of the settings in the registry, by one rule for the window and the
+// command line.
+std::wstring SettingsName();
+
 }  // namespace rimbalo::win32

@@ -42,8 +42,8 @@ int wmain(int argc, wchar_t** argv) {
   std::tm now{};
   localtime_s(&now, &t);
 
-  // The window's name, so both read and write one store of settings.
-  rimbalo::RegistryProfile profile(L"Rimbalo");
+  // The window's rule, so both read and write one store of settings.
+  rimbalo::RegistryProfile profile(rimbalo::win32::SettingsName());
   DesktopOnlyShell shell;
   rimbalo::TerminalProgress progress(stderr, _isatty(_fileno(stderr)) != 0);
   rimbalo::StderrMessages messages(stderr, progress);

@@ -14,7 +14,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   rimbalo::EnsureComInitialised();
-  rimbalo::RegistryProfile profile(rimbalo::win32::ExecutableBaseName());
+  rimbalo::RegistryProfile profile(rimbalo::win32::SettingsName());
   rimbalo::win32::MainWindowServices services(profile);
   services.executableDir = rimbalo::win32::ExecutableDir();
   rimbalo::win32::MainWindow window(std::move(services));

@@ -126,6 +126,11 @@ bool Package::IsWorksheet(int sheet) const {
   return workbook_->Sheets()[sheet].worksheet;
 }
 
+void Package::ReadSheet(int sheet) {
+  CheckIndex(sheet);
+  if (sheets_[sheet].cells) sheets_[sheet].cells->Style(CellRef{1, 1});
+}
+
 bool Package::HoldsReferences(const Part& part, const std::string& type) const {
   return IsWorksheetType(type) || IsChartType(type) || IsTableType(type) || IsDrawingType(type) ||
          IsVmlType(type) || IsControlType(type) || EndsWith(part.name, ".rels");

@@ -33,6 +33,8 @@ class Package {
   const std::string& SheetName(int sheet) const;
   // Whether `sheet` is a worksheet (not a chart sheet).
   bool IsWorksheet(int sheet) const;
+  // Parses the worksheet `sheet`; throws Error when it is broken.
+  void ReadSheet(int sheet);
   // Copies `sheet` behind `after`; returns the copy's index.
   int CopySheet(int sheet, int after);
   // Renames `sheet` and every reference to it; U+FFFE and U+FFFF are dropped from the name.

@@ -12,17 +12,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "base/ExitCleanup.h"
 #include "base/MoveWithoutReplacing.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
+#include "base/Utf8Text.h"
 #include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
@@ -84,17 +87,87 @@ void ReplaceNonCharacters(std::string& text) {
   }
 }
 
+bool IsXmlWhitespaceControl(unsigned code) {
+  return code == '\t' || code == '\n' || code == '\r';
+}
+
+// Drops the control characters XML 1.0 forbids, raw or as the two-digit references the
+// serialiser writes for them ("&#01;"), and shortens "&#09;" to "&#9;". TAB, LF and CR stay:
+// raw in text, as references in attribute values, where a raw one would read as a space.
+void DropForbiddenControls(std::string& text) {
+  size_t to = 0;
+  for (size_t from = 0; from < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[from]);
+    if (byte < 0x20 && !IsXmlWhitespaceControl(byte)) {
+      ++from;
+      continue;
+    }
+    if (byte == '&' && from + 4 < text.size() && text[from + 1] == '#' &&
+        std::isdigit(static_cast<unsigned char>(text[from + 2])) &&
+        std::isdigit(static_cast<unsigned char>(text[from + 3])) && text[from + 4] == ';') {
+      const unsigned code = (text[from + 2] - '0') * 10u + (text[from + 3] - '0');
+      if (code < 0x20) {
+        from += 5;
+        if (!IsXmlWhitespaceControl(code)) continue;
+        for (char c : "&#" + std::to_string(code) + ";") text[to++] = c;
+        continue;
+      }
+    }
+    text[to++] = text[from++];
+  }
+  text.resize(to);
+}
+
+// Where `xml` holds a reference to an entity it never declared (an XML reader refuses the
+// part; pugixml would keep it as text), or npos. Comments, CDATA and processing
+// instructions may hold a bare "&".
+size_t UndeclaredReference(std::string_view xml) {
+  if (xml.find('&') == std::string_view::npos) return std::string_view::npos;
+  static constexpr std::string_view kPredefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+  for (size_t at = xml.find_first_of("&<"); at != std::string_view::npos;
+       at = xml.find_first_of("&<", at + 1)) {
+    const std::string_view rest = xml.substr(at + 1);
+    if (xml[at] == '<') {
+      std::string_view end;
+      if (rest.starts_with("!--")) {
+        end = "-->";
+      } else if (rest.starts_with("![CDATA[")) {
+        end = "]]>";
+      } else if (rest.starts_with("?")) {
+        end = "?>";
+      } else {
+        continue;
+      }
+      at = xml.find(end, at + 1);
+      if (at == std::string_view::npos) return std::string_view::npos;  // the parser says
+      continue;
+    }
+    bool known = false;
+    for (std::string_view name : kPredefined) known = known || rest.starts_with(name);
+    if (!known && rest.starts_with("#")) {
+      const bool hex = rest.size() > 1 && rest[1] == 'x';
+      const size_t digits = hex ? 2 : 1;
+      const size_t end =
+          rest.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", digits);
+      known = end != std::string_view::npos && end > digits && rest[end] == ';';
+    }
+    if (!known) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string SerializeXml(const pugi::xml_document& doc, bool emptyTagsInFull) {
   std::string out;
   StringWriter writer;
   writer.out = &out;
-  // Whatever text reached a part, no character XML forbids may leave the engine: control
-  // characters are dropped here and U+FFFE/U+FFFF replaced, where nothing escaped them.
-  unsigned flags = pugi::format_raw | pugi::format_no_declaration | pugi::format_skip_control_chars;
+  // Whatever text reached a part, no character XML forbids may leave the engine: forbidden
+  // control characters are dropped and U+FFFE/U+FFFF replaced, where nothing escaped them.
+  unsigned flags = pugi::format_raw | pugi::format_no_declaration;
   if (emptyTagsInFull) flags |= pugi::format_no_empty_element_tags;
   doc.save(writer, "", flags, pugi::encoding_utf8);
+  DropForbiddenControls(out);
   ReplaceNonCharacters(out);
   return out;
 }
@@ -146,6 +219,13 @@ std::unique_ptr<pugi::xml_document> PartStore::Parse(const std::string& name,
   if (!result || !doc->document_element()) {
     throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」の XML が壊れています (" +
                 result.description() + "、位置 " + std::to_string(result.offset) + ")");
+  }
+  if (const size_t at = UndeclaredReference(content); at != std::string::npos) {
+    const size_t end = content.find_first_of(";<\"' \t\r\n", at + 1);
+    const std::string reference = CutUtf8Bytes(
+        content.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at), 32);
+    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」の XML が壊れています (" +
+                "定義されていない実体参照「" + reference + "」、位置 " + std::to_string(at) + ")");
   }
   return doc;
 }

@@ -25,6 +25,10 @@ bool Workbook::IsWorksheet(int sheet) const {
   return package_->IsWorksheet(sheet);
 }
 
+void Workbook::ReadSheet(int sheet) {
+  package_->ReadSheet(sheet);
+}
+
 int Workbook::CopySheet(int sheet, int after) {
   return package_->CopySheet(sheet, after);
 }

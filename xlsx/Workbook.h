@@ -35,6 +35,9 @@ class Workbook {
   int SheetCount() const;
   std::string SheetName(int sheet) const;
   bool IsWorksheet(int sheet) const;
+  // Reads the worksheet `sheet` now, throwing Error when its XML is broken, so a broken
+  // template is refused when opened rather than at its first write.
+  void ReadSheet(int sheet);
 
   // Copies `sheet` with everything hanging off it to stand directly behind `after`,
   // named as the spreadsheet names copies ("売上高 (2)"). Returns the copy's index.

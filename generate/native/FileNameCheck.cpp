@@ -7,10 +7,18 @@ namespace rimbalo {
 
 void CheckFileNameLength(const std::filesystem::path& file) {
   constexpr size_t kNameMax = 255;
-  const std::string name = file.filename().string();
-  if (name.size() > kNameMax) {
-    throw AutomationError("ファイル名が長すぎるため保存できません（" + std::to_string(name.size()) +
-                          "バイト、255バイトまで）\n" + name);
+  // The native form counts what the file system counts: UTF-16 units on Windows (NTFS),
+  // bytes elsewhere.
+  const size_t length = file.filename().native().size();
+  if (length > kNameMax) {
+#ifdef _WIN32
+    const char* unit = "文字";
+#else
+    const char* unit = "バイト";
+#endif
+    throw AutomationError("ファイル名が長すぎるため保存できません（" + std::to_string(length) +
+                          unit + "、" + std::to_string(kNameMax) + unit + "まで）\n" +
+                          PathToUtf8(file.filename()));
   }
 }
 

@@ -4,7 +4,7 @@
 namespace rimbalo {
 
 // Throws AutomationError when the last part of `file` is longer than a file system
-// allows (255 bytes), before any write is tried.
+// allows (255 UTF-16 units on Windows, 255 bytes elsewhere), before any write is tried.
 void CheckFileNameLength(const std::filesystem::path& file);
 
 // Throws AutomationError, naming `file`, when something already stands at `file`:

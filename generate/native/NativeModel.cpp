@@ -1,5 +1,6 @@
 #include "generate/native/NativeModel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -25,8 +26,12 @@ std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& prog
 }
 
 std::unique_ptr<Workbook> NativeWorkbooks::Open(const std::filesystem::path& file) {
-  auto book =
-      EngineCall([&] { return std::make_shared<OpenWorkbook>(xlsx::Workbook::Open(file), file); });
+  auto book = EngineCall([&] {
+    xlsx::Workbook opened = xlsx::Workbook::Open(file);
+    // The two sheets a run writes: one that cannot be read is refused before anything is made.
+    for (int sheet = 0; sheet < std::min(2, opened.SheetCount()); ++sheet) opened.ReadSheet(sheet);
+    return std::make_shared<OpenWorkbook>(std::move(opened), file);
+  });
   return std::make_unique<NativeWorkbook>(std::move(book), exports_);
 }
 

@@ -221,8 +221,7 @@ bool PdfExportQueue::UseWarm(const std::filesystem::path& templateFile) {
       warm_ = std::make_unique<WarmRenderer>(warmOptions, templateFile, StagingFolder());
     } catch (const std::exception& e) {
       warmRefused_ = true;
-      std::fprintf(stderr, "rimbalo: PDF documents to be rendered from the saved workbooks (%s)\n",
-                   ExceptionText(e).c_str());
+      if (options.madeFromSavedWorkbook) options.madeFromSavedWorkbook({}, ExceptionText(e));
       return false;
     }
     warmTemplate_ = templateFile;
@@ -394,12 +393,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
       if (!error.empty() && error != kStopped && shortOfRoom) error = NoRoomText(tempBase_);
       // The log of the run: which documents the warm renderer left to the saved workbook,
       // and what became of them.
-      if (!coldWhy[i].empty()) {
-        std::fprintf(stderr, "rimbalo: %s: %s (%s)\n", PathToUtf8(target).c_str(),
-                     error.empty() ? "PDF made from the saved workbook"
-                                   : "PDF not made from the saved workbook either",
-                     coldWhy[i].c_str());
-      }
+      // Told only of a document that was made: one not made is reported as a failure.
+      const auto& told = renderer_->Options().madeFromSavedWorkbook;
+      if (!coldWhy[i].empty() && error.empty() && told) told(target, coldWhy[i]);
     }
     if (error.empty()) {
       // The data first, so the name never shows an empty document after a power loss.

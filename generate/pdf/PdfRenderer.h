@@ -28,6 +28,11 @@ struct PdfRendererOptions {
   // The clock the batch time limits run on; the steady clock when empty. A test's clock
   // lets time pass only once its stand-in has done what it does before it hangs.
   std::function<std::chrono::steady_clock::time_point()> clock{};
+  // Told of each document made from its saved workbook after the warm way failed for it
+  // (an empty path: for every document of the run), with LibreOffice's reason. The caller
+  // chooses where that goes; nothing is told when empty.
+  std::function<void(const std::filesystem::path& document, const std::string& reason)>
+      madeFromSavedWorkbook{};
 };
 
 // What became of one file given to PdfRenderer::Render.

@@ -383,7 +383,8 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
       {{(home_ / "report.pdf").string()}, "report.pdf」はPDFの文書です", false},
       {{(home_ / "Desktop").string()}, "Desktop」はフォルダです", false},
       {{"--template", (home_ / "none.xlsx").string()},
-       "none.xlsx\n実行ファイルと同じ場所にExcelの原本ファイルがありません"},
+       "none.xlsx\n指定されたExcelの原本ファイルがありません"},
+      {{"--as-of", std::string(32768, 'x')}, "--as-of\n現在日の文字が長すぎます（32767文字まで）"},
       {{"--output", "pdf", "--libreoffice", (home_ / "no-soffice").string()},
        "LibreOfficeが見つかりません"},
       {{"--out", (home_ / "a-file").string()}, "a-file\n出力先がフォルダではありません"},
@@ -438,7 +439,7 @@ TEST_F(BatchCommandTest, HelpListsEveryOption) {
   for (const char* option :
        {"--codes", "--rows", "--name-pos", "--first-month", "--as-of", "--output", "--method",
         "--tab-name", "--tab-colors", "--out", "--template", "--libreoffice", "--save-settings",
-        "--list", "--help"}) {
+        "--verbose", "--list", "--help"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cstdlib>
 
@@ -91,10 +92,14 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
         Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
     EXPECT_FALSE(run.completed) << "the last PDF failed";
     EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
-    ASSERT_EQ(run.messages.Errors().size(), 2u);
+    ASSERT_EQ(run.messages.Errors().size(), 3u);
     EXPECT_NE(run.messages.Errors()[0].find("0001_東西商事.pdf"), std::string::npos);
     EXPECT_NE(run.messages.Errors()[1].find("0002_南北物産.pdf"), std::string::npos);
     EXPECT_NE(run.messages.Errors()[1].find(c.said), std::string::npos) << run.messages.Errors()[1];
+    // The end box counts what was made instead of the success text.
+    EXPECT_NE(run.messages.Errors()[2].find("作成したファイル：2件\n作成しなかったファイル：2件"),
+              std::string::npos)
+        << run.messages.Errors()[2];
     ExpectNoLeftovers(run);
   }
 }
@@ -205,6 +210,44 @@ TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   }
 }
 
+// Copies `from` to `to` with the first `find` in `part` replaced by `replace`.
+void CopyWithPartEdited(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const char* part, const std::string& find, const std::string& replace) {
+  std::filesystem::copy_file(from, to);
+  int error = 0;
+  zip_t* zip = zip_open(to.c_str(), 0, &error);
+  ASSERT_NE(zip, nullptr);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat(zip, part, 0, &stat), 0);
+  std::string content(stat.size, '\0');
+  zip_file_t* file = zip_fopen(zip, part, 0);
+  ASSERT_NE(file, nullptr);
+  zip_fread(file, content.data(), stat.size);
+  zip_fclose(file);
+  ASSERT_NE(content.find(find), std::string::npos);
+  content.replace(content.find(find), find.size(), replace);
+  // libzip reads the buffer when the archive is closed, below.
+  zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
+  ASSERT_GE(zip_file_add(zip, part, source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+TEST_F(Faults, ATemplateWithAnUndeclaredEntityIsRefusedOnOpening) {
+  TempFolder exe;
+  CopyWithPartEdited(BinaryDir() / "Org.xlsx", exe / "Org.xlsx", "xl/worksheets/sheet1.xml",
+                     "<sheetData>", "<sheetData>&i;");
+  NativeBackend backend({.executable = convert_});
+  for (Arrangement houhou : {Arrangement::PerCompany, Arrangement::AllByKind}) {
+    SCOPED_TRACE(ChoiceIndex(houhou));
+    RunOutcome run = Run(two_, Options(houhou, OutputKind::Workbook), backend, exe.Path());
+    EXPECT_FALSE(run.completed);
+    ASSERT_EQ(run.messages.Errors().size(), 1u);
+    EXPECT_NE(run.messages.Errors()[0].find("定義されていない実体参照「&i;」"), std::string::npos)
+        << run.messages.Errors()[0];
+    EXPECT_TRUE(run.Files().empty());
+  }
+}
+
 TEST_F(Faults, ARepeatedLabelKeepsTheFirstFileAndTheRunGoesOn) {
   NativeBackend backend;
   if (!backend.CanExportPdf()) GTEST_SKIP() << "LibreOffice is not installed";
@@ -254,8 +297,9 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
   byCode.TabName = TabNaming::Code;
   RunOutcome allInOne = Run(companies, byCode, backend);
   EXPECT_FALSE(allInOne.completed);
-  ASSERT_EQ(allInOne.messages.Errors().size(), 1u);
+  ASSERT_EQ(allInOne.messages.Errors().size(), 2u);
   EXPECT_NE(allInOne.messages.Errors()[0].find("長すぎる"), std::string::npos);
+  EXPECT_NE(allInOne.messages.Errors()[1].find("作成しなかったファイル：1件"), std::string::npos);
   EXPECT_TRUE(allInOne.Files().empty());
   ExpectNoLeftovers(allInOne);
 }

@@ -58,9 +58,18 @@ Pages PagesOf(const std::filesystem::path& pdf) {
           Output("pdftoppm -r 50 -gray '" + pdf.string() + "'")};
 }
 
-// A run's PDF documents by name with their pages and text; `log` gets what the run
-// wrote to stderr. The warm offices are `offices`: by default one renders every
-// document, so what an earlier one left would show.
+// Collects the documents made from their saved workbooks, one kFallbackNote line each.
+void NoteFallbacks(PdfRendererOptions& pdf, std::string& log) {
+  log.clear();
+  pdf.madeFromSavedWorkbook = [&log](const std::filesystem::path& document,
+                                     const std::string& reason) {
+    log += document.string() + ": " + kFallbackNote + " (" + reason + ")\n";
+  };
+}
+
+// A run's PDF documents by name with their pages and text; `log` gets a line for each
+// document made from its saved workbook. The warm offices are `offices`: by default one
+// renders every document, so what an earlier one left would show.
 std::map<std::string, Pages> RenderPdfs(const GenerationSettings& options, bool warm,
                                         const std::filesystem::path& work,
                                         const std::filesystem::path& exe, std::string& log,
@@ -70,10 +79,9 @@ std::map<std::string, Pages> RenderPdfs(const GenerationSettings& options, bool 
   PdfRendererOptions pdf;
   pdf.warm = warm;
   if (warm) pdf.maxProcesses = offices;
+  NoteFallbacks(pdf, log);
   NativeBackend backend(pdf);
-  testing::internal::CaptureStderr();
   RunOutcome run = Generate(companies, options, backend, work, work / "desktop", exe);
-  log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(run.completed) << (run.messages.Errors().empty() ? "" : run.messages.Errors()[0]);
   std::map<std::string, Pages> pdfs;
   for (const auto& file : run.Files())
@@ -269,11 +277,12 @@ TEST(WarmRendererWithLibreOffice, StopEndsTheOfficesKeepsFinishedPdfsAndLeavesNo
   const char* oldTemp = std::getenv("TMPDIR");
   const std::string keptTemp = oldTemp ? oldTemp : "";
   setenv("TMPDIR", temp.c_str(), 1);
-  NativeBackend backend;
+  std::string log;
+  PdfRendererOptions pdf;
+  NoteFallbacks(pdf, log);
+  NativeBackend backend(pdf);
   StopAtFirstPdf progress;
-  testing::internal::CaptureStderr();
   RunSpreadsheetJob(backend, table, settings, messages, progress);
-  const std::string log = testing::internal::GetCapturedStderr();
   oldTemp ? setenv("TMPDIR", keptTemp.c_str(), 1) : unsetenv("TMPDIR");
 
   ASSERT_TRUE(progress.stop) << "no PDF was finished";

@@ -165,14 +165,28 @@ TEST(GenerateAllInOne, FailedCopyStopsWithoutSaving) {
   EXPECT_EQ(f.messages.shown.size(), 1u);
 }
 
-TEST(GenerateAllInOne, FailedHeaderStopsWithoutSaving) {
+TEST(GenerateAllInOne, FailedHeaderStillSavesTheOtherCompanies) {
   for (int nth : {1, 13 + 5}) {  // the sales sheet's as-of text, a month of the profit sheet
     AllInOneFixture f(kCompanies, Arrangement::AllByCompany);
     f.opened.state.FailAt("Range.Value2", nth);
-    EXPECT_FALSE(f.Run()) << nth;
-    EXPECT_TRUE(f.Files().empty()) << nth;
+    EXPECT_TRUE(f.Run()) << nth;
+    EXPECT_EQ(f.Files(), (std::vector<std::string>{"/out/甲_他2社(会社ごと).xlsx"})) << nth;
+    EXPECT_EQ(f.opened.state.Sheet(4).cells.at("C33"), "2") << nth;  // C(売) filled
     EXPECT_EQ(f.messages.shown.size(), 1u) << nth;
   }
+}
+
+TEST(GenerateAllInOne, FailedSheetsShareOneBoxNamingThem) {
+  AllInOneFixture f(kCompanies, Arrangement::AllByCompany);
+  f.opened.state.FailAt("Range.Value2", 1);               // the sales header's as-of text
+  f.opened.state.FailAt("Range.HorizontalAlignment", 2);  // A(経)'s label
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(f.Files().size(), 1u);
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  const std::string box = f.messages.Texts().front();
+  EXPECT_NE(box.find("全2件"), std::string::npos) << box;
+  EXPECT_NE(box.find("全社の(売)シートの見出し"), std::string::npos) << box;
+  EXPECT_NE(box.find("A(経)"), std::string::npos) << box;
 }
 
 TEST(GenerateAllInOne, LongLabelsKeepBothSheetsApart) {
@@ -203,25 +217,28 @@ TEST(GenerateAllInOne, FailedFillingStillSavesThePartlyWrittenSheet) {
   EXPECT_EQ(f.messages.shown.size(), 1u);
 }
 
-TEST(SheetTabName, CutsTheLabelSoTheSuffixAlwaysFits) {
+TEST(SheetTabName, CutsToThirtyOneUnitsAndKeepsTheKindsApart) {
   auto repeat = [](const std::string& piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += piece;
     return text;
   };
-  // Tab naming 1 (the name alone) shows the cut plainly; the label ahead of the suffix
-  // gets at most 28 UTF-16 units, so the two kinds of one company never share a name.
+  // Tab naming 1 (the name alone) shows the cut plainly. The joined name is cut to 31
+  // UTF-16 units while that still tells the two kinds apart (labels of up to 29 units);
+  // longer labels are cut to 28 so the suffix survives whole.
   const struct {
     std::string name;
     std::string sales;
     std::string profit;
   } cases[] = {
       {repeat("社", 28), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
-      {repeat("社", 29), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
+      {repeat("社", 29), repeat("社", 29) + "(売", repeat("社", 29) + "(経"},
+      {repeat("社", 30), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
       {repeat("社", 40), repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
       {repeat("k", 30), repeat("k", 28) + "(売)", repeat("k", 28) + "(経)"},
       // Outside the BMP a character counts two units, as the sheet-name check counts it.
-      {repeat("社", 27) + "𠮷", repeat("社", 27) + "(売)", repeat("社", 27) + "(経)"},
+      {repeat("社", 27) + "𠮷", repeat("社", 27) + "𠮷(売", repeat("社", 27) + "𠮷(経"},
+      {repeat("社", 28) + "𠮷", repeat("社", 28) + "(売)", repeat("社", 28) + "(経)"},
       {repeat("社", 26) + "𠮷", repeat("社", 26) + "𠮷(売)", repeat("社", 26) + "𠮷(経)"},
   };
   for (const auto& c : cases) {

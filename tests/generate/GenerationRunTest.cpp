@@ -208,6 +208,33 @@ TEST(RunGeneration, FailedJobLeavesTheWindowOpenAndTheFolderMade) {
   EXPECT_TRUE(std::filesystem::is_directory(f.Folder()));
 }
 
+TEST(RunGeneration, ARunWithAFailedFileTellsWhatWasMadeInsteadOfSuccess) {
+  const struct {
+    int failedSave;  // of the three
+    bool completed;  // the run's result is its last save's
+  } cases[] = {{1, true}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failedSave);
+    RunFixture f;
+    f.state.writesFiles = true;
+    f.state.FailAt("Workbook.SaveAs", c.failedSave);
+    EXPECT_EQ(f.Run(), c.completed);
+    const std::vector<std::string> texts = f.messages.Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    const std::string counts =
+        "\n\n作成できなかったファイルがあります\n作成したファイル：2件\n作成しなかったファイル：1件"
+        "\n" +
+        std::string(c.completed ? "保存場所を表示しますか\n" : "") + PathToUtf8(f.Folder());
+    EXPECT_TRUE(texts[2].starts_with("所要時間 : ")) << texts[2];
+    EXPECT_TRUE(texts[2].ends_with(counts)) << texts[2];
+    EXPECT_EQ(f.messages.shown[2].style,
+              c.completed ? MessageStyle::Question : MessageStyle::Error);
+    // The window closes or stays as after any run with that result.
+    EXPECT_EQ(f.window.calls.back(), c.completed ? "EndDialog" : "button on");
+    EXPECT_EQ(f.shell.opened.size(), c.completed ? 1u : 0u);
+  }
+}
+
 // The texts after the confirmation of a run stopped with `made` of three workbooks made.
 std::string StoppedText(int made, const std::filesystem::path& folder) {
   return "処理を中止しました\n中止までに作成したファイルは残してあります\n作成したファイル：" +

@@ -261,6 +261,20 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+TEST_F(MainWindowTest, PalettesEndWithTheDialogDataText) {
+  Open();
+  for (int id : {kSalesColour, kProfitColour}) {
+    ASSERT_NE(dialog_->ShownColourButton(id), nullptr) << id;
+    HMENU palette = dialog_->ShownColourButton(id)->CreatePalette();
+    const int items = GetMenuItemCount(palette);
+    EXPECT_EQ(items, 21) << id;  // 20 colours, then the common colour dialog
+    wchar_t text[64] = {};
+    GetMenuStringW(palette, items - 1, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"その他の色...") << id;
+    DestroyMenu(palette);
+  }
+}
+
 TEST_F(MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
   const fs::path data = WriteData(root_ / "data.csv", 5);
   profile_.values = {{"NamePos", 7},

@@ -79,6 +79,28 @@ TEST_F(RegistryProfileTest, StoresEachKindWithItsRegistryTypeAndBytes) {
   EXPECT_EQ(again.ReadText("NowText"), "2024年03月現在");
 }
 
+TEST_F(RegistryProfileTest, WindowAndCommandLineShareOneKeyWhateverTheirName) {
+  const struct {
+    const wchar_t* executable;
+    const wchar_t* name;
+  } cases[] = {
+      {L"C:\\Program Files\\Rimbalo\\Rimbalo.exe", L"Rimbalo"},
+      {L"C:\\Program Files\\Rimbalo\\rimbalo-batch.exe", L"rimbalo"},
+      {L"D:\\会計\\月次集計.exe", L"月次集計"},
+      {L"D:\\会計\\月次集計-BATCH.EXE", L"月次集計"},
+      {L"D:\\会計\\-batch.exe", L"-batch"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegistryProfile::ApplicationNameOf(c.executable), c.name) << c.executable;
+  }
+  // Renamed together, the window and the command line still read one section.
+  RegistryProfile window(RegistryProfile::ApplicationNameOf(L"C:\\x\\RimbaloRegistryTest.exe"));
+  window.WriteText("NowText", "2024年03月現在");
+  RegistryProfile batch(
+      RegistryProfile::ApplicationNameOf(L"C:\\x\\rimbaloregistrytest-batch.exe"));
+  EXPECT_EQ(batch.ReadText("NowText"), "2024年03月現在");
+}
+
 TEST_F(RegistryProfileTest, EmptyTextAndEmptyBytesAreStoredNotAbsent) {
   RegistryProfile profile(kApp);
   profile.WriteText("NowText", "");

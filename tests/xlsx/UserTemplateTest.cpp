@@ -2,6 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "FolderTest.h"
 #include "TestPackage.h"
 #include "xlsx/Workbook.h"
@@ -83,6 +88,60 @@ TEST_F(UserTemplateTest, HeaderCellsKeepTheirColumnNames) {
   auto again = Save(book, "headers2.xlsx");
   EXPECT_TRUE(Has(ReadPart(again, "xl/tables/table1.xml"), "name=\"a_x000a_b#[1]\""));
   EXPECT_TRUE(Has(ReadPart(again, "xl/worksheets/sheet2.xml"), "<f>SUM(Sales[a\nb'#'[1']])</f>"));
+}
+
+TEST_F(UserTemplateTest, LineBreaksAndTabsInAttributesSurviveACopy) {
+  // A prompt, a column name typed with a line break, a name's comment and a chart title,
+  // as the spreadsheet writes them; "&#1;" is a character XML forbids.
+  const std::vector<std::array<std::string, 3>> edits = {
+      {"xl/worksheets/sheet1.xml", "<x14:dataValidation type=\"list\"",
+       "<x14:dataValidation prompt=\"line1&#10;line2&#9;tab&#1;\" type=\"list\""},
+      {"xl/worksheets/sheet1.xml", "<t>Item</t>", "<t>It\nem</t>"},
+      {"xl/tables/table1.xml", "name=\"Item\"", "name=\"It&#10;em\""},
+      {"xl/workbook.xml", "<definedName name=\"Units\">",
+       "<definedName name=\"Units\" comment=\"a&#13;&#10;b\">"},
+      {"xl/charts/chart1.xml", "<c:chart><c:plotArea>",
+       "<c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>売上\n推移</a:t></a:r></a:p>"
+       "</c:rich></c:tx></c:title><c:plotArea>"},
+  };
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (const std::string& name : PartNames(template_)) {
+    std::string content = ReadPart(template_, name);
+    for (const auto& [part, from, to] : edits) {
+      if (part != name) continue;
+      ASSERT_NE(content.find(from), std::string::npos) << from;
+      content.replace(content.find(from), from.size(), to);
+    }
+    parts.emplace_back(name, content);
+  }
+  const auto edited = folder_ / "edited.xlsx";
+  WritePackage(edited, parts);
+
+  Workbook book = Workbook::Open(edited);
+  ASSERT_EQ(book.CopySheet(0, 0), 1);
+  const auto file = Save(book, "copied.xlsx");
+  // Each text read back from the original and from the copy.
+  std::map<std::string, int> found;
+  for (const std::string& name : PartNames(file)) {
+    if (!name.ends_with(".xml")) continue;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(ReadPart(file, name).c_str())) << name;
+    for (pugi::xpath_node hit : doc.select_nodes("//@prompt | //@name | //@comment | //a:t")) {
+      found[hit.attribute() ? hit.attribute().value() : hit.node().text().get()]++;
+    }
+  }
+  // The original sheet goes out byte for byte, its "&#1;" with it; the copy drops it.
+  EXPECT_EQ(found["line1\nline2\ttab\x01"], 1);
+  EXPECT_EQ(found["line1\nline2\ttab"], 1);
+  EXPECT_EQ(found["It\nem"], 2);
+  EXPECT_EQ(found["a\r\nb"], 1);
+  EXPECT_EQ(found["売上\n推移"], 2);
+  EXPECT_NE(ReadPart(file, "xl/workbook.xml").find("comment=\"a&#13;&#10;b\""), std::string::npos);
+  int copiedPrompts = 0;
+  for (const std::string& name : PartNames(file)) {
+    copiedPrompts += Has(ReadPart(file, name), "prompt=\"line1&#10;line2&#9;tab\"");
+  }
+  EXPECT_EQ(copiedPrompts, 1);
 }
 
 TEST_F(UserTemplateTest, RenameReachesLinksFromShapesAndControls) {
