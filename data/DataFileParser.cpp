@@ -202,7 +202,8 @@ void DataFileParser::AddFigure(std::string_view field, int column) {
     return;
   }
   std::string_view text = field;
-  if (!textReady_ && (!IsAscii(field) || field.front() == '"')) {
+  // A workbook's text still goes through Decode: its bytes are checked as UTF-8 there.
+  if (!IsAscii(field) || (!textReady_ && field.front() == '"')) {
     Decode(field);
     text = scratch_;
     if (text.empty()) text = "0";  // "" is as empty as nothing
@@ -221,7 +222,8 @@ void DataFileParser::AddFigure(std::string_view field, int column) {
 void DataFileParser::Decode(std::string_view field) {
   scratch_.clear();
   if (textReady_) {
-    scratch_.append(field);
+    // A broken workbook can hold bytes that are no UTF-8; they become U+FFFD as in a text file.
+    AppendValidUtf8(field, scratch_);
     return;
   }
   if (Unquote(field, rule_, unquoted_)) field = unquoted_;

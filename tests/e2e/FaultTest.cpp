@@ -141,14 +141,14 @@ TEST_F(Faults, AFullTemporaryFolderIsToldAsSuchAndKeepsNoOfficeFiles) {
   EXPECT_FALSE(run.completed);
   EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
   // A box per PDF, then the end box counting what was made.
-  ASSERT_EQ(run.messages.Errors().size(), 3u);
+  const std::vector<std::string> errors = run.messages.Errors();
+  ASSERT_EQ(errors.size(), 3u);
   for (size_t i = 0; i < 2; ++i) {
-    const std::string& e = run.messages.Errors()[i];
+    const std::string& e = errors[i];
     EXPECT_NE(e.find("一時フォルダの空き容量が足りない"), std::string::npos) << e;
     EXPECT_NE(e.find(PathToUtf8(dir_ / "small")), std::string::npos) << e;
   }
-  EXPECT_NE(run.messages.Errors()[2].find("作成しなかったファイル：2件"), std::string::npos)
-      << run.messages.Errors()[2];
+  EXPECT_NE(errors[2].find("作成しなかったファイル：2件"), std::string::npos) << errors[2];
   // The office's temporary files went with the staging folder.
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "small"));
 }
