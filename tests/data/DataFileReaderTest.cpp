@@ -399,7 +399,7 @@ TEST(DataFileReaderTest, WhatIsNoTextFileIsRefusedByNameAndTheListStays) {
        msg::kDataIsEncryptedWorkbook},
       {"report.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n", msg::kDataIsPdf},
       {"random.bin", noise, msg::kDataIsBinary},
-      {"nul.csv", std::string("A,B,1\n\0\0C,D\n", 12), msg::kDataIsBinary},
+      {"zeros.csv", std::string("A,B,1\n\0\0C,D\n", 12), msg::kDataIsBinary},
       {"controls.csv", "A\x01\x02\x03,B\x04\x05\n", msg::kDataIsBinary},
       {"undecodable.csv", undecodable, msg::kDataIsBinary},
   };

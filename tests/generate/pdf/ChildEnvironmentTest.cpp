@@ -41,13 +41,17 @@ TEST(ChildProcess, KeepsItsTemporaryFilesWhereToldAndTheRestOfTheEnvironment) {
   const fs::path program = "/bin/sh";
   const std::vector<std::string> args = {"-c", "echo \"$TMPDIR;$TMPDIR;$RIMBALO_TEST_KEPT\""};
 #endif
-  ChildProcess child =
-      ChildProcess::Start(program, args, log, TemporaryFolderEnvironment(folder / "tmp"));
-  child.Wait();
+  {
+    // Ended and let go before the folder goes: Windows keeps the log open while it lives.
+    ChildProcess child =
+        ChildProcess::Start(program, args, log, TemporaryFolderEnvironment(folder / "tmp"));
+    child.Wait();
+  }
   const std::string temp = PathToUtf8(folder / "tmp");
   EXPECT_EQ(ReadAll(log).substr(0, ReadAll(log).find_first_of("\r\n")),
             temp + ";" + temp + ";kept");
-  fs::remove_all(folder);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
