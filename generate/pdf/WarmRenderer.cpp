@@ -213,10 +213,10 @@ void WarmRenderer::Session::Work(int index, Slot& slot) {
       failedStarts = 0;
       return true;
     } catch (const std::exception& e) {
+      startFailure = slot.timedOut ? "LibreOffice did not start in time" : ExceptionText(e);
       endOffice();
       // After a stop no office is started again.
       failedStarts = Stopping() ? kStartsPerSlot : failedStarts + 1;
-      startFailure = slot.timedOut ? "LibreOffice did not start in time" : ExceptionText(e);
       return false;
     }
   };
