@@ -8,8 +8,8 @@
 
 #include "app/CTovariDlg.h"
 #include "app/CommandLineFiles.h"
+#include "base/ComInit.h"
 #include "dialog/DialogTemplate.h"
-#include "generate/com/ComInit.h"
 #include "settings/QSettingsProfile.h"
 #include "widgets/DialogBuilder.h"
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "data/Messages.h"
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
 #include "dialog/HeldMessages.h"
 #include "dialog/MainDialog.h"
+#include "shared/Messages.h"
 #include "widgets/DialogBuilder.h"
 #include "widgets/QtShell.h"
 

@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "base/Utf8Text.h"
-#include "data/Utf8.h"
 #include "res/Ids.h"
 
 namespace rimbalo {

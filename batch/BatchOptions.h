@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generate/RunOptions.h"
+#include "shared/RunOptions.h"
 
 namespace rimbalo {
 

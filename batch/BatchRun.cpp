@@ -9,16 +9,16 @@
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
-#include "load/DataFileLoad.h"
-#include "data/StringTable.h"
 #include "generate/BackendChoice.h"
-#include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/RunProgress.h"
 #include "generate/SpreadsheetJob.h"
+#include "load/DataFileLoad.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "settings/SettingsStore.h"
+#include "shared/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "generate/Shell.h"
 #include "settings/Profile.h"
+#include "shared/Shell.h"
 
 namespace rimbalo {
 

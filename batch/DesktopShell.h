@@ -1,5 +1,5 @@
 #pragma once
-#include "generate/Shell.h"
+#include "shared/Shell.h"
 
 namespace rimbalo {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "batch/TerminalProgress.h"
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 

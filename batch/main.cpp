@@ -14,9 +14,9 @@
 #include "batch/DesktopShell.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "generate/DataFileLookup.h"
 #include "settings/QSettingsProfile.h"
 #include "settings/SettingsStore.h"
+#include "shared/DataFileLookup.h"
 
 // Runs the command line: the same settings store as the window, no display needed.
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 // Data files for the benchmarks that load one.
 

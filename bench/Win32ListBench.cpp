@@ -19,9 +19,9 @@
 #include <fstream>
 #include <string>
 
-#include "load/DataFileLoad.h"
+#include "base/WideText.h"
 #include "dialog/ColumnHeader.h"
-#include "generate/com/WideText.h"
+#include "load/DataFileLoad.h"
 #include "res/Ids.h"
 #include "settings/RegistryProfile.h"
 #include "win32/MainWindow.h"
@@ -60,7 +60,7 @@ int WidthsDifferingFromMeasuringAll(HWND list, const fs::path& data) {
   HDC dc = GetDC(list);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
   auto measure = [dc](std::string_view text) {
-    const std::wstring wide = rimbalo::com::WideFromUtf8(text);
+    const std::wstring wide = rimbalo::WideFromUtf8(text);
     SIZE size{};
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "data/Utf8.h"
+#include "base/Utf8Text.h"
 
 namespace rimbalo {
 namespace {

@@ -2,8 +2,8 @@
 // iconv. Built instead of Cp932.cpp there; the same replacement rules apply.
 #include <windows.h>
 
+#include "base/Utf8Text.h"
 #include "data/Cp932.h"
-#include "data/Utf8.h"
 
 namespace rimbalo {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Utf8Text.h"
 #include "data/Figures.h"
 #include "data/NameCleaning.h"
-#include "data/Utf8.h"
 
 namespace rimbalo {
 namespace {

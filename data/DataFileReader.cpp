@@ -15,9 +15,9 @@
 #include "base/Utf8Path.h"
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
-#include "data/StringTable.h"
 #include "data/TextFormat.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "data/CompanyTable.h"
 #include "data/DataFileParser.h"
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8Text.h"
 #include "data/Cp932.h"
 
 namespace rimbalo {
@@ -22,31 +23,12 @@ const std::string& EncryptedStreamName() {
   return name;
 }
 
-// Appends code point `cp` as UTF-8.
-void AppendCodePoint(unsigned cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void Utf16Decoder::AppendUnit(unsigned unit, std::string& out) {
   if (highSurrogate_ != 0) {
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      AppendCodePoint(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00), out);
+      AppendUtf8(out, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
       highSurrogate_ = 0;
       return;
     }
@@ -58,7 +40,7 @@ void Utf16Decoder::AppendUnit(unsigned unit, std::string& out) {
   } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
     out.append(kReplacement);
   } else {
-    AppendCodePoint(unit, out);
+    AppendUtf8(out, unit);
   }
 }
 
@@ -220,38 +202,7 @@ void DataFileFormatDetector::Scan(std::string_view bytes) {
   if (!hasLineFeed_ && std::memchr(bytes.data(), '\n', bytes.size()) != nullptr) {
     hasLineFeed_ = true;
   }
-  if (!wellFormed_) return;
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (due_ > 0) {
-      if (b < lo_ || b > hi_) {
-        wellFormed_ = false;
-        return;
-      }
-      lo_ = 0x80;
-      hi_ = 0xBF;
-      --due_;
-      continue;
-    }
-    if (b < 0x80) continue;
-    // The allowed range of the second byte rules out overlong forms, surrogates and
-    // code points above U+10FFFF.
-    if (b >= 0xC2 && b <= 0xDF) {
-      due_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      due_ = 2;
-      if (b == 0xE0) lo_ = 0xA0;
-      if (b == 0xED) hi_ = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      due_ = 3;
-      if (b == 0xF0) lo_ = 0x90;
-      if (b == 0xF4) hi_ = 0x8F;
-    } else {
-      wellFormed_ = false;
-      return;
-    }
-    multiByte_ = true;
-  }
+  utf8_.Feed(bytes);
 }
 
 DataFileFormat DataFileFormatDetector::Result() {
@@ -264,7 +215,7 @@ DataFileFormat DataFileFormatDetector::Result() {
     format.crEndsLines = !(bigEndian ? lineFeedBE_ : lineFeedLE_);
     format.kind = Kind(format.encoding);
     return format;
-  } else if (wellFormed_ && due_ == 0 && multiByte_) {
+  } else if (utf8_.WellFormed() && utf8_.Complete() && utf8_.MultiByte()) {
     format.encoding = TextEncoding::Utf8;
   }
   format.crEndsLines = !hasLineFeed_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Utf8Text.h"
+
 namespace rimbalo {
 
 // How a data file's bytes are to be read.
@@ -81,11 +83,7 @@ class DataFileFormatDetector {
   bool hasMark_ = false;
   Utf16Decoder utf16_{false};
   std::string scratch_;
-  // UTF-8 walk: continuation bytes still due and the range the next one must be in.
-  int due_ = 0;
-  unsigned char lo_ = 0x80, hi_ = 0xBF;
-  bool wellFormed_ = true;
-  bool multiByte_ = false;
+  Utf8Checker utf8_;  // the UTF-8 verdict
   bool hasLineFeed_ = false;
   // The survey: the file's first bytes, zero bytes at even and odd offsets, line feeds
   // aligned as UTF-16 would hold them, control characters and bytes code page 932 lacks.

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
 #include "generate/GenerationRun.h"
-#include "generate/GenerationSettings.h"
 #include "settings/Profile.h"
+#include "shared/GenerationSettings.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -1,7 +1,7 @@
 #include "dialog/VersionHistory.h"
 
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 

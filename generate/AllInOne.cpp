@@ -7,11 +7,11 @@
 
 #include "base/Utf8Text.h"
 #include "data/NameCleaning.h"
-#include "data/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {

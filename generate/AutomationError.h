@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

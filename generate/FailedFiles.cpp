@@ -4,9 +4,9 @@
 
 #include "base/Utf8Path.h"
 #include "base/Utf8Text.h"
-#include "data/StringTable.h"
 #include "generate/AutomationError.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {

@@ -2,10 +2,10 @@
 #include <filesystem>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
 #include "generate/FailedFiles.h"
-#include "generate/GenerationSettings.h"
-#include "generate/Progress.h"
+#include "shared/GenerationSettings.h"
+#include "shared/Messages.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 

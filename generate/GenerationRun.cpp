@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "base/Utf8Path.h"
-#include "data/StringTable.h"
-#include "generate/DataFileLookup.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
 #include "generate/SpreadsheetJob.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "shared/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
-#include "generate/GenerationSettings.h"
-#include "generate/Progress.h"
 #include "generate/RunProgress.h"
-#include "generate/Shell.h"
 #include "generate/SpreadsheetModel.h"
+#include "shared/GenerationSettings.h"
+#include "shared/Messages.h"
+#include "shared/Progress.h"
+#include "shared/Shell.h"
 
 namespace rimbalo {
 
@@ -48,8 +48,8 @@ struct RunServices {
   Shell& shell;
   SpreadsheetBackend& backend;
   std::vector<std::filesystem::path> dataFolders;  // where "Org.xlsx" is looked for, in order
-  JobRunner* runner = nullptr;  // none: the job runs in place
-  StopRequest* stop = nullptr;  // none: the run cannot be stopped
+  JobRunner* runner = nullptr;                     // none: the job runs in place
+  StopRequest* stop = nullptr;                     // none: the run cannot be stopped
 };
 
 // The run behind the run button, from the first refusal to closing the window. Returns true

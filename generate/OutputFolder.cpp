@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {

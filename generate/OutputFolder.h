@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <string>
 
-#include "data/Messages.h"
-#include "generate/Shell.h"
 #include "res/Ids.h"
+#include "shared/Messages.h"
+#include "shared/Shell.h"
 
 namespace rimbalo {
 

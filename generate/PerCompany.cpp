@@ -2,9 +2,9 @@
 
 #include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
-#include "generate/Progress.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 namespace {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "generate/Progress.h"
-#include "generate/RunOptions.h"
+#include "shared/Progress.h"
+#include "shared/RunOptions.h"
 
 namespace rimbalo {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
-#include "generate/GenerationSettings.h"
-#include "generate/Progress.h"
 #include "generate/SpreadsheetModel.h"
+#include "shared/GenerationSettings.h"
+#include "shared/Messages.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 

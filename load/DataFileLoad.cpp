@@ -11,8 +11,8 @@
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
 #include "data/DataFileReader.h"
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "xlsx/SheetRows.h"
 
 namespace rimbalo {

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo {
 
@@ -33,7 +33,7 @@ std::optional<std::vector<BYTE>> RegistryProfile::ReadRaw(std::string_view key, 
   HKEY hkey = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS)
     return std::nullopt;
-  const std::wstring name = com::WideFromUtf8(key);
+  const std::wstring name = WideFromUtf8(key);
   std::optional<std::vector<BYTE>> result;
   // The value may change between the size query and the read; try again then.
   for (int attempt = 0; attempt < 3 && !result; ++attempt) {
@@ -70,7 +70,7 @@ std::optional<std::string> RegistryProfile::ReadText(std::string_view key) const
   if (!text.empty()) std::memcpy(text.data(), raw->data(), raw->size());
   // The stored terminator, if any, is not part of the text.
   if (const size_t end = text.find(L'\0'); end != std::wstring::npos) text.resize(end);
-  return com::Utf8FromWide(text);
+  return Utf8FromWide(text);
 }
 
 std::optional<std::vector<uint8_t>> RegistryProfile::ReadBytes(std::string_view key) const {
@@ -90,7 +90,7 @@ HKEY RegistryProfile::WriteKey() {
 void RegistryProfile::WriteRaw(std::string_view key, DWORD type, const void* data, DWORD size) {
   HKEY hkey = WriteKey();
   if (!hkey) return;  // failures of the writes are ignored, as a run goes on regardless
-  const std::wstring name = com::WideFromUtf8(key);
+  const std::wstring name = WideFromUtf8(key);
   RegSetValueExW(hkey, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
 }
 
@@ -100,7 +100,7 @@ void RegistryProfile::WriteInt(std::string_view key, int value) {
 }
 
 void RegistryProfile::WriteText(std::string_view key, const std::string& value) {
-  const std::wstring wide = com::WideFromUtf8(value);
+  const std::wstring wide = WideFromUtf8(value);
   WriteRaw(key, REG_SZ, wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "generate/DataFileLookup.h"
+#include "shared/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {

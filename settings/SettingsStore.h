@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/CompanyTable.h"
-#include "generate/RunOptions.h"
 #include "settings/Profile.h"
+#include "shared/RunOptions.h"
 
 namespace rimbalo {
 

@@ -3,7 +3,7 @@
 #include <QToolButton>
 #include <cstdint>
 
-#include "generate/RunOptions.h"
+#include "shared/RunOptions.h"
 
 namespace rimbalo {
 

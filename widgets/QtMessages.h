@@ -1,5 +1,5 @@
 #pragma once
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 
 class QProgressBar;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::win32 {
 
@@ -77,7 +77,7 @@ void BarProgress::SetPosition(int position) {
 
 void BarProgress::SetText(const std::string& text) {
   // Kept as the bar's window text, which the bar itself never draws.
-  SetWindowTextW(bar_, com::WideFromUtf8(text).c_str());
+  SetWindowTextW(bar_, WideFromUtf8(text).c_str());
   InvalidateRect(bar_, nullptr, FALSE);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 
 namespace rimbalo::win32 {
 

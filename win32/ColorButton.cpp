@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -27,7 +27,7 @@ COLORREF g_customColors[16] = {};
 }  // namespace
 
 ColorButton::ColorButton(HWND button, const ColorButtonInit& init)
-    : button_(button), columns_(init.columns), otherText_(com::WideFromUtf8(init.otherText)) {}
+    : button_(button), columns_(init.columns), otherText_(WideFromUtf8(init.otherText)) {}
 
 void ColorButton::SetColor(uint32_t color) {
   color_ = color & 0xFFFFFF;

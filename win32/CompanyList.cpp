@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/WideText.h"
 #include "dialog/ColumnHeader.h"
 #include "dialog/ColumnWidths.h"
-#include "generate/com/WideText.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -28,7 +28,7 @@ void CompanyList::CreateColumns() {
   // The check boxes of a virtual list come from the table, asked row by row.
   ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
   for (int c = 0; c < kColumnCount; ++c) {
-    std::wstring header = c == 0 ? L"" : com::WideFromUtf8(ColumnHeader(c));
+    std::wstring header = c == 0 ? L"" : WideFromUtf8(ColumnHeader(c));
     LVCOLUMNW col{};
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     col.fmt = c == kNameColumn ? LVCFMT_LEFT : LVCFMT_RIGHT;
@@ -38,7 +38,7 @@ void CompanyList::CreateColumns() {
     ListView_InsertColumn(list_, c, &col);
   }
   // Column 0 takes its header and centring last, once every column exists.
-  std::wstring header = com::WideFromUtf8(ColumnHeader(0));
+  std::wstring header = WideFromUtf8(ColumnHeader(0));
   LVCOLUMNW col{};
   col.mask = LVCF_FMT | LVCF_TEXT;
   col.fmt = LVCFMT_CENTER;
@@ -64,7 +64,7 @@ void CompanyList::FitColumnWidths() {
     return static_cast<int>(size.cx);
   };
   TextMetrics metrics;
-  metrics.measure = [&](std::string_view text) { return extent(com::WideFromUtf8(text)); };
+  metrics.measure = [&](std::string_view text) { return extent(WideFromUtf8(text)); };
   metrics.advance = [&](char32_t ch) {
     std::wstring wide;
     if (ch < 0x10000) {
@@ -105,7 +105,7 @@ void CompanyList::FillDisplayInfo(NMLVDISPINFOW& info) {
   if (item.iItem < 0 || item.iItem >= table_.RowCount()) return;
   if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0 && item.iSubItem >= 0 &&
       item.iSubItem < kColumnCount) {
-    cellBuffer_ = com::WideFromUtf8(table_.CellText(item.iItem, item.iSubItem));
+    cellBuffer_ = WideFromUtf8(table_.CellText(item.iItem, item.iSubItem));
     lstrcpynW(item.pszText, cellBuffer_.c_str(), item.cchTextMax);
   }
   if (item.mask & LVIF_STATE) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -116,12 +116,12 @@ DialogTemplateBytes::DialogTemplateBytes(const DialogTemplate& dialog, DialogFra
   w.Short(static_cast<short>(dialog.height));
   w.Word(0);  // no menu
   w.Word(0);  // the predefined dialog class
-  w.Text(com::WideFromUtf8(dialog.caption));
+  w.Text(WideFromUtf8(dialog.caption));
   w.Word(static_cast<WORD>(dialog.pointSize));
   w.Word(FW_NORMAL);
   w.Byte(FALSE);
   w.Byte(SHIFTJIS_CHARSET);
-  w.Text(com::WideFromUtf8(dialog.fontName));
+  w.Text(WideFromUtf8(dialog.fontName));
 
   for (const ControlTemplate& c : dialog.controls) {
     const ControlClass cls = ClassOfControl(c);
@@ -142,7 +142,7 @@ DialogTemplateBytes::DialogTemplateBytes(const DialogTemplate& dialog, DialogFra
     if (c.kind == ControlKind::Icon) {
       w.Ordinal(kAppIconId);
     } else {
-      w.Text(com::WideFromUtf8(c.text));
+      w.Text(WideFromUtf8(c.text));
     }
     w.Word(0);  // no creation data
   }

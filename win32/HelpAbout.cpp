@@ -3,9 +3,9 @@
 #include <string>
 #include <tuple>
 
+#include "base/WideText.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/VersionHistory.h"
-#include "generate/com/WideText.h"
 #include "help/HelpText.h"
 #include "res/Ids.h"
 #include "win32/DialogTemplateEx.h"
@@ -61,7 +61,7 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetAppIcon(hwnd);
       SendDlgItemMessageW(hwnd, kHelpText, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                           MAKELPARAM(kHelpMargin, kHelpMargin));
-      SetDlgItemTextW(hwnd, kHelpText, com::WideFromUtf8(BuildHelpText()).c_str());
+      SetDlgItemTextW(hwnd, kHelpText, WideFromUtf8(BuildHelpText()).c_str());
       return TRUE;
     }
     case WM_SIZE:
@@ -90,7 +90,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
   if (EndedByClosing(hwnd, msg, wp)) return TRUE;
   switch (msg) {
     case WM_INITDIALOG: {
-      SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(VersionHistoryText()).c_str());
+      SetDlgItemTextW(hwnd, kHistory, WideFromUtf8(VersionHistoryText()).c_str());
       SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
       return TRUE;
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::win32 {
 
@@ -17,13 +17,13 @@ HWND SetupImageButtons(HWND dialog, std::span<const ImageButtonInit> buttons) {
   const int dpi = static_cast<int>(GetDpiForWindow(dialog));
   for (const ImageButtonInit& b : buttons) {
     HWND button = GetDlgItem(dialog, b.id);
-    const std::wstring name = com::WideFromUtf8(b.image);
+    const std::wstring name = WideFromUtf8(b.image);
     // Shared: the system keeps one copy however often a dialog opens.
     if (HICON icon = static_cast<HICON>(LoadImageW(
             instance, name.c_str(), IMAGE_ICON, MulDiv(b.imageWidth, dpi, USER_DEFAULT_SCREEN_DPI),
             MulDiv(b.imageHeight, dpi, USER_DEFAULT_SCREEN_DPI), LR_SHARED)))
       SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    std::wstring tip = com::WideFromUtf8(b.tooltip);
+    std::wstring tip = WideFromUtf8(b.tooltip);
     TTTOOLINFOW info{};
     info.cbSize = sizeof info;
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

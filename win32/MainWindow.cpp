@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ComInit.h"
+#include "base/WideText.h"
 #include "dialog/DialogTemplate.h"
 #include "generate/BackendChoice.h"
-#include "generate/DataFileLookup.h"
-#include "generate/com/ComInit.h"
-#include "generate/com/WideText.h"
 #include "res/Ids.h"
+#include "shared/DataFileLookup.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/HelpAbout.h"
 #include "win32/ImageButtons.h"
@@ -153,7 +153,7 @@ void MainWindow::OnInitDialog() {
   progress_ = BarProgress(Item(kProgress));
   for (const ComboItemInit& item : MainDialogTemplate().comboItems) {
     SendDlgItemMessageW(hwnd_, item.id, CB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(com::WideFromUtf8(item.text).c_str()));
+                        reinterpret_cast<LPARAM>(WideFromUtf8(item.text).c_str()));
   }
   for (const ColorButtonInit& init : MainDialogTemplate().colorButtons) {
     if (ColorButton* button = ColourButton(init.id)) *button = ColorButton(Item(init.id), init);
@@ -294,11 +294,11 @@ std::string MainWindow::Text(int id) const {
   HWND item = Item(id);
   std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
   text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
-  return com::Utf8FromWide(text);
+  return Utf8FromWide(text);
 }
 
 void MainWindow::SetText(int id, const std::string& text) {
-  SetDlgItemTextW(hwnd_, id, com::WideFromUtf8(text).c_str());
+  SetDlgItemTextW(hwnd_, id, WideFromUtf8(text).c_str());
 }
 
 bool MainWindow::IsChecked(int id) const {
@@ -357,7 +357,7 @@ std::string MainWindow::ChooseDataFile() {
   ofn.lpstrTitle = L"ファイルを指定";
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&ofn)) return {};
-  return com::Utf8FromWide(buffer.c_str());
+  return Utf8FromWide(buffer.c_str());
 }
 
 int MainWindow::TrackListMenu() {
@@ -366,7 +366,7 @@ int MainWindow::TrackListMenu() {
     if (item.command == 0) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuW(menu, MF_STRING, item.command, com::WideFromUtf8(item.text).c_str());
+      AppendMenuW(menu, MF_STRING, item.command, WideFromUtf8(item.text).c_str());
     }
   }
   POINT cursor{};

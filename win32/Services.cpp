@@ -5,8 +5,8 @@
 
 #include <string_view>
 
+#include "base/WideText.h"
 #include "dialog/LineBreaking.h"
-#include "generate/com/WideText.h"
 #include "settings/RegistryProfile.h"
 
 namespace rimbalo::win32 {
@@ -29,7 +29,7 @@ std::string BrokenForBox(const std::string& text) {
   }
   const HGDIOBJ old = SelectObject(dc, font);
   const auto width = [dc](std::string_view part) {
-    const std::wstring wide = com::WideFromUtf8(std::string(part));
+    const std::wstring wide = WideFromUtf8(std::string(part));
     SIZE size{};
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
@@ -48,7 +48,7 @@ MessageAnswer BoxMessages::Show(const std::string& text, MessageStyle style) {
                     : style == MessageStyle::Warning ? (MB_ICONWARNING | MB_OK)
                                                      : (MB_ICONSTOP | MB_OK);
   const int answer =
-      MessageBoxW(owner_, com::WideFromUtf8(BrokenForBox(text)).c_str(), caption_.c_str(), type);
+      MessageBoxW(owner_, WideFromUtf8(BrokenForBox(text)).c_str(), caption_.c_str(), type);
   switch (answer) {
     case IDOK:
       return MessageAnswer::Ok;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "data/Messages.h"
-#include "generate/Shell.h"
+#include "shared/Messages.h"
+#include "shared/Shell.h"
 
 namespace rimbalo::win32 {
 

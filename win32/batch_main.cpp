@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ComInit.h"
+#include "base/WideText.h"
 #include "batch/BatchRun.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
-#include "generate/com/ComInit.h"
-#include "generate/com/WideText.h"
 #include "settings/RegistryProfile.h"
 #include "win32/Services.h"
 
@@ -35,7 +35,7 @@ int wmain(int argc, wchar_t** argv) {
   // Arguments and messages are UTF-8 inside; the console shows them as such.
   SetConsoleOutputCP(CP_UTF8);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(rimbalo::com::Utf8FromWide(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(rimbalo::Utf8FromWide(argv[i]));
   rimbalo::EnsureComInitialised();
 
   const std::time_t t = std::time(nullptr);

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include <utility>
-#include "generate/com/ComInit.h"
+#include "base/ComInit.h"
 
 #include "settings/RegistryProfile.h"
 #include "win32/MainWindow.h"

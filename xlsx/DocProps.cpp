@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/XmlName.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/SheetName.h"
-#include "xlsx/Utf8.h"
 
 namespace rimbalo::xlsx {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "xlsx/CaseFolding.h"
 #include "xlsx/SheetName.h"
-#include "xlsx/Utf8.h"
 
 namespace rimbalo::xlsx {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/Utf8Path.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/ChartPart.h"
 #include "xlsx/LegacyDrawing.h"
 #include "xlsx/Relationships.h"
@@ -14,7 +15,6 @@
 #include "xlsx/SheetRangeView.h"
 #include "xlsx/SheetRefs.h"
 #include "xlsx/TablePart.h"
-#include "xlsx/Utf8.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {

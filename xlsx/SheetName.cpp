@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "xlsx/Utf8.h"
+#include "base/Utf8Text.h"
+#include "xlsx/CaseFolding.h"
 
 namespace rimbalo::xlsx {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/XmlName.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
-#include "xlsx/Utf8.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/XmlName.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/Formula.h"
 #include "xlsx/SheetName.h"
-#include "xlsx/Utf8.h"
 
 namespace rimbalo::xlsx {
 

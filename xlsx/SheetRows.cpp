@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Utf8Path.h"
+#include "base/Utf8Text.h"
 #include "base/XmlName.h"
 #include "xlsx/CellRef.h"
 #include "xlsx/PartStore.h"
@@ -57,21 +58,7 @@ void AppendUnescaped(std::string_view text, std::string& out) {
           (cp >= 0xD800 && cp <= 0xDFFF)) {
         cp = 0xFFFD;
       }
-      if (cp < 0x80) {
-        out += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      }
+      AppendUtf8(out, cp);
     } else {
       out.append(text.substr(amp, semi + 1 - amp));  // unknown: kept as written
     }

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "xlsx/Utf8.h"
+#include "base/Utf8Text.h"
+#include "xlsx/CaseFolding.h"
 
 namespace rimbalo::xlsx {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xlsx/CaseFolding.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
-#include "xlsx/Utf8.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {

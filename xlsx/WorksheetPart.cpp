@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "xlsx/Utf8.h"
+#include "base/Utf8Text.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {

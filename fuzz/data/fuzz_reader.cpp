@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/Utf8Text.h"
 #include "data/CompanyTable.h"
 #include "data/Cp932.h"
 #include "data/DataFileParser.h"
 #include "data/Fields.h"
 #include "data/NameCleaning.h"
 #include "data/TextFormat.h"
-#include "data/Utf8.h"
 #include "load/DataFileLoad.h"
 #include "xlsx/ZipWriter.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::com {
 

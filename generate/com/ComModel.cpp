@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/DispatchCall.h"
-#include "generate/com/WideText.h"
 
 namespace rimbalo::com {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "base/ComInit.h"
 #include "generate/SpreadsheetModel.h"
-#include "generate/com/ComInit.h"
 #include "generate/com/DispatchRef.h"
 
 // The spreadsheet object model over the spreadsheet application's COM automation: the

@@ -2,7 +2,7 @@
 
 #include <ole2.h>
 
-#include "generate/com/ComInit.h"
+#include "base/ComInit.h"
 
 namespace rimbalo::com {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/ComErrorText.h"
-#include "generate/com/WideText.h"
 
 namespace rimbalo::com {
 namespace {

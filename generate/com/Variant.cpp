@@ -1,11 +1,22 @@
 #include "generate/com/Variant.h"
 
+#include <new>
 #include <string>
 
+#include "base/WideText.h"
 #include "generate/AutomationError.h"
-#include "generate/com/WideText.h"
 
 namespace rimbalo::com {
+namespace {
+
+// A new BSTR holding `wide`, freed by the Variant that takes it.
+BSTR AllocBstr(std::wstring_view wide) {
+  BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  if (!text) throw std::bad_alloc();
+  return text;
+}
+
+}  // namespace
 
 Variant::Variant(Variant&& other) noexcept : value_(other.value_) {
   VariantInit(&other.value_);

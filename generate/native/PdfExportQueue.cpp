@@ -17,11 +17,11 @@
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
-#include "generate/Progress.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/pdf/DocumentParts.h"
 #include "generate/pdf/PdfJoiner.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 

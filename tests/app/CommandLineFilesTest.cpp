@@ -4,8 +4,8 @@
 
 #include <QLineEdit>
 
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/app/DialogFixture.h"
 
 namespace rimbalo {

@@ -12,10 +12,10 @@
 #include <optional>
 #include <thread>
 
-#include "generate/Shell.h"
 #include "generate/SpreadsheetModel.h"
 #include "generate/native/NativeBackend.h"
 #include "generate/pdf/WarmRenderer.h"
+#include "shared/Shell.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/Processes.h"

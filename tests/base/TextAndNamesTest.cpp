@@ -36,6 +36,43 @@ TEST(CutToUtf16Units, CountsWhatTheSpreadsheetCounts) {
   EXPECT_EQ(Utf16Length("\xff"), -1);
 }
 
+TEST(Utf8Rules, DecodingCheckingAndRepairingAgree) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool wellFormed;
+    std::string repaired;
+  };
+  const Case cases[] = {
+      {"ASCII", "a,1", true, "a,1"},
+      {"three and four bytes", "表\xF0\xA0\xAE\xB7", true, "表\xF0\xA0\xAE\xB7"},
+      {"overlong two bytes", "\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"overlong three bytes", "\xE0\x80\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false,
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"cut short", "a\xE8\xA1", false, "a\xEF\xBF\xBD"},
+      {"stray continuation",
+       "\x80"
+       "a",
+       false,
+       "\xEF\xBF\xBD"
+       "a"},
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    bool decoded = true;
+    while (pos < c.bytes.size() && decoded) decoded = DecodeUtf8(c.bytes, pos) >= 0;
+    Utf8Checker checker;
+    checker.Feed(c.bytes);
+    std::string repaired;
+    AppendValidUtf8(c.bytes, repaired);
+    EXPECT_EQ(decoded, c.wellFormed) << c.what;
+    EXPECT_EQ(checker.WellFormed() && checker.Complete(), c.wellFormed) << c.what;
+    EXPECT_EQ(repaired, c.repaired) << c.what;
+  }
+}
+
 TEST(CutUtf8Bytes, NeverSplitsACharacter) {
   EXPECT_EQ(CutUtf8Bytes("abc", 5), "abc");
   EXPECT_EQ(CutUtf8Bytes("abc", 2), "ab");

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
 #include "load/DataFileLoad.h"
+#include "shared/Messages.h"
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"

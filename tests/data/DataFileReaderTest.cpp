@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "data/Fields.h"
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace rimbalo {

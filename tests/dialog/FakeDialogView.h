@@ -8,8 +8,8 @@
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
 #include "generate/GenerationRun.h"
-#include "generate/Progress.h"
-#include "generate/Shell.h"
+#include "shared/Progress.h"
+#include "shared/Shell.h"
 
 namespace rimbalo {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "base/Utf8Path.h"
-#include "data/StringTable.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/dialog/FakeDialogView.h"
 #include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"

@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "base/Utf8Path.h"
-#include "data/StringTable.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/OutputReader.h"

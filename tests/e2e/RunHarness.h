@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
 #include "generate/GenerationRun.h"
-#include "generate/GenerationSettings.h"
-#include "generate/Progress.h"
-#include "generate/Shell.h"
+#include "shared/GenerationSettings.h"
+#include "shared/Messages.h"
+#include "shared/Progress.h"
+#include "shared/Shell.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"

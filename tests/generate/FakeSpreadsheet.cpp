@@ -7,7 +7,7 @@
 
 #include "base/Utf8Text.h"
 #include "generate/AutomationError.h"
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 
 namespace rimbalo::test {
 namespace {

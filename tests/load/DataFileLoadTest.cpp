@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/support/OutputReader.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempFolder.h"

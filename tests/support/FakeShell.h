@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "generate/Shell.h"
+#include "shared/Shell.h"
 
 namespace rimbalo::test {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 
 namespace rimbalo::test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "win32/HelpAbout.h"
 #include "win32/Services.h"
 

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "data/StringTable.h"
+#include "base/WideText.h"
 #include "dialog/DialogTemplate.h"
 #include "generate/SpreadsheetModel.h"
-#include "generate/com/WideText.h"
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
 #include "tests/support/WaitingBackend.h"
@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   EXPECT_EQ(messages_.shown[0], Message(msg::kNoRows));
 
   const fs::path data = WriteData(root_ / "data.csv", 3);
-  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 2u);
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 3u);
   EXPECT_EQ(messages_.shown[2], Message(msg::kNoTemplate) + "\n\n" + Message(msg::kPlacesLookedAt) +
-                                    "\n" + com::Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
+                                    "\n" + Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
   EXPECT_TRUE(IsWindowEnabled(Item(kRun)));
   EXPECT_FALSE(dialog_->Ended());
 }
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 4);
   Open();
-  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   PressSpaceOn(2);
   Click(kNameCentre);
@@ -344,7 +344,7 @@ TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   EXPECT_EQ(std::get<std::vector<uint8_t>>(profile_.values["OnOff"]),
             (std::vector<uint8_t>{0, 0, 1, 0}));
   EXPECT_EQ(std::get<int>(profile_.values["Max"]), 4);
-  EXPECT_EQ(std::get<std::string>(profile_.values["Path"]), com::Utf8FromWide(data.wstring()));
+  EXPECT_EQ(std::get<std::string>(profile_.values["Path"]), Utf8FromWide(data.wstring()));
   EXPECT_EQ(std::get<int>(profile_.values["NamePos"]), 1);
   EXPECT_EQ(std::get<int>(profile_.values["FirstMon"]), 7);
   EXPECT_EQ(std::get<std::string>(profile_.values["NowText"]), "令和6年3月現在");
@@ -358,7 +358,7 @@ TEST_F(MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   Command(kCheckAll);
   EXPECT_TRUE(CheckedRows().empty());
 
-  dialog_->chooseFile = [&] { return com::Utf8FromWide(data.wstring()); };
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Command(kCheckSelected);
   EXPECT_TRUE(CheckedRows().empty());
@@ -524,9 +524,9 @@ TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   EXPECT_EQ(messages_.shown.back(), Message(msg::kRunStopped) + "\n" +
                                         WithNumber(msg::kFilesMadeCount, files) + "\n" +
                                         WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
-                                        com::Utf8FromWide(folder.wstring()));
+                                        Utf8FromWide(folder.wstring()));
   EXPECT_TRUE(shell_->opened.empty());
-  EXPECT_EQ(Text(kClose), com::WideFromUtf8(MainDialogTemplate().Find(kClose)->text));
+  EXPECT_EQ(Text(kClose), WideFromUtf8(MainDialogTemplate().Find(kClose)->text));
   EXPECT_EQ(GetWindowTextLengthW(Item(kProgress)), 0);
   for (int id : {kRun, kClose, kList, kBrowse, kNameLeft, kCheckAllButton, kAbout})
     EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/ComInit.h"
+#include "base/WideText.h"
 #include "generate/BackendChoice.h"
 #include "generate/SpreadsheetJob.h"
 #include "generate/com/ComBackend.h"
 #include "generate/com/ComErrorText.h"
-#include "generate/com/ComInit.h"
 #include "generate/com/ComModel.h"
-#include "generate/com/WideText.h"
 #include "generate/native/NativeBackend.h"
 #include "tests/generate/TestTable.h"
 #include "tests/support/RecordingMessages.h"
@@ -50,7 +50,7 @@ class OutputDir {
 
 // The text a path shows in the log.
 std::string Quoted(const std::filesystem::path& path) {
-  return "'" + com::Utf8FromWide(path.wstring()) + "'";
+  return "'" + Utf8FromWide(path.wstring()) + "'";
 }
 
 // One run of the job on the COM backend, the fake standing in for the application.
@@ -84,13 +84,13 @@ class ComJob : public ::testing::Test {
   }
 
   std::string SaveAsLine(const std::string& name) const {
-    return "Workbook.SaveAs call(" + Quoted(out.path() / com::WideFromUtf8(name)) +
+    return "Workbook.SaveAs call(" + Quoted(out.path() / WideFromUtf8(name)) +
            ", omitted×5, i4 0, omitted×5)";
   }
 
   std::string ExportLine(const std::string& name) const {
-    return "Workbook.ExportAsFixedFormat call(i4 0, " +
-           Quoted(out.path() / com::WideFromUtf8(name)) + ", omitted×7)";
+    return "Workbook.ExportAsFixedFormat call(i4 0, " + Quoted(out.path() / WideFromUtf8(name)) +
+           ", omitted×7)";
   }
 
   // The fake's sheet now named `name`.
@@ -223,7 +223,7 @@ TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
   };
   for (const Case c :
        {Case{L"11.0", false}, Case{L"abc", false}, Case{L"12.0", true}, Case{L" 16.0", true}}) {
-    SCOPED_TRACE(com::Utf8FromWide(c.version));
+    SCOPED_TRACE(Utf8FromWide(c.version));
     excel.Reset();
     messages.shown.clear();
     excel.version = c.version;
@@ -318,7 +318,7 @@ TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure.member);
-    std::filesystem::remove(out.path() / com::WideFromUtf8("A_甲.xlsx"));
+    std::filesystem::remove(out.path() / WideFromUtf8("A_甲.xlsx"));
     excel.Reset();
     excel.failures = {c.failure};
     messages.shown.clear();
@@ -354,13 +354,13 @@ TEST_F(ComJob, TextsThatLookLikeFormulasStayText) {
 TEST_F(ComJob, ExistingFileIsRefusedBeforeTheApplicationIsAsked) {
   settings.Houhou = Arrangement::PerCompany;
   settings.FileType = OutputKind::WorkbookAndPdf;
-  std::ofstream(out.path() / com::WideFromUtf8("A_甲.xlsx")) << "earlier";
+  std::ofstream(out.path() / WideFromUtf8("A_甲.xlsx")) << "earlier";
   ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);  // the PDF, the last save, succeeded
   EXPECT_TRUE(excel.LinesStartingWith("Workbook.SaveAs").empty());
   EXPECT_EQ(excel.LinesStartingWith("Workbook.ExportAsFixedFormat"), Lines{ExportLine("A_甲.pdf")});
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_NE(messages.shown[0].text.find("A_甲.xlsx"), std::string::npos);
-  std::ifstream kept(out.path() / com::WideFromUtf8("A_甲.xlsx"));
+  std::ifstream kept(out.path() / WideFromUtf8("A_甲.xlsx"));
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "earlier");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
 namespace rimbalo::test {
 namespace {
@@ -53,7 +53,7 @@ std::string Number(double value) {
 std::string ArgText(const VARIANT& arg) {
   switch (V_VT(&arg)) {
     case VT_BSTR:
-      return "'" + com::Utf8FromWide({V_BSTR(&arg), SysStringLen(V_BSTR(&arg))}) + "'";
+      return "'" + Utf8FromWide({V_BSTR(&arg), SysStringLen(V_BSTR(&arg))}) + "'";
     case VT_I2:
       return "i2 " + std::to_string(V_I2(&arg));
     case VT_I4:
@@ -139,7 +139,7 @@ HRESULT FakeObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 
 HRESULT FakeObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (count != 1) return E_INVALIDARG;
-  const std::string name = com::Utf8FromWide(names[0]);
+  const std::string name = Utf8FromWide(names[0]);
   const auto renumbered = excel_.renumbered.find(KindName() + "." + name);
   if (renumbered != excel_.renumbered.end()) {
     ids[0] = renumbered->second;
@@ -271,13 +271,13 @@ HRESULT FakeObject::Answer(const std::string& member, const std::vector<VARIANT>
     copy.name += " (2)";
     excel_.sheets.insert(excel_.sheets.begin() + after->SheetPosition() + 1, copy);
   } else if (member == "Name") {
-    excel_.sheets[SheetPosition()].name = com::Utf8FromWide(V_BSTR(&args.at(0)));
+    excel_.sheets[SheetPosition()].name = Utf8FromWide(V_BSTR(&args.at(0)));
   } else if (member == "Tab") {
     PutDispatch(result, new FakeObject(excel_, Kind::Tab, sheetId_));
   } else if (member == "Range") {
     if (args.size() != 2 || V_VT(&args[0]) != VT_BSTR) return DISP_E_TYPEMISMATCH;
     PutDispatch(result,
-                new FakeObject(excel_, Kind::Range, sheetId_, com::Utf8FromWide(V_BSTR(&args[0]))));
+                new FakeObject(excel_, Kind::Range, sheetId_, Utf8FromWide(V_BSTR(&args[0]))));
   } else if (member == "Color") {
     excel_.sheets[SheetPosition()].tabColor = ArgText(args.at(0));
   } else if (member == "Value2") {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/Utf8Text.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/Formula.h"
 #include "xlsx/SheetName.h"
-#include "xlsx/Utf8.h"
 
 namespace rimbalo::xlsx {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/MoveWithoutReplacing.h"
 #include "generate/AutomationError.h"
-#include "generate/Progress.h"
+#include "shared/Progress.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/RecordingProgress.h"
 #include "xlsx/Workbook.h"

@@ -1,4 +1,4 @@
-#include "generate/com/ComInit.h"
+#include "base/ComInit.h"
 
 #ifdef _WIN32
 #include <windows.h>

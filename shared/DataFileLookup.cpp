@@ -1,11 +1,11 @@
-#include "generate/DataFileLookup.h"
+#include "shared/DataFileLookup.h"
 
 #include <cstdlib>
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "data/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 #ifndef RIMBALO_PACKAGE_DATA_DIR
 #define RIMBALO_PACKAGE_DATA_DIR ""

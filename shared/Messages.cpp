@@ -1,6 +1,6 @@
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
-#include "data/StringTable.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "generate/RunOptions.h"
+#include "shared/RunOptions.h"
 
 namespace rimbalo {
 

@@ -1,8 +1,8 @@
-#include "generate/com/WideText.h"
+#include "base/WideText.h"
 
-#include <new>
+#include <windows.h>
 
-namespace rimbalo::com {
+namespace rimbalo {
 
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -25,10 +25,4 @@ std::string Utf8FromWide(std::wstring_view wide) {
   return utf8;
 }
 
-BSTR AllocBstr(std::wstring_view wide) {
-  BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-  if (!text) throw std::bad_alloc();
-  return text;
-}
-
-}  // namespace rimbalo::com
+}  // namespace rimbalo

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/Messages.h"
+#include "shared/Messages.h"
 
 namespace rimbalo {
 

@@ -1,4 +1,4 @@
-#include "generate/DataFileLookup.h"
+#include "shared/DataFileLookup.h"
 
 #include <gtest/gtest.h>
 

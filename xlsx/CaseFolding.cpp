@@ -1,4 +1,6 @@
-#include "xlsx/Utf8.h"
+#include "xlsx/CaseFolding.h"
+
+#include "base/Utf8Text.h"
 
 namespace rimbalo::xlsx {
 

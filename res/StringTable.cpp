@@ -1,4 +1,4 @@
-#include "data/StringTable.h"
+#include "res/StringTable.h"
 
 #include <algorithm>
 #include <array>

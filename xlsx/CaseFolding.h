@@ -2,8 +2,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/Utf8Text.h"
-
 namespace rimbalo::xlsx {
 
 // Folds case for name comparison: ASCII, Latin-1, Greek, Cyrillic and full-width Latin.
