@@ -22,6 +22,12 @@ constexpr size_t kMaxDropEntries = 100;
 constexpr int kRightMargin = 18;
 constexpr int kBottomMargin = 8;
 
+// Shows refusal `id`: the run does not start.
+bool Refuse(Messages& messages, int id) {
+  ShowMessageById(messages, id, "", MessageStyle::Error);
+  return false;
+}
+
 // The three radio buttons of one option, first to last.
 struct RadioGroup {
   int first, second, third;
@@ -120,6 +126,10 @@ void MainDialog::SaveSettings(GenerationSettings& settings) {
 
 bool MainDialog::OnOK() {
   if (running_) return false;
+  if (table_.RowCount() == 0) return Refuse(messages_, msg::kNoRows);
+  settings_.CheckedCount = table_.CheckedCount();
+  if (settings_.CheckedCount == 0) return Refuse(messages_, msg::kNoneChecked);
+  SaveSettings(settings_);
   // Chosen per run, so a spreadsheet application or LibreOffice installed while the window
   // is open is found; kept until the job is done.
   runBackend_ = environment_.chooseBackend();

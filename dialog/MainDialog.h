@@ -76,8 +76,8 @@ class MainDialog : private RunWindow {
   // Puts the stored options into the controls, loads the last data file and its checks.
   void RestoreSettings(const std::tm& now);
   // Stores the check flags, the path and the options, and leaves the options in
-  // `settings`; called by the run once its first two checks have passed.
-  void SaveSettings(GenerationSettings& settings) override;
+  // `settings`; the run button does it once its two refusals have passed.
+  void SaveSettings(GenerationSettings& settings);
   // The options as the controls show them now.
   RunOptions OptionsShown() const;
 

@@ -17,14 +17,6 @@
 namespace rimbalo {
 namespace {
 
-int CountChecked(const CompanyTable& table) {
-  int count = 0;
-  for (int row = 0; row < table.RowCount(); ++row) {
-    if (table.IsChecked(row)) ++count;
-  }
-  return count;
-}
-
 bool RefuseWith(Messages& messages, int id) {
   ShowMessageById(messages, id, "", MessageStyle::Error);
   return false;
@@ -87,12 +79,6 @@ const StopRequest kNeverStopped;
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices services) {
   Messages& messages = services.messages;
-  if (table.RowCount() == 0) return RefuseWith(messages, msg::kNoRows);
-  settings.CheckedCount = CountChecked(table);
-  if (settings.CheckedCount == 0) return RefuseWith(messages, msg::kNoneChecked);
-
-  window.SaveSettings(settings);
-
   const DataFileSearch templateSearch = FindDataFile(kTemplateFileName, services.dataFolders);
   if (!templateSearch.found) {
     ShowMissingDataFile(messages, msg::kNoTemplate, templateSearch.lookedAt);

@@ -17,8 +17,6 @@ namespace rimbalo {
 class RunWindow {
  public:
   virtual ~RunWindow() = default;
-  // Stores the options and check flags and fills the option fields of `settings`.
-  virtual void SaveSettings(GenerationSettings& settings) = 0;
   virtual void SetRunButtonEnabled(bool enabled) = 0;
   virtual void SetWaitCursor(bool waiting) = 0;
   // Closes the main window as after a completed run.
@@ -52,9 +50,12 @@ struct RunServices {
   StopRequest* stop = nullptr;                     // none: the run cannot be stopped
 };
 
-// The run behind the run button, from the first refusal to closing the window. Returns true
-// when the run completed; a run whose job went to a runner returns false at once and ends
-// on the window's thread when the job is done.
+// The run behind the run button once the window has passed its own refusals and stored
+// its options: from finding the template to closing the window. `settings` comes filled
+// with the options and the number of checked rows (at least one); the run adds the
+// template and the output folder. Returns true when the run completed; a run whose job
+// went to a runner returns false at once and ends on the window's thread when the job is
+// done.
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices services);
 
