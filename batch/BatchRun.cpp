@@ -9,7 +9,6 @@
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
-#include "load/DataFileLoad.h"
 #include "data/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "generate/DataFileLookup.h"
@@ -17,6 +16,7 @@
 #include "generate/OutputFolder.h"
 #include "generate/RunProgress.h"
 #include "generate/SpreadsheetJob.h"
+#include "load/DataFileLoad.h"
 #include "res/Ids.h"
 #include "settings/SettingsStore.h"
 
@@ -39,7 +39,9 @@ void PrintLine(std::FILE* log, int id) {
 // saved workbook.
 void NoteMadeFromSavedWorkbook(BatchEnvironment& env, const std::filesystem::path& document) {
   env.progress.EndLine();
-  if (!document.empty()) std::fprintf(env.log, "%s：", PathToUtf8(document.filename()).c_str());
+  if (!document.empty()) {
+    std::fputs(FormatString(msg::kBatchAbout, {PathToUtf8(document.filename())}).c_str(), env.log);
+  }
   PrintLine(env.log, document.empty() ? msg::kBatchAllPdfsFromSaved : msg::kBatchPdfFromSaved);
   std::fflush(env.log);
 }
@@ -186,7 +188,8 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   settings.OutputFolder = MakeOutputFolder(options, env);
   if (settings.OutputFolder.empty()) return kExitRunFailed;
 
-  std::fprintf(env.log, "作成対象：%d件\n", settings.CheckedCount);
+  std::fputs(FormatString(msg::kRunTargetCount, {std::to_string(settings.CheckedCount)}).c_str(),
+             env.log);
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
   const long long started = SteadySeconds();

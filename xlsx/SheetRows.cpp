@@ -8,6 +8,8 @@
 
 #include "base/Utf8Path.h"
 #include "base/XmlName.h"
+#include "data/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/CellRef.h"
 #include "xlsx/PartStore.h"
 #include "xlsx/Relationships.h"
@@ -18,10 +20,6 @@ namespace {
 // A data workbook has a handful of parts; thousands are no data file.
 constexpr size_t kMaxEntries = 10000;
 constexpr long kMaxRow = 1048576;
-
-std::string Quoted(const std::filesystem::path& file) {
-  return "「" + PathToUtf8(file) + "」";
-}
 
 // Appends `text` with its XML character references resolved.
 void AppendUnescaped(std::string_view text, std::string& out) {
@@ -382,7 +380,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
                        const std::function<void(std::span<const std::string_view>)>& row) {
   PartStore store(file);
   if (store.Parts().size() > kMaxEntries) {
-    throw Error("ファイル" + Quoted(file) + "は部品が多すぎるため読めません");
+    throw Error(FormatString(msg::kTooManyParts, {PathToUtf8(file)}));
   }
   std::string workbookName;
   for (const Relationship& rel : ReadRelationships(store, "")) {
@@ -391,8 +389,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
     }
   }
   Part* workbook = workbookName.empty() ? nullptr : store.Find(workbookName);
-  if (!workbook)
-    throw NotWorkbookError("ファイル" + Quoted(file) + "は Excel ブックではありません");
+  if (!workbook) throw NotWorkbookError(FormatString(msg::kNotWorkbook, {PathToUtf8(file)}));
 
   std::string sheetName, sharedName;
   const std::vector<Relationship> rels = ReadRelationships(store, workbookName);
@@ -426,7 +423,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
   }
   if (sheetName.empty()) sheetName = firstHidden;
   Part* sheet = sheetName.empty() ? nullptr : store.Find(sheetName);
-  if (!sheet) throw Error("ファイル" + Quoted(file) + "にワークシートがありません");
+  if (!sheet) throw Error(FormatString(msg::kNoWorksheet, {PathToUtf8(file)}));
 
   const std::vector<std::string> strings =
       SharedStrings(store, sharedName.empty() ? nullptr : store.Find(sharedName));
@@ -441,7 +438,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
   }
   SheetScanner scanner(xml, strings, columns, row);
   if (!scanner.Scan()) {
-    throw Error("ファイル" + Quoted(file) + "の部品「" + sheetName + "」の XML が壊れています");
+    throw Error(FormatString(msg::kSheetXmlBroken, {PathToUtf8(file), sheetName}));
   }
   return scanner.Width();
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "data/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/com/WideText.h"
+#include "res/Ids.h"
 
 namespace rimbalo::com {
 
@@ -84,7 +86,7 @@ DispatchRef Variant::TakeDispatch(const char* what) {
     VariantInit(&value_);
     return object;
   }
-  throw AutomationError(std::string(what) + "がオブジェクトを返しませんでした");
+  throw AutomationError(FormatString(msg::kNoObjectReturned, {what}));
 }
 
 }  // namespace rimbalo::com
