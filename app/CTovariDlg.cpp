@@ -28,6 +28,7 @@
 #include "app/CompanyTableModel.h"
 #include "app/DataFileDialog.h"
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
@@ -122,7 +123,7 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
           runner_.get()});
 
   setWindowIcon(AppIcon());
-  setWindowTitle(QStringLiteral("Rimbalo(売上高・経常利益グラフ作成ソフト)"));
+  setWindowTitle(QString::fromUtf8(FormatString(msg::kAppTitle, {})));
   setAcceptDrops(true);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   list_->viewport()->installEventFilter(this);

@@ -6,12 +6,16 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include "res/StringTable.h"
+#include "res/Ids.h"
+
 namespace rimbalo {
 
 QFileDialog* MakeDataFileDialog(QWidget* parent, const QString& folder) {
-  auto* chooser =
-      new QFileDialog(parent, QStringLiteral("ファイルを指定"), folder,
-                      QStringLiteral("読込みファイル (*.csv *.txt *.xlsx *.xlsm);;全てのファイル (*.*)"));
+  auto* chooser = new QFileDialog(
+      parent, QString::fromUtf8(FormatString(msg::kChooseDataFile, {})), folder,
+      QString::fromUtf8(FormatString(msg::kDataFiles, {}) + " (*.csv *.txt *.xlsx *.xlsm);;" +
+                        FormatString(msg::kAllFiles, {})));
   chooser->setFileMode(QFileDialog::ExistingFile);
   chooser->setAcceptMode(QFileDialog::AcceptOpen);
   // Qt's own dialog is sized for Latin texts: in a Japanese face its columns cut sizes

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "base/Utf8Path.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,7 +25,7 @@ std::string ErrorText(const std::error_code& error) {
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
       text.pop_back();
-    if (text.empty()) return "エラー " + std::to_string(error.value());
+    if (text.empty()) return FormatString(msg::kErrorNumber, {std::to_string(error.value())});
     return PathToUtf8(std::filesystem::path(text));
   }
 #endif

@@ -9,6 +9,7 @@
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
+#include "res/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
@@ -39,7 +40,9 @@ void PrintLine(std::FILE* log, int id) {
 // saved workbook.
 void NoteMadeFromSavedWorkbook(BatchEnvironment& env, const std::filesystem::path& document) {
   env.progress.EndLine();
-  if (!document.empty()) std::fprintf(env.log, "%s：", PathToUtf8(document.filename()).c_str());
+  if (!document.empty()) {
+    std::fputs(FormatString(msg::kBatchAbout, {PathToUtf8(document.filename())}).c_str(), env.log);
+  }
   PrintLine(env.log, document.empty() ? msg::kBatchAllPdfsFromSaved : msg::kBatchPdfFromSaved);
   std::fflush(env.log);
 }
@@ -186,7 +189,8 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   settings.OutputFolder = MakeOutputFolder(options, env);
   if (settings.OutputFolder.empty()) return kExitRunFailed;
 
-  std::fprintf(env.log, "作成対象：%d件\n", settings.CheckedCount);
+  std::fputs(FormatString(msg::kRunTargetCount, {std::to_string(settings.CheckedCount)}).c_str(),
+             env.log);
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
   const long long started = SteadySeconds();

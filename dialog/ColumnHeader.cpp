@@ -1,16 +1,19 @@
 #include "dialog/ColumnHeader.h"
 
 #include "data/CompanyTable.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
 std::string ColumnHeader(int column) {
-  if (column == kCodeColumn) return "№またはコード";
-  if (column == kNameColumn) return "社名";
-  static const char* const kGroups[] = {"当期(売)", "前期(売)", "前々期(売)",
-                                        "当期(経)", "前期(経)", "前々期(経)"};
+  if (column == kCodeColumn) return FormatString(msg::kColumnCode, {});
+  if (column == kNameColumn) return FormatString(msg::kColumnName, {});
+  static const int kGroups[] = {msg::kColumnSales,        msg::kColumnSalesBefore,
+                                msg::kColumnSalesEarlier, msg::kColumnProfit,
+                                msg::kColumnProfitBefore, msg::kColumnProfitEarlier};
   const int figure = column - 2;
-  return std::string(kGroups[figure / 12]) + std::to_string(figure % 12 + 1);
+  return FormatString(kGroups[figure / 12], {std::to_string(figure % 12 + 1)});
 }
 
 }  // namespace rimbalo

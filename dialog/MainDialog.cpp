@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "dialog/DialogTemplate.h"
 #include "load/DataFileLoad.h"
 #include "res/Ids.h"
@@ -143,7 +144,7 @@ bool MainDialog::OnCancel() {
   if (!running_) return true;
   if (!stop_.Requested()) {
     stop_.Request();
-    window_.SetText(kClose, "中止中...");
+    window_.SetText(kClose, FormatString(msg::kStopping, {}));
     window_.SetEnabled(kClose, false);
   }
   return false;
@@ -278,7 +279,8 @@ void MainDialog::SetRunning(bool running) {
     if (!running && control.id == kRun) continue;
     window_.SetEnabled(control.id, !running);
   }
-  window_.SetText(kClose, running ? "中止" : MainDialogTemplate().Find(kClose)->text);
+  window_.SetText(kClose,
+                  running ? FormatString(msg::kStop, {}) : MainDialogTemplate().Find(kClose)->text);
   window_.SetEnabled(kClose, true);
 }
 

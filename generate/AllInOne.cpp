@@ -1,8 +1,6 @@
 #include "generate/AllInOne.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "base/Utf8Text.h"
@@ -15,6 +13,11 @@
 
 namespace rimbalo {
 namespace {
+
+// The mark that tells a sheet of sales from one of profits.
+std::string KindSuffix(bool sales) {
+  return FormatString(sales ? msg::kSalesSuffix : msg::kProfitSuffix, {});
+}
 
 // The longest sheet name the spreadsheet accepts, in UTF-16 units as its check counts.
 constexpr long kMaxSheetNameUnits = 31;
@@ -58,14 +61,6 @@ bool CopySheets(Worksheet& sales, Worksheet& profit, int companies, bool byCompa
   return true;
 }
 
-// String `id` with its first `placeholder` replaced by `value`.
-std::string Filled(int id, const char* placeholder, const std::string& value) {
-  std::string text(LookupString(id).value_or(""));
-  const std::size_t at = text.find(placeholder);
-  if (at != std::string::npos) text.replace(at, std::strlen(placeholder), value);
-  return text;
-}
-
 // Sheets that kept only part of their values. The workbook is saved all the same, so the
 // other companies' sheets are not lost; a window gets one box for all of them.
 class FailedSheets {
@@ -84,11 +79,14 @@ class FailedSheets {
       ReportAutomationError(messages, AutomationError(kept_.front().description));
     } else if (kept_.size() > 1) {
       const int total = static_cast<int>(kept_.size());
-      std::string text = Filled(msg::kSheetsNotFilled, "%d", std::to_string(total)) + "\n";
+      std::string text = FormatString(msg::kSheetsNotFilled, {std::to_string(total)}) + "\n";
       const int named = std::min(total, FailedFiles::kNamedInBox);
-      for (int i = 0; i < named; ++i) text += "　" + kept_[i].sheet + "\n";
+      for (int i = 0; i < named; ++i)
+        text += FormatString(msg::kListedItem, {kept_[i].sheet}) + "\n";
       if (total > named) {
-        text += "　" + Filled(msg::kMoreFiles, "%d", std::to_string(total - named)) + "\n";
+        text += FormatString(msg::kListedItem,
+                             {FormatString(msg::kMoreFiles, {std::to_string(total - named)})}) +
+                "\n";
       }
       text += "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
               CutUtf8Bytes(kept_.front().description, 511);
@@ -111,7 +109,7 @@ void WriteHeader(Worksheet& sheet, FigureKind kind, GenerationContext& context,
     PutSheetHeader(sheet, context.settings);
   } catch (const AutomationError& error) {
     failed.Add(context.messages,
-               Filled(msg::kHeaderOfSheets, "%s", kind == FigureKind::Sales ? "(売)" : "(経)"),
+               FormatString(msg::kHeaderOfSheets, {KindSuffix(kind == FigureKind::Sales)}),
                error.Description());
   }
 }
@@ -145,7 +143,7 @@ std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, b
     base = CompanyLabel(table, row);
   }
   base = RemoveControlChars(base);  // the cell keeps them; a tab name may not
-  const std::string suffix = sales ? "(売)" : "(経)";
+  const std::string suffix = KindSuffix(sales);
   // Cutting the joined name keeps the kinds apart while the suffix's first two units
   // survive; a longer label gives way instead, since the cut would name both sheets alike.
   constexpr long kKindsApart = kMaxSheetNameUnits - 2;
@@ -156,11 +154,10 @@ std::string SheetTabName(const CompanyTable& table, int row, TabNaming naming, b
 std::string AllInOneStem(std::string_view firstName, int companies, Arrangement houhou) {
   std::string stem(firstName);
   if (companies > 1) {
-    char others[32];
-    std::snprintf(others, sizeof others, "_他%d社", companies - 1);
-    stem += others;
+    stem += FormatString(msg::kAllInOneOthers, {std::to_string(companies - 1)});
   }
-  stem += houhou == Arrangement::AllByCompany ? "(会社ごと)" : "(種別ごと)";
+  stem += houhou == Arrangement::AllByCompany ? FormatString(msg::kAllInOneByCompany, {})
+                                              : FormatString(msg::kAllInOneByKind, {});
   return stem;
 }
 

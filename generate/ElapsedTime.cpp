@@ -3,14 +3,17 @@
 #include <chrono>
 #include <cstdio>
 
+#include "res/StringTable.h"
+#include "res/Ids.h"
+
 namespace rimbalo {
 
 std::string ElapsedTimeText(long long seconds) {
   if (seconds < 0) seconds = 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "所要時間 : %02lld:%02lld:%02lld\n\n", (seconds / 3600) % 24,
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", (seconds / 3600) % 24,
                 (seconds / 60) % 60, seconds % 60);
-  return text;
+  return FormatString(msg::kElapsedTime, {clock});
 }
 
 long long SteadySeconds() {

@@ -9,17 +9,6 @@
 #include "res/StringTable.h"
 
 namespace rimbalo {
-namespace {
-
-// String `id` with its "%d" replaced by `number`.
-std::string WithNumber(int id, int number) {
-  std::string text(LookupString(id).value_or(""));
-  const std::size_t at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  return text;
-}
-
-}  // namespace
 
 void FailedFiles::Add(Messages& messages, const std::filesystem::path& file,
                       const std::string& description) {
@@ -36,10 +25,14 @@ void FailedFiles::ReportKept(Messages& messages) {
     ReportAutomationError(messages, AutomationError(kept_.front().description));
   } else if (kept_.size() > 1) {
     const int total = static_cast<int>(kept_.size());
-    std::string text = WithNumber(msg::kFilesNotMade, total) + "\n";
+    std::string text = FormatString(msg::kFilesNotMade, {std::to_string(total)}) + "\n";
     const int named = std::min(total, kNamedInBox);
-    for (int i = 0; i < named; ++i) text += "　" + PathToUtf8(kept_[i].file.filename()) + "\n";
-    if (total > named) text += "　" + WithNumber(msg::kMoreFiles, total - named) + "\n";
+    for (int i = 0; i < named; ++i)
+      text += FormatString(msg::kListedItem, {PathToUtf8(kept_[i].file.filename())}) + "\n";
+    if (total > named)
+      text += FormatString(msg::kListedItem,
+                           {FormatString(msg::kMoreFiles, {std::to_string(total - named)})}) +
+              "\n";
     text += "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
             CutUtf8Bytes(kept_.front().description, 511);
     messages.Show(text, MessageStyle::Error);

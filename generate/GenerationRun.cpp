@@ -22,14 +22,6 @@ bool RefuseWith(Messages& messages, int id) {
   return false;
 }
 
-// String `id` with its "%d" replaced by `number`.
-std::string WithNumber(int id, int number) {
-  std::string text(LookupString(id).value_or(""));
-  const std::size_t at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  return text;
-}
-
 // The documents a whole run makes.
 int FilesOfRun(const GenerationSettings& settings) {
   const int kinds = settings.FileType == OutputKind::WorkbookAndPdf ? 2 : 1;
@@ -52,8 +44,8 @@ void ShowStopped(Messages& messages, const GenerationSettings& settings) {
   const int made = FilesIn(settings.OutputFolder);
   const int notMade = std::max(0, FilesOfRun(settings) - made);
   messages.Show(std::string(LookupString(msg::kRunStopped).value_or("")) + "\n" +
-                    WithNumber(msg::kFilesMadeCount, made) + "\n" +
-                    WithNumber(msg::kFilesNotMadeCount, notMade) + "\n" +
+                    FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n" +
+                    FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)}) + "\n" +
                     PathToUtf8(settings.OutputFolder),
                 MessageStyle::Error);
 }
@@ -65,8 +57,8 @@ MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& setti
   const int made = FilesIn(settings.OutputFolder);
   const int notMade = std::max(1, FilesOfRun(settings) - made);
   std::string text = elapsed + std::string(LookupString(msg::kSomeFilesNotMade).value_or("")) +
-                     "\n" + WithNumber(msg::kFilesMadeCount, made) + "\n" +
-                     WithNumber(msg::kFilesNotMadeCount, notMade) + "\n";
+                     "\n" + FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n" +
+                     FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)}) + "\n";
   if (completed) text += std::string(LookupString(msg::kShowFolder).value_or("")) + "\n";
   return messages.Show(text + PathToUtf8(settings.OutputFolder),
                        completed ? MessageStyle::Question : MessageStyle::Error);
@@ -90,7 +82,8 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
     return RefuseWith(messages, msg::kNoPdfRenderer);
   }
 
-  const std::string count = "作成対象：" + std::to_string(settings.CheckedCount) + "件\n";
+  const std::string count =
+      FormatString(msg::kRunTargetCount, {std::to_string(settings.CheckedCount)});
   if (ShowMessageById(messages, msg::kConfirmRun, count, MessageStyle::Question) !=
       MessageAnswer::Yes) {
     return false;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxFolderNumber = 99;
 std::string CandidateName(int index) {
-  std::string name = "新規フォルダ";
+  std::string name = FormatString(msg::kNewFolderName, {});
   if (index > 0) name += std::to_string(index);
   return name;
 }

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "res/StringTable.h"
+#include "res/Ids.h"
+
 namespace rimbalo {
 namespace {
 
@@ -29,14 +32,16 @@ std::string TimeLeftText(double seconds) {
   // Steps of 5 s below two minutes, of a minute above: an estimate is not that exact.
   if (whole < 120) {
     whole = std::max(5LL, (whole + 4) / 5 * 5);
-    if (whole < 60) return "残り約" + std::to_string(whole) + "秒";
-    return "残り約" + std::to_string(whole / 60) + "分" +
-           (whole % 60 ? std::to_string(whole % 60) + "秒" : "");
+    if (whole < 60) return FormatString(msg::kTimeLeftSeconds, {std::to_string(whole)});
+    if (whole % 60 == 0) return FormatString(msg::kTimeLeftMinutes, {std::to_string(whole / 60)});
+    return FormatString(msg::kTimeLeftMinutesSeconds,
+                        {std::to_string(whole / 60), std::to_string(whole % 60)});
   }
   const long long minutes = (whole + 59) / 60;
-  if (minutes < 60) return "残り約" + std::to_string(minutes) + "分";
-  return "残り約" + std::to_string(minutes / 60) + "時間" +
-         (minutes % 60 ? std::to_string(minutes % 60) + "分" : "");
+  if (minutes < 60) return FormatString(msg::kTimeLeftMinutes, {std::to_string(minutes)});
+  if (minutes % 60 == 0) return FormatString(msg::kTimeLeftHours, {std::to_string(minutes / 60)});
+  return FormatString(msg::kTimeLeftHoursMinutes,
+                      {std::to_string(minutes / 60), std::to_string(minutes % 60)});
 }
 
 RunProgress::RunProgress(Progress& bar, const StopRequest& stop, int companies,
@@ -134,19 +139,20 @@ void RunProgress::CountFinished() {
 std::string RunProgress::Text(double done) const {
   const int count = upper_ - lower_;
   const int at = position_ - lower_;
-  std::string text = std::to_string(finished_) + "/" + std::to_string(companies_) + "社 ";
+  std::string text = FormatString(msg::kProgressCompanies,
+                                  {std::to_string(finished_), std::to_string(companies_)});
   switch (phase_) {
     case RunPhase::SheetCopies:
-      text += "シート準備中";
+      text += FormatString(msg::kPhaseSheetCopies, {});
       break;
     case RunPhase::Companies:
-      text += "作成中";
+      text += FormatString(msg::kPhaseCompanies, {});
       break;
     case RunPhase::Pdfs:
-      text += "PDF作成中";
+      text += FormatString(msg::kPhasePdfs, {});
       break;
   }
-  if (stop_.Requested()) return text + "　中止しています";
+  if (stop_.Requested()) return text + FormatString(msg::kProgressStopping, {});
   // Estimated from the current phase alone: the phases go at very different speeds, and
   // LibreOffice's start would make an estimate over the whole run wildly wrong. The later
   // phases are reckoned at the same pace per share of the bar.
@@ -156,7 +162,7 @@ std::string RunProgress::Text(double done) const {
   const double elapsed = clock_() - (fromFirst ? paceSince_ : phaseStarted_);
   if (inPhase >= kEstimateFromDone && elapsed >= kEstimateFromSeconds && done < 1.0) {
     const double secondsPerShare = elapsed / (inPhase * Share(phase_));
-    text += "　" + TimeLeftText(secondsPerShare * (1.0 - done));
+    text += FormatString(msg::kProgressTimeLeft, {TimeLeftText(secondsPerShare * (1.0 - done))});
   }
   return text;
 }

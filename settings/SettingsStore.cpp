@@ -1,10 +1,13 @@
 #include "settings/SettingsStore.h"
 
+#include <cstdio>
 #include <new>
 #include <system_error>
 
 #include "base/Utf8Path.h"
 #include "shared/DataFileLookup.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -37,9 +40,9 @@ Colour ReadColour(const Profile& profile, std::string_view key, Colour fallback)
 }  // namespace
 
 std::string DefaultNowText(const std::tm& now) {
-  char buffer[128];
-  const size_t n = std::strftime(buffer, sizeof buffer, "%Y年%m月現在", &now);
-  return std::string(buffer, n);
+  char month[8];
+  std::snprintf(month, sizeof month, "%02d", now.tm_mon + 1);
+  return FormatString(msg::kDefaultAsOf, {std::to_string(now.tm_year + 1900), month});
 }
 
 RestoredSettings ReadSettings(const Profile& profile,

@@ -5,10 +5,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/ComInit.h"
 #include "base/WideText.h"
+#include "res/StringTable.h"
 #include "dialog/DialogTemplate.h"
 #include "generate/BackendChoice.h"
 #include "res/Ids.h"
@@ -22,7 +24,6 @@ namespace {
 
 using namespace main_dialog;
 
-constexpr wchar_t kTitle[] = L"Rimbalo(売上高・経常利益グラフ作成ソフト)";
 constexpr int kAppIcon = 128;
 
 // The local time now.
@@ -146,7 +147,7 @@ void MainWindow::OnInitDialog() {
                                              GetSystemMetrics(SM_CYSMICON), 0));
   if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-  SetWindowTextW(hwnd_, kTitle);
+  SetWindowTextW(hwnd_, WideFromUtf8(FormatString(msg::kAppTitle, {})).c_str());
   DragAcceptFiles(hwnd_, TRUE);
 
   ownMessages_ = BoxMessages(hwnd_, ExecutableBaseName());
@@ -350,11 +351,18 @@ std::string MainWindow::ChooseDataFile() {
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = hwnd_;
-  ofn.lpstrFilter = L"読込みファイル\0*.csv;*.txt;*.xlsx;*.xlsm\0全てのファイル (*.*)\0*.*\0";
+  // Pairs of a label and its patterns, each ended by a NUL, the list by one more.
+  using namespace std::string_literals;
+  std::wstring filter = WideFromUtf8(FormatString(msg::kDataFiles, {}));
+  filter += L"\0*.csv;*.txt;*.xlsx;*.xlsm\0"s;
+  filter += WideFromUtf8(FormatString(msg::kAllFiles, {}));
+  filter += L"\0*.*\0"s;
+  const std::wstring title = WideFromUtf8(FormatString(msg::kChooseDataFile, {}));
+  ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrTitle = L"ファイルを指定";
+  ofn.lpstrTitle = title.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&ofn)) return {};
   return Utf8FromWide(buffer.c_str());

@@ -8,6 +8,8 @@
 
 #include "base/Utf8Path.h"
 #include "xlsx/CaseFolding.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/ChartPart.h"
 #include "xlsx/LegacyDrawing.h"
 #include "xlsx/Relationships.h"
@@ -59,8 +61,7 @@ Package::Package(const std::filesystem::path& file) : store_(file) {
       workbookName_ = ResolveTarget("", rel.target);
   }
   if (workbookName_.empty() || !store_.Find(workbookName_)) {
-    throw Error("ファイル「" + PathToUtf8(file) +
-                "」は Excel ブックではありません (ブックの部品がありません)");
+    throw Error(FormatString(msg::kNoWorkbookPart, {PathToUtf8(file)}));
   }
   RefuseMacros(file);
   workbook_ = std::make_unique<WorkbookPart>(store_, store_.Get(workbookName_));
@@ -111,8 +112,8 @@ void Package::Changing() {
 
 void Package::CheckIndex(int sheet) const {
   if (sheet < 0 || sheet >= SheetCount()) {
-    throw Error("シート番号 " + std::to_string(sheet + 1) + " のシートはありません (シート数 " +
-                std::to_string(SheetCount()) + ")");
+    throw Error(
+        FormatString(msg::kNoSuchSheet, {std::to_string(sheet + 1), std::to_string(SheetCount())}));
   }
 }
 
@@ -347,10 +348,7 @@ void Package::RefuseMacros(const std::filesystem::path& file) {
     macros = macros || type == kVbaProjectType || type.ends_with("macrosheet+xml");
   }
   if (!macros) return;
-  const std::u8string name = file.u8string();
-  throw Error("ファイル「" + std::string(name.begin(), name.end()) +
-              "」はマクロを含むブック (xlsm) のため原本に使えません。マクロなしの Excel ブック "
-              "(xlsx) として保存し直してください");
+  throw Error(FormatString(msg::kTemplateHasMacros, {PathToUtf8(file)}));
 }
 
 void Package::RenameSheet(int sheet, const std::string& requested) {
@@ -416,9 +414,9 @@ WorksheetPart& Package::Cells(int sheet, const std::string& cell, CellRef& ref) 
   Changing();
   Relieve();
   if (!sheets_[sheet].cells) {
-    throw Error("シート「" + SheetName(sheet) + "」はグラフシートのためセルに書き込めません");
+    throw Error(FormatString(msg::kChartSheetNotWritable, {SheetName(sheet)}));
   }
-  if (!ParseCellRef(cell, ref)) throw Error("セル番地「" + cell + "」が正しくありません");
+  if (!ParseCellRef(cell, ref)) throw Error(FormatString(msg::kBadCellAddress, {cell}));
   return *sheets_[sheet].cells;
 }
 
@@ -521,7 +519,7 @@ Styles& Package::StylesPart() {
         styles_ =
             std::make_unique<Styles>(store_, store_.Get(ResolveTarget(workbookName_, rel.target)));
     }
-    if (!styles_) throw Error("ブックに書式の部品 (styles) がないため配置を設定できません");
+    if (!styles_) throw Error(FormatString(msg::kNoStylesForAlignment, {}));
   }
   return *styles_;
 }

@@ -26,6 +26,8 @@
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
 #include "base/Utf8Text.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/SaveGroup.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipWriter.h"
@@ -48,11 +50,6 @@ struct StringWriter : pugi::xml_writer {
     out->append(static_cast<const char*>(data), size);
   }
 };
-
-// The file's name in the corner quotes messages use.
-std::string Quoted(const std::filesystem::path& file) {
-  return "「" + PathToUtf8(file) + "」";
-}
 
 #ifdef _WIN32
 // Creates a new, empty file beside the target, named after it, by its wide path (mkstemp
@@ -205,7 +202,7 @@ Part* PartStore::Find(const std::string& name) {
 
 Part& PartStore::Get(const std::string& name) {
   Part* part = Find(name);
-  if (!part) throw Error("ファイル" + Quoted(file_) + "に部品「" + name + "」がありません");
+  if (!part) throw Error(FormatString(msg::kPartMissing, {PathToUtf8(file_), name}));
   return *part;
 }
 
@@ -217,15 +214,15 @@ std::unique_ptr<pugi::xml_document> PartStore::Parse(const std::string& name,
                        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
                        pugi::encoding_auto);
   if (!result || !doc->document_element()) {
-    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」の XML が壊れています (" +
-                result.description() + "、位置 " + std::to_string(result.offset) + ")");
+    throw Error(FormatString(msg::kPartXmlBroken, {PathToUtf8(file_), name, result.description(),
+                                                   std::to_string(result.offset)}));
   }
   if (const size_t at = UndeclaredReference(content); at != std::string::npos) {
     const size_t end = content.find_first_of(";<\"' \t\r\n", at + 1);
     const std::string reference = CutUtf8Bytes(
         content.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at), 32);
-    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」の XML が壊れています (" +
-                "定義されていない実体参照「" + reference + "」、位置 " + std::to_string(at) + ")");
+    throw Error(FormatString(msg::kPartXmlUndefinedEntity,
+                             {PathToUtf8(file_), name, reference, std::to_string(at)}));
   }
   return doc;
 }
@@ -434,7 +431,7 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)) ||
       (group && group->Holds(target)))
-    throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
+    throw Error(FormatString(msg::kSaveTargetExists, {PathToUtf8(target)}));
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Removed too if a signal ends the program half-way through the save.
@@ -458,10 +455,9 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
   }
 #endif
   if (fd < 0) {
-    if (err == ENOSPC)
-      throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
-    throw Error("フォルダ" + Quoted(folder) + "にファイルを作れないため" + Quoted(target) +
-                "を保存できません (" + std::strerror(err) + ")");
+    if (err == ENOSPC) throw Error(FormatString(msg::kSaveDiskFull, {PathToUtf8(target)}));
+    throw Error(FormatString(msg::kSaveFolderNotWritable,
+                             {PathToUtf8(folder), PathToUtf8(target), std::strerror(err)}));
   }
 #ifdef _WIN32
   tracked.ticket = TrackPath(temp);
@@ -478,7 +474,7 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
   if (!out) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw Error(Quoted(target) + "を保存できません");
+    throw Error(FormatString(msg::kSaveFailed, {PathToUtf8(target)}));
   }
   std::vector<char> buffer(1 << 20);
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
@@ -508,9 +504,8 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
     // In a group the sync comes later, once for many files, still before any name.
     if (std::fflush(out) != 0 || (durable && !group && SyncData(::fileno(out)) != 0)) {
       int err = errno;
-      if (err == ENOSPC)
-        throw Error("ディスクの空き容量が足りないため" + Quoted(target) + "を保存できません");
-      throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+      if (err == ENOSPC) throw Error(FormatString(msg::kSaveDiskFull, {PathToUtf8(target)}));
+      throw Error(FormatString(msg::kWriteFailedBecause, {PathToUtf8(target), std::strerror(err)}));
     }
   } catch (...) {
     std::fclose(out);
@@ -520,7 +515,7 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
   if (std::fclose(out) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    throw Error(Quoted(target) + "を書き込めません (" + std::strerror(err) + ")");
+    throw Error(FormatString(msg::kWriteFailedBecause, {PathToUtf8(target), std::strerror(err)}));
   }
   if (group) {
     group->Add(temp, target, tracked.ticket);
@@ -531,8 +526,8 @@ void PartStore::Save(const std::filesystem::path& target, int level, const SaveV
   if (moved) {
     ::unlink(temp.c_str());
     if (moved == std::errc::file_exists)
-      throw Error("ファイル" + Quoted(target) + "は既に存在するため保存できません");
-    throw Error(Quoted(target) + "を保存できません (" + ErrorText(moved) + ")");
+      throw Error(FormatString(msg::kSaveTargetExists, {PathToUtf8(target)}));
+    throw Error(FormatString(msg::kSaveFailedBecause, {PathToUtf8(target), ErrorText(moved)}));
   }
 }
 

@@ -18,6 +18,8 @@
 #include "base/MoveWithoutReplacing.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -38,10 +40,6 @@ int SyncData(int fd) {
 #else
   return ::fdatasync(fd);
 #endif
-}
-
-std::string QuotedFileName(const std::filesystem::path& file) {
-  return "「" + PathToUtf8(file) + "」";
 }
 
 SaveGroup::SaveGroup() : outer_(current) {
@@ -72,7 +70,7 @@ void SaveGroup::Add(const std::filesystem::path& temp, const std::filesystem::pa
   if (pending_.size() < kMaxPending && now - oldest_ < kMaxWait) return;
   const std::vector<Failure> failures = Place();
   if (!failures.empty()) {
-    throw Error("ファイル" + QuotedFileName(failures.front().target) + failures.front().reason);
+    throw Error(failures.front().reason);
   }
 }
 
@@ -100,11 +98,12 @@ std::vector<SaveGroup::Failure> SaveGroup::Place() {
     if (err) {
       std::error_code ec;
       std::filesystem::remove(p.temp, ec);
-      failures.push_back({p.target,
-                          err == std::errc::file_exists
-                              ? std::string("は既に存在するため保存できません")
-                              : "を保存できません (" + ErrorText(err) + ")",
-                          &p == &pending.back()});
+      failures.push_back(
+          {p.target,
+           err == std::errc::file_exists
+               ? FormatString(msg::kSaveTargetExists, {PathToUtf8(p.target)})
+               : FormatString(msg::kSaveFileFailedBecause, {PathToUtf8(p.target), ErrorText(err)}),
+           &p == &pending.back()});
     }
     ForgetPath(p.ticket);
   }

@@ -24,7 +24,7 @@ class SaveGroup {
   // A pending file that could not get its name (its temporary file is removed).
   struct Failure {
     std::filesystem::path target;
-    std::string reason;  // what went wrong, without the file's name
+    std::string reason;  // the message, with the file's name
     bool lastSaved;      // the last file saved before this Place
   };
   // Gives every pending file its name, and returns those that failed.
@@ -51,7 +51,5 @@ class SaveGroup {
 
 // Forces the data of an open file to the disk; 0, or -1 with errno set.
 int SyncData(int fd);
-// The file name in 「」 for a message, as UTF-8.
-std::string QuotedFileName(const std::filesystem::path& file);
 
 }  // namespace rimbalo::xlsx

@@ -4,26 +4,29 @@
 
 #include "base/Utf8Text.h"
 #include "xlsx/CaseFolding.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
+#include "base/Utf8Text.h"
 
 namespace rimbalo::xlsx {
 
 std::string SheetNameProblem(std::string_view name,
                              const std::function<bool(const std::string&)>& taken) {
   long length = Utf16Length(name);
-  std::string quoted = "シート名「" + std::string(name) + "」";
-  if (length < 0) return "シート名が正しい UTF-8 の文字列ではありません";
-  if (length == 0) return "シート名が空です";
-  if (length > 31) return quoted + "は 31 文字を超えています";
+  const std::string quoted(name);
+  if (length < 0) return FormatString(msg::kSheetNameNotUtf8, {});
+  if (length == 0) return FormatString(msg::kSheetNameEmpty, {});
+  if (length > 31) return FormatString(msg::kSheetNameTooLong, {quoted});
   for (unsigned char c : name) {
-    if (c < 0x20) return quoted + "に制御文字が含まれています";
+    if (c < 0x20) return FormatString(msg::kSheetNameHasControl, {quoted});
     if (std::string_view(":\\/?*[]").find(static_cast<char>(c)) != std::string_view::npos)
-      return quoted + "には使えない文字 : \\ / ? * [ ] のいずれかが含まれています";
+      return FormatString(msg::kSheetNameHasForbidden, {quoted});
   }
   if (name.front() == '\'' || name.back() == '\'')
-    return quoted + "はアポストロフィ (') で始まるか終わっています";
+    return FormatString(msg::kSheetNameApostrophe, {quoted});
   std::string folded = FoldCase(name);
-  if (folded == "history") return quoted + "は予約されているため使えません";
-  if (taken(folded)) return quoted + "は既に使われています";
+  if (folded == "history") return FormatString(msg::kSheetNameReserved, {quoted});
+  if (taken(folded)) return FormatString(msg::kSheetNameTaken, {quoted});
   return {};
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/XmlName.h"
 #include "xlsx/CaseFolding.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/Workbook.h"
@@ -135,8 +137,9 @@ SaveView SheetRangeView(PartStore& store, WorkbookPart& workbook, const std::str
   std::vector<SheetEntry>& sheets = workbook.Sheets();
   const int total = static_cast<int>(sheets.size());
   if (first < 0 || count < 1 || first > total - count) {
-    throw Error("シート " + std::to_string(first + 1) + " から " + std::to_string(count) +
-                " 枚はブックのシートの範囲外です (シート数 " + std::to_string(total) + ")");
+    throw Error(
+        FormatString(msg::kSheetRangeOutside,
+                     {std::to_string(first + 1), std::to_string(count), std::to_string(total)}));
   }
   const int last = first + count;
   auto kept = [&](int i) { return i >= first && i < last; };

@@ -9,6 +9,8 @@
 #include "base/Utf8Path.h"
 #include "base/Utf8Text.h"
 #include "base/XmlName.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/CellRef.h"
 #include "xlsx/PartStore.h"
 #include "xlsx/Relationships.h"
@@ -19,10 +21,6 @@ namespace {
 // A data workbook has a handful of parts; thousands are no data file.
 constexpr size_t kMaxEntries = 10000;
 constexpr long kMaxRow = 1048576;
-
-std::string Quoted(const std::filesystem::path& file) {
-  return "「" + PathToUtf8(file) + "」";
-}
 
 // Appends `text` with its XML character references resolved.
 void AppendUnescaped(std::string_view text, std::string& out) {
@@ -369,7 +367,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
                        const std::function<void(std::span<const std::string_view>)>& row) {
   PartStore store(file);
   if (store.Parts().size() > kMaxEntries) {
-    throw Error("ファイル" + Quoted(file) + "は部品が多すぎるため読めません");
+    throw Error(FormatString(msg::kTooManyParts, {PathToUtf8(file)}));
   }
   std::string workbookName;
   for (const Relationship& rel : ReadRelationships(store, "")) {
@@ -378,8 +376,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
     }
   }
   Part* workbook = workbookName.empty() ? nullptr : store.Find(workbookName);
-  if (!workbook)
-    throw NotWorkbookError("ファイル" + Quoted(file) + "は Excel ブックではありません");
+  if (!workbook) throw NotWorkbookError(FormatString(msg::kNotWorkbook, {PathToUtf8(file)}));
 
   std::string sheetName, sharedName;
   const std::vector<Relationship> rels = ReadRelationships(store, workbookName);
@@ -413,7 +410,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
   }
   if (sheetName.empty()) sheetName = firstHidden;
   Part* sheet = sheetName.empty() ? nullptr : store.Find(sheetName);
-  if (!sheet) throw Error("ファイル" + Quoted(file) + "にワークシートがありません");
+  if (!sheet) throw Error(FormatString(msg::kNoWorksheet, {PathToUtf8(file)}));
 
   const std::vector<std::string> strings =
       SharedStrings(store, sharedName.empty() ? nullptr : store.Find(sharedName));
@@ -428,7 +425,7 @@ int ReadFirstSheetRows(const std::filesystem::path& file, int columns,
   }
   SheetScanner scanner(xml, strings, columns, row);
   if (!scanner.Scan()) {
-    throw Error("ファイル" + Quoted(file) + "の部品「" + sheetName + "」の XML が壊れています");
+    throw Error(FormatString(msg::kSheetXmlBroken, {PathToUtf8(file), sheetName}));
   }
   return scanner.Width();
 }

@@ -1,5 +1,7 @@
 #include "xlsx/Styles.h"
 
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -21,7 +23,7 @@ void Styles::Load() {
   if (loaded_) return;
   pugi::xml_node root = store_.Xml(part_).document_element();
   cellXfs_ = root.child("cellXfs");
-  if (!cellXfs_) throw Error("部品「" + part_.name + "」にセルの書式 (cellXfs) がありません");
+  if (!cellXfs_) throw Error(FormatString(msg::kNoCellFormats, {part_.name}));
   for (pugi::xml_node xf : cellXfs_.children("xf")) {
     byKey_.emplace(KeyOf(xf), static_cast<int>(xfs_.size()));
     xfs_.push_back(xf);
@@ -34,8 +36,7 @@ int Styles::WithAlignment(int xf, const std::string& horizontal) {
   if (memo != memo_.end()) return memo->second;
   Load();
   if (xf < 0 || xf >= static_cast<int>(xfs_.size()))
-    throw Error("セルの書式番号 " + std::to_string(xf) + " が部品「" + part_.name +
-                "」にありません");
+    throw Error(FormatString(msg::kNoSuchCellFormat, {std::to_string(xf), part_.name}));
   pugi::xml_document scratch;
   pugi::xml_node clone = scratch.append_copy(xfs_[xf]);
   if (!clone.attribute("applyAlignment")) clone.append_attribute("applyAlignment");

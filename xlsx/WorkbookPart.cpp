@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "xlsx/CaseFolding.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/Workbook.h"
@@ -28,7 +30,7 @@ WorkbookPart::WorkbookPart(PartStore& store, Part& part) : store_(store), part_(
     auto rel = std::find_if(rels.begin(), rels.end(),
                             [&](const Relationship& r) { return r.id == entry.relId; });
     if (rel == rels.end() || rel->external) {
-      throw Error("シート「" + entry.name + "」の部品が見つかりません (関係 " + entry.relId + ")");
+      throw Error(FormatString(msg::kSheetPartMissing, {entry.name, entry.relId}));
     }
     entry.part = ResolveTarget(part_.name, rel->target);
     entry.relType = rel->type;
@@ -36,13 +38,13 @@ WorkbookPart::WorkbookPart(PartStore& store, Part& part) : store_(store), part_(
     maxSheetId_ = std::max(maxSheetId_, sheet.attribute("sheetId").as_uint());
     std::string kind = TypeKind(rel->type);
     if (kind != "worksheet" && kind != "chartsheet") {
-      throw Error("シート「" + entry.name + "」は対応していない種類のシートです (" + kind + ")");
+      throw Error(FormatString(msg::kSheetKindUnsupported, {entry.name, kind}));
     }
     entry.worksheet = kind == "worksheet";
     store_.Get(entry.part);
     sheets_.push_back(std::move(entry));
   }
-  if (sheets_.empty()) throw Error("部品「" + part_.name + "」にシートがありません");
+  if (sheets_.empty()) throw Error(FormatString(msg::kNoSheets, {part_.name}));
   for (SheetEntry& entry : sheets_) entry.key = nextKey_++;
   for (pugi::xml_node node : root.child("definedNames").children("definedName")) {
     auto name = std::make_unique<DefinedName>();

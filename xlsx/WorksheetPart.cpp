@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "base/Utf8Text.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
+#include "base/Utf8Text.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -76,15 +79,13 @@ void WorksheetPart::BuildIndex() {
   pugi::xml_node root = store_.Xml(part_).document_element();
   sheetData_ = root.child("sheetData");
   if (!sheetData_) {
-    throw Error("部品「" + part_.name +
-                "」はワークシートとして読めません (sheetData がありません)");
+    throw Error(FormatString(msg::kNotWorksheet, {part_.name}));
   }
   int row = 0;
   for (pugi::xml_node r : sheetData_.children("row")) {
     int number = r.attribute("r").as_int(row + 1);
     if (number <= row || number > 1048576) {
-      throw Error("部品「" + part_.name + "」の行番号 " + std::to_string(number) +
-                  " が正しくありません");
+      throw Error(FormatString(msg::kBadRowNumber, {part_.name, std::to_string(number)}));
     }
     row = number;
     rows_[row] = r;
@@ -94,8 +95,7 @@ void WorksheetPart::BuildIndex() {
       const char* address = c.attribute("r").value();
       if (*address) {
         if (!ParseCellRef(address, ref) || ref.row != row) {
-          throw Error("部品「" + part_.name + "」のセル番地「" + std::string(address) +
-                      "」が正しくありません");
+          throw Error(FormatString(msg::kBadCellAddressInPart, {part_.name, std::string(address)}));
         }
       } else {
         ref = {row, column + 1};
@@ -166,7 +166,7 @@ void WorksheetPart::ClearValue(pugi::xml_node cell, const CellRef& ref) {
   for (const auto& [first, last] : arrays_) {
     if (ref.row >= first.row && ref.row <= last.row && ref.column >= first.column &&
         ref.column <= last.column)
-      throw Error("セル " + CellName(ref) + " は配列数式の一部のため変更できません");
+      throw Error(FormatString(msg::kCellInArrayFormula, {CellName(ref)}));
   }
   pugi::xml_node f = cell.child("f");
   if (f && f.attribute("ref") && std::strcmp(f.attribute("t").value(), "shared") == 0) {
@@ -181,8 +181,7 @@ void WorksheetPart::ClearValue(pugi::xml_node cell, const CellRef& ref) {
           if (other == cells_.end()) continue;
           pugi::xml_node of = other->second.child("f");
           if (of && si == of.attribute("si").value() && !of.attribute("ref"))
-            throw Error("セル " + CellName(ref) +
-                        " は他のセルと共有している数式の元のため変更できません");
+            throw Error(FormatString(msg::kCellIsSharedFormulaSource, {CellName(ref)}));
         }
       }
     }
@@ -199,7 +198,7 @@ void WorksheetPart::ClearValue(pugi::xml_node cell, const CellRef& ref) {
 }
 
 void WorksheetPart::SetNumber(const CellRef& ref, double value) {
-  if (!std::isfinite(value)) throw Error("セル " + CellName(ref) + " に書く数値が正しくありません");
+  if (!std::isfinite(value)) throw Error(FormatString(msg::kCellNumberInvalid, {CellName(ref)}));
   char buf[32];
   auto result = std::to_chars(buf, buf + sizeof buf, value);
   pugi::xml_node cell = Cell(ref, true);
@@ -210,10 +209,8 @@ void WorksheetPart::SetNumber(const CellRef& ref, double value) {
 
 void WorksheetPart::SetText(const CellRef& ref, const std::string& utf8) {
   long length = Utf16Length(utf8);
-  if (length < 0)
-    throw Error("セル " + CellName(ref) + " に書く文字列が正しい UTF-8 ではありません");
-  if (length > 32767)
-    throw Error("セル " + CellName(ref) + " に書く文字列が 32767 文字を超えています");
+  if (length < 0) throw Error(FormatString(msg::kCellTextNotUtf8, {CellName(ref)}));
+  if (length > 32767) throw Error(FormatString(msg::kCellTextTooLong, {CellName(ref)}));
   pugi::xml_node cell = Cell(ref, true);
   ClearValue(cell, ref);
   cell.append_attribute("t").set_value("inlineStr");

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -17,11 +19,6 @@ namespace {
 // Parts bigger than this are refused rather than decompressed (a zip bomb).
 constexpr uint64_t kMaxPartSize = 512ull << 20;
 
-// The file's name in the corner quotes messages use.
-std::string Quoted(const std::filesystem::path& file) {
-  return "「" + PathToUtf8(file) + "」";
-}
-
 // Why a file that is not a zip cannot be opened. Password-protected workbooks are stored
 // as a compound file holding an "EncryptedPackage" stream; other compound files are
 // workbooks of the old binary format.
@@ -30,7 +27,7 @@ std::string NotZipReason(const std::filesystem::path& file) {
   std::string head(8, '\0');
   in.read(head.data(), 8);
   if (in.gcount() != 8 || head != "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
-    return "ファイル" + Quoted(file) + "は Excel ブック (xlsx) の形式ではありません";
+    return FormatString(msg::kZipNotWorkbook, {PathToUtf8(file)});
   // The stream's name in the directory, as UTF-16; a template is small enough to scan.
   static const std::string kEncrypted = [] {
     std::string name;
@@ -40,10 +37,8 @@ std::string NotZipReason(const std::filesystem::path& file) {
   std::string content(std::istreambuf_iterator<char>(in), {});
   if (content.size() > (64u << 20)) content.resize(64u << 20);
   if (content.find(kEncrypted) != std::string::npos)
-    return "ファイル" + Quoted(file) +
-           "はパスワードで保護されているため開けません。パスワードを解除して保存し直してください";
-  return "ファイル" + Quoted(file) +
-         "は古い Excel 形式 (xls) のため開けません。Excel ブック (xlsx) として保存し直してください";
+    return FormatString(msg::kZipPasswordProtected, {PathToUtf8(file)});
+  return FormatString(msg::kZipOldFormat, {PathToUtf8(file)});
 }
 
 // Local time of `t` in the zip's date and time fields.
@@ -68,9 +63,9 @@ void ToDos(time_t t, uint16_t& dosTime, uint16_t& dosDate) {
 ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
-    throw Error("ファイル" + Quoted(file) + "が見つかりません");
+    throw Error(FormatString(msg::kFileNotFound, {PathToUtf8(file)}));
   if (std::filesystem::is_directory(file, ec))
-    throw Error(Quoted(file) + "はフォルダのため開けません");
+    throw Error(FormatString(msg::kFileIsFolder, {PathToUtf8(file)}));
   int code = 0;
 #ifdef _WIN32
   // libzip takes UTF-8 names on Windows.
@@ -81,12 +76,12 @@ ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
   if (!archive_) {
     if (code == ZIP_ER_NOZIP) throw Error(NotZipReason(file));
     if (code == ZIP_ER_INCONS || code == ZIP_ER_READ || code == ZIP_ER_SEEK)
-      throw Error("ファイル" + Quoted(file) + "は壊れているため開けません");
+      throw Error(FormatString(msg::kFileBroken, {PathToUtf8(file)}));
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw Error("ファイル" + Quoted(file) + "を開けません (" + why + ")");
+    throw Error(FormatString(msg::kFileNotOpenedBecause, {PathToUtf8(file), why}));
   }
   zip_int64_t count = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -94,13 +89,13 @@ ZipReader::ZipReader(const std::filesystem::path& file) : file_(file) {
     zip_stat_init(&st);
     if (zip_stat_index(archive_, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
       zip_discard(archive_);
-      throw Error("ファイル" + Quoted(file) + "は壊れているため開けません");
+      throw Error(FormatString(msg::kFileBroken, {PathToUtf8(file)}));
     }
     std::string name = st.name;
     if (name.empty() || name.back() == '/') continue;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
       zip_discard(archive_);
-      throw Error("ファイル" + Quoted(file) + "は暗号化されているため開けません");
+      throw Error(FormatString(msg::kFileEncrypted, {PathToUtf8(file)}));
     }
     ZipEntryInfo info;
     info.name = name;
@@ -134,11 +129,9 @@ std::string ZipReader::ReadRaw(size_t index) const {
 
 std::string ZipReader::ReadWith(size_t index, int flags, uint64_t expected) const {
   const std::string& name = entries_.at(index).name;
-  auto broken = [&] {
-    return Error("ファイル" + Quoted(file_) + "の部品「" + name + "」が壊れているため読めません");
-  };
+  auto broken = [&] { return Error(FormatString(msg::kPartBroken, {PathToUtf8(file_), name})); };
   if (expected > kMaxPartSize)
-    throw Error("ファイル" + Quoted(file_) + "の部品「" + name + "」が大きすぎます");
+    throw Error(FormatString(msg::kPartTooBig, {PathToUtf8(file_), name}));
   zip_file_t* entry = zip_fopen_index(archive_, zipIndex_[index], static_cast<zip_flags_t>(flags));
   if (!entry) throw broken();
   std::string data(static_cast<size_t>(expected), '\0');

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "res/StringTable.h"
+#include "res/Ids.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -41,9 +43,8 @@ void ZipWriter::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) {
     int err = errno;
-    if (err == ENOSPC)
-      throw Error("ディスクの空き容量が足りないため「" + target_ + "」を保存できません");
-    throw Error("「" + target_ + "」を書き込めません (" + std::strerror(err) + ")");
+    if (err == ENOSPC) throw Error(FormatString(msg::kSaveDiskFull, {target_}));
+    throw Error(FormatString(msg::kWriteFailedBecause, {target_, std::strerror(err)}));
   }
   offset_ += bytes.size();
 }
@@ -64,7 +65,7 @@ std::string ZipWriter::Compress(const std::string& name, std::string_view data, 
   info.method = 8;
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw Error("部品「" + name + "」を圧縮できません");
+    throw Error(FormatString(msg::kPartNotCompressed, {name}));
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -73,7 +74,7 @@ std::string ZipWriter::Compress(const std::string& name, std::string_view data, 
   int rc = deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw Error("部品「" + name + "」を圧縮できません");
+  if (rc != Z_STREAM_END) throw Error(FormatString(msg::kPartNotCompressed, {name}));
   info.compressedSize = out.size();
   return out;
 }
@@ -83,7 +84,7 @@ std::string ZipWriter::Expand(const std::string& name, std::string_view packed,
   if (info.method == 0) return std::string(packed);
   std::string out(info.size, '\0');
   z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) throw Error("部品「" + name + "」を展開できません");
+  if (inflateInit2(&z, -15) != Z_OK) throw Error(FormatString(msg::kPartNotExpanded, {name}));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -92,7 +93,7 @@ std::string ZipWriter::Expand(const std::string& name, std::string_view packed,
   const uLong produced = z.total_out;
   inflateEnd(&z);
   if (rc != Z_STREAM_END || produced != info.size)
-    throw Error("部品「" + name + "」を展開できません");
+    throw Error(FormatString(msg::kPartNotExpanded, {name}));
   return out;
 }
 
@@ -105,7 +106,7 @@ void ZipWriter::AddRaw(const std::string& name, const ZipEntryInfo& info,
 
 void ZipWriter::AddEntry(ZipEntryInfo info, std::string_view compressed) {
   if (offset_ > 0xFFFFFFF0u || info.size > 0xFFFFFFFFu || compressed.size() > 0xFFFFFFFFu)
-    throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
+    throw Error(FormatString(msg::kWorkbookTooBig, {target_}));
   uint32_t headerOffset = static_cast<uint32_t>(offset_);
   std::string header;
   Put32(header, 0x04034b50);
@@ -150,7 +151,7 @@ void ZipWriter::Finish() {
     dir += info.name;
   }
   Write(dir);
-  if (start > 0xFFFFFFFFu) throw Error("ブックが大きすぎるため「" + target_ + "」を保存できません");
+  if (start > 0xFFFFFFFFu) throw Error(FormatString(msg::kWorkbookTooBig, {target_}));
   std::string end;
   // More entries than the classic record counts (a workbook of many thousand sheets): the
   // count goes into a zip64 end record, which the classic one then points to with 0xFFFF.

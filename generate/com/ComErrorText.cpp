@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "base/WideText.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo::com {
 
@@ -19,7 +21,7 @@ std::string SystemErrorText(HRESULT code) {
   }
   char number[32];
   std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(code));
-  if (text.empty()) return std::string("エラー ") + number;
+  if (text.empty()) return FormatString(msg::kErrorNumber, {number});
   return Utf8FromWide(text);
 }
 
@@ -32,7 +34,7 @@ std::string DescribeFailure(HRESULT code, EXCEPINFO& info) {
     } else if (FAILED(info.scode)) {
       description = SystemErrorText(info.scode);
     } else if (info.wCode != 0) {
-      description = "エラー " + std::to_string(info.wCode);
+      description = FormatString(msg::kErrorNumber, {std::to_string(info.wCode)});
     }
   }
   if (description.empty()) description = SystemErrorText(code);

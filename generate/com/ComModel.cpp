@@ -5,6 +5,8 @@
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/DispatchCall.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo::com {
 
@@ -44,12 +46,11 @@ std::unique_ptr<Workbook> ComWorkbooks::Open(const std::filesystem::path& file) 
 namespace {
 
 // Throws AutomationError naming `file` when something already stands there.
-void RefuseExisting(const std::filesystem::path& file, const char* whatWasNotDone) {
+void RefuseExisting(const std::filesystem::path& file, int messageId) {
   std::error_code ec;
   const auto type = std::filesystem::symlink_status(file, ec).type();
   if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
-    throw AutomationError("「" + Utf8FromWide(file.wstring()) + "」は既に存在するため" +
-                          whatWasNotDone + "（既存のファイルは上書きしていません）");
+    throw AutomationError(FormatString(messageId, {Utf8FromWide(file.wstring())}));
   }
 }
 
@@ -65,7 +66,7 @@ std::unique_ptr<Sheets> ComWorkbook::GetSheets() {
 }
 
 void ComWorkbook::SaveAs(const std::filesystem::path& file) {
-  RefuseExisting(file, "保存しませんでした");
+  RefuseExisting(file, msg::kSaveTargetTaken);
   std::vector<Variant> args;
   args.push_back(Variant::Path(file));
   AppendOmitted(args, kSaveAsOmittedBefore);
@@ -75,7 +76,7 @@ void ComWorkbook::SaveAs(const std::filesystem::path& file) {
 }
 
 void ComWorkbook::ExportAsFixedFormat(const std::filesystem::path& file) {
-  RefuseExisting(file, "PDFを作成しませんでした");
+  RefuseExisting(file, msg::kPdfTargetExists);
   std::vector<Variant> args;
   args.push_back(Variant::Int32(kFixedFormatPdf));
   args.push_back(Variant::Path(file));
@@ -106,7 +107,7 @@ std::unique_ptr<Range> ComWorksheet::GetRange(const std::string& cell1, const st
 
 void ComWorksheet::Copy(Worksheet& after) {
   auto* target = dynamic_cast<ComWorksheet*>(&after);
-  if (!target) throw AutomationError("コピー先のシートが同じアプリケーションのものではありません");
+  if (!target) throw AutomationError(FormatString(msg::kCopyAcrossApplications, {}));
   std::vector<Variant> args;
   args.push_back(Variant::Omitted());  // Before
   args.push_back(Variant::Dispatch(target->sheet_));

@@ -5,6 +5,8 @@
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/ComErrorText.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo::com {
 namespace {
@@ -35,7 +37,7 @@ DISPID BindByName(IDispatch* object, const Member& member) {
 
 Variant Invoke(const DispatchRef& object, const Member& member, CallKind kind,
                std::vector<Variant> args) {
-  if (!object) throw AutomationError(Utf8FromWide(member.name) + ": オブジェクトがありません");
+  if (!object) throw AutomationError(FormatString(msg::kNoObject, {Utf8FromWide(member.name)}));
   // Invoke takes the last argument first; the VARIANTs stay owned by `args`.
   std::vector<VARIANTARG> reversed;
   reversed.reserve(args.size());

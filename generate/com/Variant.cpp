@@ -5,6 +5,8 @@
 
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
+#include "res/StringTable.h"
+#include "res/Ids.h"
 
 namespace rimbalo::com {
 namespace {
@@ -95,7 +97,7 @@ DispatchRef Variant::TakeDispatch(const char* what) {
     VariantInit(&value_);
     return object;
   }
-  throw AutomationError(std::string(what) + "がオブジェクトを返しませんでした");
+  throw AutomationError(FormatString(msg::kNoObjectReturned, {what}));
 }
 
 }  // namespace rimbalo::com

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/SystemErrorText.h"
+#include "res/StringTable.h"
 #include "generate/AutomationError.h"
+#include "res/Ids.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {
@@ -21,7 +23,7 @@ decltype(auto) EngineCall(Call&& call) {
   } catch (const xlsx::Error& e) {
     throw AutomationError(e.what());
   } catch (const std::bad_alloc&) {
-    throw AutomationError("メモリが不足しています");
+    throw AutomationError(FormatString(msg::kOutOfMemory, {}));
   } catch (const std::exception& e) {
     throw AutomationError(ExceptionText(e));
   }

@@ -1,7 +1,9 @@
 #include "generate/native/FileNameCheck.h"
 
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "generate/AutomationError.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -12,23 +14,21 @@ void CheckFileNameLength(const std::filesystem::path& file) {
   const size_t length = file.filename().native().size();
   if (length > kNameMax) {
 #ifdef _WIN32
-    const char* unit = "文字";
+    const int tooLong = msg::kFileNameTooLongCharacters;
 #else
-    const char* unit = "バイト";
+    const int tooLong = msg::kFileNameTooLongBytes;
 #endif
-    throw AutomationError("ファイル名が長すぎるため保存できません（" + std::to_string(length) +
-                          unit + "、" + std::to_string(kNameMax) + unit + "まで）\n" +
-                          PathToUtf8(file.filename()));
+    throw AutomationError(FormatString(
+        tooLong, {std::to_string(length), std::to_string(kNameMax), PathToUtf8(file.filename())}));
   }
 }
 
-void CheckNotTaken(const std::filesystem::path& file, const char* whatWasNotDone) {
+void CheckNotTaken(const std::filesystem::path& file, int messageId) {
   std::error_code ec;
   // symlink_status: a dangling link also stands in the way.
   const auto type = std::filesystem::symlink_status(file, ec).type();
   if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
-    throw AutomationError("「" + PathToUtf8(file) + "」は既に存在するため" + whatWasNotDone +
-                          "（既存のファイルは上書きしていません）");
+    throw AutomationError(FormatString(messageId, {PathToUtf8(file)}));
   }
 }
 

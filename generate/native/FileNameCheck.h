@@ -7,8 +7,8 @@ namespace rimbalo {
 // allows (255 UTF-16 units on Windows, 255 bytes elsewhere), before any write is tried.
 void CheckFileNameLength(const std::filesystem::path& file);
 
-// Throws AutomationError, naming `file`, when something already stands at `file`:
-// existing files are never replaced.
-void CheckNotTaken(const std::filesystem::path& file, const char* whatWasNotDone);
+// Throws AutomationError with message `messageId` naming `file` when something already
+// stands at `file`: existing files are never replaced.
+void CheckNotTaken(const std::filesystem::path& file, int messageId);
 
 }  // namespace rimbalo

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "res/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -17,9 +19,7 @@ std::unique_ptr<Workbooks> NativeApplication::GetWorkbooks() {
 std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& progress) {
   std::vector<FailedExport> failed;
   for (const auto& failure : saves_->Place()) {
-    failed.push_back({failure.target,
-                      "ファイル" + xlsx::QuotedFileName(failure.target) + failure.reason,
-                      failure.lastSaved});
+    failed.push_back({failure.target, failure.reason, failure.lastSaved});
   }
   for (FailedExport& failure : exports_->Finish(progress)) failed.push_back(std::move(failure));
   return failed;
@@ -42,7 +42,7 @@ std::unique_ptr<Sheets> NativeWorkbook::GetSheets() {
 void NativeWorkbook::SaveAs(const std::filesystem::path& file) {
   CheckFileNameLength(file);
   // The engine refuses too; checking first gives the user a message that says so plainly.
-  CheckNotTaken(file, "保存しませんでした");
+  CheckNotTaken(file, msg::kSaveTargetTaken);
   EngineCall([&] { book_->Book().SaveAs(file); });
 }
 
@@ -57,9 +57,8 @@ void NativeWorkbook::ExpectPdfExports(int companies) {
 
 std::unique_ptr<Worksheet> NativeSheets::Item(int16_t index) {
   if (index < 1 || index > book_->SheetCount()) {
-    throw AutomationError("シート番号 " + std::to_string(index) +
-                          " のシートはありません（シートは" + std::to_string(book_->SheetCount()) +
-                          "枚です）");
+    throw AutomationError(FormatString(
+        msg::kNoSheetNumber, {std::to_string(index), std::to_string(book_->SheetCount())}));
   }
   return std::make_unique<NativeWorksheet>(SheetRef{book_, book_->IdAt(index - 1), index - 1});
 }
@@ -77,12 +76,12 @@ std::string Upper(std::string cell) {
 std::unique_ptr<Range> NativeWorksheet::GetRange(const std::string& cell1,
                                                  const std::string& cell2) {
   if (Upper(cell1) != Upper(cell2)) {
-    throw AutomationError("複数のセルの範囲には書き込めません: " + cell1 + ":" + cell2);
+    throw AutomationError(FormatString(msg::kRangeOfCells, {cell1, cell2}));
   }
   const int index = EngineCall([&] { return sheet_.Index(); });
   if (!sheet_.book->Book().IsWorksheet(index)) {
-    throw AutomationError("シート「" + sheet_.book->Book().SheetName(index) +
-                          "」はワークシートではありません");
+    throw AutomationError(
+        FormatString(msg::kSheetNotWorksheet, {sheet_.book->Book().SheetName(index)}));
   }
   return std::make_unique<NativeRange>(sheet_, cell1);
 }
@@ -90,7 +89,7 @@ std::unique_ptr<Range> NativeWorksheet::GetRange(const std::string& cell1,
 void NativeWorksheet::Copy(Worksheet& after) {
   auto* target = dynamic_cast<NativeWorksheet*>(&after);
   if (!target || target->sheet_.book != sheet_.book) {
-    throw AutomationError("別のブックのシートの後ろにはコピーできません");
+    throw AutomationError(FormatString(msg::kCopyAcrossBooks, {}));
   }
   EngineCall([&] { sheet_.book->CopySheet(sheet_.id, target->sheet_.id); });
 }
@@ -128,7 +127,7 @@ void NativeRange::PutHorizontalAlignment(int16_t alignment) {
       value = xlsx::HorizontalAlignment::Right;
       break;
     default:
-      throw AutomationError("横位置の値 " + std::to_string(alignment) + " は設定できません");
+      throw AutomationError(FormatString(msg::kBadAlignment, {std::to_string(alignment)}));
   }
   EngineCall([&] { sheet_.book->Book().SetCellAlignment(sheet_.Index(), cell_, value); });
   sheet_.book->Record(sheet_.id, {cell_, CellWrite::Kind::Alignment, {}, 0, alignment});
@@ -136,7 +135,7 @@ void NativeRange::PutHorizontalAlignment(int16_t alignment) {
 
 void NativeTab::PutColor(double bgr) {
   if (!std::isfinite(bgr) || bgr < 0 || bgr > 4294967295.0 || bgr != std::floor(bgr)) {
-    throw AutomationError("タブの色の値が正しくありません");
+    throw AutomationError(FormatString(msg::kBadTabColour, {}));
   }
   const auto color = static_cast<uint32_t>(bgr);
   EngineCall([&] { sheet_.book->Book().SetTabColor(sheet_.Index(), color); });

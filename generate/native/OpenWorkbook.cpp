@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "res/StringTable.h"
 #include "generate/AutomationError.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -17,7 +19,7 @@ OpenWorkbook::OpenWorkbook(xlsx::Workbook book, std::filesystem::path file)
 int OpenWorkbook::IndexOf(int id, int& hint) const {
   if (hint >= 0 && hint < SheetCount() && ids_[hint] == id) return hint;
   auto it = std::find(ids_.begin(), ids_.end(), id);
-  if (it == ids_.end()) throw AutomationError("シートが見つかりません");
+  if (it == ids_.end()) throw AutomationError(FormatString(msg::kSheetNotFound, {}));
   hint = static_cast<int>(it - ids_.begin());
   return hint;
 }

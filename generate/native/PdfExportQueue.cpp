@@ -16,12 +16,14 @@
 #include "base/MoveWithoutReplacing.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/pdf/DocumentParts.h"
 #include "generate/pdf/PdfJoiner.h"
 #include "shared/Progress.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -51,7 +53,7 @@ std::filesystem::path MakePrivateFolder(const std::filesystem::path& base, const
 #endif
 }
 
-const char* const kStopped = "中止したため作成しませんでした";
+const std::string kStopped = FormatString(msg::kNotMadeAsStopped, {});
 
 // LibreOffice's profile and temporary files for a batch take about a megabyte; below this
 // much room a failed document is put down to the full folder rather than to LibreOffice.
@@ -66,8 +68,7 @@ bool ShortOfRoom(const std::filesystem::path& folder) {
 
 // The failure told when the temporary folder `base` is full.
 std::string NoRoomText(const std::filesystem::path& base) {
-  return "一時フォルダの空き容量が足りないためPDFを作成できませんでした（" + PathToUtf8(base) +
-         "）";
+  return FormatString(msg::kPdfTempFolderFull, {PathToUtf8(base)});
 }
 
 // Forces the data of file `path` to the disk (the move on Windows writes through itself).
@@ -107,7 +108,7 @@ const std::filesystem::path& PdfExportQueue::StagingFolder() {
     }
     if (staging_.empty()) {
       if (ShortOfRoom(base)) throw AutomationError(NoRoomText(base));
-      throw AutomationError("PDF作成用の一時フォルダを作成できませんでした\n" + PathToUtf8(base));
+      throw AutomationError(FormatString(msg::kPdfTempFolderNotMade, {PathToUtf8(base)}));
     }
     tempBase_ = base;
   }
@@ -128,22 +129,19 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
                            std::vector<FilledSheet> filled, int templateSheets) {
   CheckFileNameLength(target);
   if (!renderer_ || !renderer_->Available()) {
-    throw AutomationError("PDFを作成するためのLibreOfficeが見つかりません");
+    throw AutomationError(FormatString(msg::kPdfOfficeMissing, {}));
   }
   const auto key = std::filesystem::absolute(target).lexically_normal();
-  CheckNotTaken(target, "PDFを作成しませんでした");
+  CheckNotTaken(target, msg::kPdfTargetExists);
   if (targets_.count(key)) {
-    throw AutomationError("「" + PathToUtf8(target) +
-                          "」はこの処理で既に作成したPDFと同じ名前のため作成しませんでした"
-                          "（先に作成したファイルは上書きしていません）");
+    throw AutomationError(FormatString(msg::kPdfNameTakenInRun, {PathToUtf8(target)}));
   }
 #ifndef _WIN32
   // Told now, in the loop, as a failed workbook save would be; Windows ACLs are left to
   // the move at the end, which reports the same way.
   const auto folder = key.parent_path();
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw AutomationError("保存先のフォルダに書き込めないためPDFを作成しませんでした\n" +
-                          PathToUtf8(folder));
+    throw AutomationError(FormatString(msg::kPdfFolderNotWritable, {PathToUtf8(folder)}));
   }
 #endif
   // Generated names: no text of the user's ever reaches LibreOffice's command line.
@@ -402,11 +400,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
       std::error_code ec = SyncToDisk(pdf);
       if (!ec) ec = MoveWithoutReplacing(pdf, target);
       if (ec == std::errc::file_exists) {
-        error =
-            "既に同じ名前のファイルがあるため保存しませんでした（既存のファイルは上書きしていません"
-            "）";
+        error = FormatString(msg::kPdfNameTaken, {});
       } else if (ec) {
-        error = "PDFを保存できませんでした（" + ErrorText(ec) + "）";
+        error = FormatString(msg::kPdfNotSaved, {ErrorText(ec)});
       }
     }
     if (!error.empty()) failures.push_back({target, error});

@@ -6,9 +6,11 @@
 
 #include "base/ExecutableSearch.h"
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 
@@ -26,7 +28,7 @@ std::string JoinPdfs(const std::filesystem::path& joiner,
                      const std::vector<std::filesystem::path>& parts,
                      const std::filesystem::path& out, const std::filesystem::path& log,
                      std::chrono::milliseconds limit) {
-  const char* const failed = "PDFの結合に失敗しました";
+  const std::string failed = FormatString(msg::kPdfJoinFailed, {});
   std::vector<std::string> args;
   for (const auto& part : parts) args.push_back(PathToUtf8(part));
   args.push_back(PathToUtf8(out));
@@ -38,12 +40,12 @@ std::string JoinPdfs(const std::filesystem::path& joiner,
         child.Kill();
         std::error_code ec;
         std::filesystem::remove(out, ec);
-        return "PDFの結合が制限時間内に終わりませんでした";
+        return FormatString(msg::kPdfJoinTimedOut, {});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   } catch (const std::exception&) {
-    return "PDFを結合するプログラムを起動できませんでした";
+    return FormatString(msg::kPdfJoinerNotStarted, {});
   }
   // Judged by the result, as the renderer's documents are, never by the exit code alone.
   if (!IsFinishedPdf(out)) {

@@ -9,12 +9,14 @@
 
 #include "base/ExecutableSearch.h"
 #include "base/Utf8Path.h"
+#include "res/StringTable.h"
 #include "generate/pdf/BatchPlan.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/PdfJoiner.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -22,10 +24,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-const char* const kTimedOut = "LibreOfficeによるPDFへの変換が制限時間内に終わりませんでした";
-const char* const kNotMade = "LibreOfficeによるPDFへの変換に失敗しました";
-const char* const kNotStarted = "LibreOfficeを起動できませんでした";
-const char* const kStopped = "中止したため作成しませんでした";
+// Why a document was not made: a message id.
+constexpr int kTimedOut = msg::kPdfConversionTimedOut;
+constexpr int kNotMade = msg::kPdfConversionFailed;
+constexpr int kNotStarted = msg::kOfficeNotStarted;
+constexpr int kStopped = msg::kNotMadeAsStopped;
 
 // The time on the clock that `options` set for time limits.
 Clock::time_point Now(const PdfRendererOptions& options) {
@@ -63,13 +66,13 @@ struct RenderState {
   std::vector<RenderOutcome>& outcomes;
   const std::vector<int>& weights;
   std::vector<bool> done = std::vector<bool>(sources.size(), false);
-  std::vector<const char*> reason = std::vector<const char*>(sources.size(), kNotMade);
+  std::vector<int> reason = std::vector<int>(sources.size(), kNotMade);
   int doneCount = 0;
   int reported = 0;  // never goes back, though a document that appeared may be judged cut off
 };
 
 // Judges a batch whose process has ended (or was ended) for `why`, and frees its slot.
-void FinishBatch(Slot& slot, const char* why, RenderState& state) {
+void FinishBatch(Slot& slot, int why, RenderState& state) {
   for (int i : slot.batch) {
     state.reason[i] = why;
     if (IsFinishedPdf(state.outcomes[i].pdf)) {
@@ -195,7 +198,7 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   std::vector<RenderOutcome> outcomes(sources.size());
   if (sources.empty()) return outcomes;
   if (!executable_) {
-    for (auto& o : outcomes) o.error = kNotStarted;
+    for (auto& o : outcomes) o.error = FormatString(kNotStarted, {});
     return outcomes;
   }
   std::set<std::filesystem::path> stems;
@@ -234,7 +237,7 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   }
 
   for (size_t i = 0; i < sources.size(); ++i) {
-    if (!state.done[i]) outcomes[i].error = state.reason[i];
+    if (!state.done[i]) outcomes[i].error = FormatString(state.reason[i], {});
   }
   if (onPoll) onPoll(std::max(state.reported, state.doneCount));
   return outcomes;

@@ -15,10 +15,12 @@
 #endif
 
 #include "base/SystemErrorText.h"
+#include "res/StringTable.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/PdfJoiner.h"
+#include "res/Ids.h"
 
 namespace rimbalo {
 namespace {
@@ -118,7 +120,7 @@ struct WarmRenderer::Session {
     std::lock_guard<std::mutex> lock(mutex);
     // A document finished in the moment of the stop is kept; the rest was abandoned.
     if (stopping && outcome.coldInstead) {
-      outcome = {{}, false, true, "中止したため作成しませんでした"};
+      outcome = {{}, false, true, FormatString(msg::kNotMadeAsStopped, {})};
     } else if (retry && ++attempts[d] < kAttempts) {
       queue.push_front(d);
       wake.notify_one();
@@ -308,7 +310,7 @@ void WarmRenderer::Session::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
-    for (int d : queue) outcomes[d] = {{}, false, true, "中止したため作成しませんでした"};
+    for (int d : queue) outcomes[d] = {{}, false, true, FormatString(msg::kNotMadeAsStopped, {})};
     queue.clear();
     wake.notify_all();
   }
@@ -381,7 +383,7 @@ int WarmRenderer::Add(WarmDocument document) {
     s.attempts.push_back(0);
     s.settled.push_back(false);
     if (s.stopping) {
-      s.outcomes.back() = {{}, false, true, "中止したため作成しませんでした"};
+      s.outcomes.back() = {{}, false, true, FormatString(msg::kNotMadeAsStopped, {})};
       return d;
     }
     s.queue.push_back(d);
