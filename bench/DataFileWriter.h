@@ -3,7 +3,6 @@
 #include <string>
 
 #include "data/CompanyTable.h"
-#include "data/Messages.h"
 
 // Data files for the benchmarks that load one.
 
@@ -17,11 +16,5 @@ void WriteCompanyFile(const std::filesystem::path& path, int companies, bool dis
 // Writes the rows of `table` as the first worksheet of a workbook, as a spreadsheet saves
 // them: names as shared strings, codes and figures as numbers where they are numbers.
 void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable& table);
-
-// Messages printed on stderr: a benchmark has nobody to answer them.
-class PrintingMessages : public Messages {
- public:
-  MessageAnswer Show(const std::string& text, MessageStyle style) override;
-};
 
 }  // namespace rimbalo::bench

@@ -14,11 +14,11 @@
 #include "base/Utf8Path.h"
 #include "generate/ElapsedTime.h"
 #include "tests/generate/FakeSpreadsheet.h"
-#include "tests/generate/RecordingWindow.h"
 #include "tests/generate/TestTable.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThreadRunner.h"
 

@@ -3,26 +3,36 @@
 #include <vector>
 
 #include "generate/GenerationRun.h"
+#include "generate/RunOptions.h"
 
 namespace rimbalo::test {
 
-// Logs what the run asks of the window; SaveSettings fills in preset options.
+// A window a run is started from: holds the options a user chose (the defaults unless
+// given) and logs what the run asks of it.
 class RecordingWindow : public RunWindow {
  public:
-  GenerationSettings options;  // copied into the run's settings by SaveSettings
+  RecordingWindow() = default;
+  explicit RecordingWindow(const RunOptions& chosen) : options(chosen) {}
+
+  RunOptions options;  // handed to the run by SaveSettings
   std::vector<std::string> calls;
 
   void SaveSettings(GenerationSettings& settings) override {
     calls.push_back("SaveSettings");
-    const int checked = settings.CheckedCount;
-    settings = options;
-    settings.CheckedCount = checked;
+    static_cast<RunOptions&>(settings) = options;
   }
   void SetRunButtonEnabled(bool enabled) override {
     calls.push_back(enabled ? "button on" : "button off");
   }
   void SetWaitCursor(bool waiting) override { calls.push_back(waiting ? "wait on" : "wait off"); }
   void EndDialog() override { calls.push_back("EndDialog"); }
+
+  // Whether the run closed the window.
+  bool Ended() const {
+    for (const std::string& call : calls)
+      if (call == "EndDialog") return true;
+    return false;
+  }
 };
 
 }  // namespace rimbalo::test
