@@ -55,9 +55,14 @@ std::string AllTemplates() {
 TEST(DialogTemplate, EveryControlAndItemIsAsRecorded) {
   std::ifstream file(RIMBALO_DIALOG_TEMPLATES_FILE, std::ios::binary);
   ASSERT_TRUE(file) << RIMBALO_DIALOG_TEMPLATES_FILE;
-  std::ostringstream recorded;
-  recorded << file.rdbuf();
-  EXPECT_EQ(AllTemplates(), recorded.str());
+  std::stringstream built(AllTemplates());
+  int row = 0;
+  for (std::string recorded, now; std::getline(file, recorded);) {
+    ++row;
+    ASSERT_TRUE(std::getline(built, now)) << "row " << row << " is gone: " << recorded;
+    EXPECT_EQ(now, recorded) << "row " << row;
+  }
+  for (std::string extra; std::getline(built, extra);) ADD_FAILURE() << "new row: " << extra;
 }
 
 }  // namespace
