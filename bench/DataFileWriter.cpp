@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "xlsx/ZipWriter.h"
+#include "tests/support/PackageWriter.h"
 
 namespace rimbalo::bench {
 namespace {
@@ -126,7 +126,7 @@ void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable&
     sheet += "</row>";
   }
   sheet += "</sheetData></worksheet>";
-  const std::vector<std::pair<std::string, std::string>> parts = {
+  const test::PackageParts parts = {
       {"[Content_Types].xml",
        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
        "Extension=\"rels\" ContentType=\"application/"
@@ -145,23 +145,7 @@ void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable&
                                    std::to_string(stringCount) + "\">" + strings + "</sst>"},
       {"xl/worksheets/sheet1.xml", sheet},
   };
-  std::FILE* out = std::fopen(path.string().c_str(), "wb");
-  if (!out) return;
-  {
-    xlsx::ZipWriter writer(out, path.string());
-    for (const auto& [name, content] : parts) {
-      xlsx::ZipEntryInfo info;
-      const std::string packed = xlsx::ZipWriter::Compress(name, content, 6, info);
-      writer.AddRaw(name, info, packed);
-    }
-    writer.Finish();
-  }
-  std::fclose(out);
-}
-
-MessageAnswer PrintingMessages::Show(const std::string& text, MessageStyle) {
-  std::fprintf(stderr, "message: %s\n", text.c_str());
-  return MessageAnswer::Ok;
+  test::WritePackage(path, parts);
 }
 
 }  // namespace rimbalo::bench

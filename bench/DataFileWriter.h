@@ -18,10 +18,4 @@ void WriteCompanyFile(const std::filesystem::path& path, int companies, bool dis
 // them: names as shared strings, codes and figures as numbers where they are numbers.
 void WriteCompanyWorkbook(const std::filesystem::path& path, const CompanyTable& table);
 
-// Messages printed on stderr: a benchmark has nobody to answer them.
-class PrintingMessages : public Messages {
- public:
-  MessageAnswer Show(const std::string& text, MessageStyle style) override;
-};
-
 }  // namespace rimbalo::bench

@@ -24,6 +24,8 @@
 #include "load/DataFileLoad.h"
 #include "res/Ids.h"
 #include "settings/RegistryProfile.h"
+#include "tests/support/PrintingMessages.h"
+#include "tests/support/WindowMessages.h"
 #include "win32/MainWindow.h"
 
 namespace {
@@ -36,26 +38,11 @@ double Ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Handles whatever is queued, painting included.
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Messages go to stderr: nobody answers them here.
-class PrintingMessages : public rimbalo::Messages {
- public:
-  rimbalo::MessageAnswer Show(const std::string& text, rimbalo::MessageStyle) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return rimbalo::MessageAnswer::Ok;
-  }
-};
-
 // Columns of `list` whose width differs from its header's or widest distinct text's,
 // measured one by one in the list's font, plus the margins.
 int WidthsDifferingFromMeasuringAll(HWND list, const fs::path& data) {
   rimbalo::CompanyTable table;
-  PrintingMessages messages;
+  rimbalo::test::PrintingMessages messages;
   rimbalo::LoadDataFile(data, table, messages);
   HDC dc = GetDC(list);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
@@ -106,7 +93,7 @@ int main(int argc, char** argv) {
   rimbalo::win32::MainWindow dialog(std::move(services));
   HWND hwnd = dialog.Create(GetModuleHandleW(nullptr));
   ShowWindow(hwnd, SW_SHOW);
-  Pump();
+  rimbalo::test::PumpMessages();
   HWND list = GetDlgItem(hwnd, rimbalo::main_dialog::kList);
 
   // The drop, as the shell hands it over.
@@ -169,7 +156,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%d rows stepped and ticked by keyboard, painted: %.0f ms (%.2f ms a row)\n", keyed,
               Ms(start), Ms(start) / keyed);
-  Pump();
+  rimbalo::test::PumpMessages();
   DestroyWindow(hwnd);
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvenhaus\\RimbaloListBench");
   fs::remove_all(dir);

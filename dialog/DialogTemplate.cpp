@@ -1,84 +1,94 @@
 #include "dialog/DialogTemplate.h"
 
+#include "res/Ids.h"
+
 namespace rimbalo {
 namespace {
 
 using enum ControlKind;
 using enum ButtonFace;
 
-#define RIMBALO_DIALOG(id, w, h, font, pt, caption)
+// The dialogs' rows live in res/dialogs, one kind of row per file, each file's head naming
+// the row's fields. Each macro below turns one row into its struct, so a table is just the
+// array its file is included into.
+//
+// To add a control: add a RIMBALO_CONTROL row to its dialog's file, in tab order; its name
+// becomes a constant in res/Ids.h (main_dialog::kName). An image button also needs a row
+// in the dialog's _image_buttons file, a combo box its items, a colour button its options.
 #define RIMBALO_CONTROL(id, name, kind, text, x, y, w, h, style) \
-  {id, kind, text, x, y, w, h, style},
-#define RIMBALO_IMAGE_BUTTON(id, face, image, w, h, tip) {id, face, image, w, h, tip},
-#define RIMBALO_COMBO_ITEM(id, text)
-#define RIMBALO_COLOR_BUTTON(id, columns, other)
+  ControlTemplate{id, kind, text, x, y, w, h, style},
+#define RIMBALO_IMAGE_BUTTON(id, face, image, w, h, tooltip) \
+  ImageButtonInit{id, face, image, w, h, tooltip},
+#define RIMBALO_COMBO_ITEM(id, text) ComboItemInit{id, text},
+#define RIMBALO_COLOR_BUTTON(id, columns, otherText) ColorButtonInit{id, columns, otherText},
+#define RIMBALO_MENU_ITEM(command, name, text) MenuItemTemplate{command, text},
 
 constexpr ControlTemplate kMainControls[] = {
 #include "res/dialogs/main_dialog.inc"
 };
-constexpr ImageButtonInit kMainButtons[] = {
-#include "res/dialogs/main_dialog_init.inc"
+constexpr ImageButtonInit kMainImageButtons[] = {
+#include "res/dialogs/main_dialog_image_buttons.inc"
 };
+constexpr ComboItemInit kMainComboItems[] = {
+#include "res/dialogs/main_dialog_combo_items.inc"
+};
+constexpr ColorButtonInit kMainColourButtons[] = {
+#include "res/dialogs/main_dialog_colour_buttons.inc"
+};
+
 constexpr ControlTemplate kAboutControls[] = {
 #include "res/dialogs/about_dialog.inc"
 };
-constexpr ImageButtonInit kAboutButtons[] = {
-#include "res/dialogs/about_dialog_init.inc"
+constexpr ImageButtonInit kAboutImageButtons[] = {
+#include "res/dialogs/about_dialog_image_buttons.inc"
 };
+
 constexpr ControlTemplate kHelpControls[] = {
 #include "res/dialogs/help_dialog.inc"
 };
 
-#undef RIMBALO_IMAGE_BUTTON
-#undef RIMBALO_COMBO_ITEM
-#undef RIMBALO_COLOR_BUTTON
-#define RIMBALO_IMAGE_BUTTON(id, face, image, w, h, tip)
-#define RIMBALO_COMBO_ITEM(id, text) {id, text},
-#define RIMBALO_COLOR_BUTTON(id, columns, other)
-constexpr ComboItemInit kMainComboItems[] = {
-#include "res/dialogs/main_dialog_init.inc"
-};
-#undef RIMBALO_COMBO_ITEM
-#undef RIMBALO_COLOR_BUTTON
-#define RIMBALO_COMBO_ITEM(id, text)
-#define RIMBALO_COLOR_BUTTON(id, columns, other) {id, columns, other},
-constexpr ColorButtonInit kMainColorButtons[] = {
-#include "res/dialogs/main_dialog_init.inc"
-};
-
-#undef RIMBALO_DIALOG
-#undef RIMBALO_CONTROL
-#define RIMBALO_CONTROL(id, name, kind, text, x, y, w, h, style)
-#define RIMBALO_DIALOG(id, w, h, font, pt, caption) \
-  DialogTemplate {                                  \
-    id, w, h, font, pt, caption
-const DialogTemplate kMain =
-#include "res/dialogs/main_dialog.inc"
-    , kMainControls, kMainButtons, kMainComboItems, kMainColorButtons
-};
-const DialogTemplate kAbout =
-#include "res/dialogs/about_dialog.inc"
-    , kAboutControls, kAboutButtons, {}, {
-}
-};
-const DialogTemplate kHelp =
-#include "res/dialogs/help_dialog.inc"
-    , kHelpControls, {}, {}, {
-}
-}
-;
-
-#undef RIMBALO_DIALOG
-#undef RIMBALO_CONTROL
-#undef RIMBALO_IMAGE_BUTTON
-#undef RIMBALO_COMBO_ITEM
-#undef RIMBALO_COLOR_BUTTON
-
-#define RIMBALO_MENU_ITEM(command, name, text) {command, text},
 constexpr MenuItemTemplate kListMenu[] = {
 #include "res/dialogs/list_menu.inc"
 };
+
+#undef RIMBALO_CONTROL
+#undef RIMBALO_IMAGE_BUTTON
+#undef RIMBALO_COMBO_ITEM
+#undef RIMBALO_COLOR_BUTTON
 #undef RIMBALO_MENU_ITEM
+
+constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
+
+constexpr DialogTemplate kMain{.id = 102,
+                               .width = 414,
+                               .height = 253,
+                               .fontName = kDialogFont,
+                               .pointSize = 11,
+                               .caption = "",
+                               .controls = kMainControls,
+                               .imageButtons = kMainImageButtons,
+                               .comboItems = kMainComboItems,
+                               .colorButtons = kMainColourButtons};
+constexpr DialogTemplate kAbout{.id = 100,
+                                .width = 322,
+                                .height = 303,
+                                .fontName = kDialogFont,
+                                .pointSize = 10,
+                                .caption = "バージョン情報",
+                                .controls = kAboutControls,
+                                .imageButtons = kAboutImageButtons,
+                                .comboItems = {},
+                                .colorButtons = {}};
+constexpr DialogTemplate kHelp{.id = 137,
+                               .width = 316,
+                               .height = 183,
+                               .fontName = kDialogFont,
+                               .pointSize = 12,
+                               .caption = "ヘルプ",
+                               .controls = kHelpControls,
+                               .imageButtons = {},
+                               .comboItems = {},
+                               .colorButtons = {}};
 
 }  // namespace
 

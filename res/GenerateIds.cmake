@@ -1,7 +1,6 @@
 # Writes the named ids of the tables in res/ as C++ constants into OUTPUT:
 #   string_table.inc   RIMBALO_STRING(id, Name, "text")      -> msg::kName
-#   dialogs/X.inc      RIMBALO_DIALOG(id, ...)               -> X::kDialogId
-#                      RIMBALO_CONTROL(id, Name, kind, ...)  -> X::kName (id -1 has none)
+#   dialogs/X.inc      RIMBALO_CONTROL(id, Name, kind, ...)  -> X::kName (id -1 has none)
 #                      RIMBALO_MENU_ITEM(id, Name, text)     -> X::kName (0 is a separator)
 # Usage: cmake -DRES_DIR=<res> -DOUTPUT=<header> -P GenerateIds.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,8 +14,6 @@ function(add_constants file space)
     if(line MATCHES "^RIMBALO_STRING\\(([0-9]+), *\"")
       message(FATAL_ERROR "${file}: message ${CMAKE_MATCH_1} has no name; write "
                           "RIMBALO_STRING(${CMAKE_MATCH_1}, Name, \"text\")")
-    elseif(line MATCHES "^RIMBALO_DIALOG\\(([0-9]+),")
-      string(APPEND constants "inline constexpr int kDialogId = ${CMAKE_MATCH_1};\n")
     elseif(line MATCHES "^RIMBALO_(STRING|CONTROL|MENU_ITEM)\\(([0-9]+), *([A-Za-z][A-Za-z0-9]*),")
       if(NOT CMAKE_MATCH_2 EQUAL 0)
         string(APPEND constants "inline constexpr int k${CMAKE_MATCH_3} = ${CMAKE_MATCH_2};\n")

@@ -19,6 +19,7 @@
 #include "bench/DataFileWriter.h"
 #include "data/CompanyTable.h"
 #include "load/DataFileLoad.h"
+#include "tests/support/PrintingMessages.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   rimbalo::CompanyTableModel model(table);
   rimbalo::CompanyListView view;
   view.SetTableModel(&model);
-  rimbalo::bench::PrintingMessages messages;
+  rimbalo::test::PrintingMessages messages;
 
   double cpu = CpuSeconds();
   auto start = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 #include "bench/DataFileWriter.h"
 #include "data/CompanyTable.h"
 #include "load/DataFileLoad.h"
+#include "tests/support/PrintingMessages.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   const long rssBefore = PeakRssKiB();
 
   rimbalo::CompanyTable table;
-  rimbalo::bench::PrintingMessages messages;
+  rimbalo::test::PrintingMessages messages;
   const double cpuStart = CpuMs();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = rimbalo::LoadDataFile(file, table, messages);

@@ -10,52 +10,27 @@
 
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/RunHarness.h"
-#include "tests/support/TempFolder.h"
 
 using namespace rimbalo;
 using namespace rimbalo::test;
 
 namespace {
 
-std::vector<Company> MakeCompanies(int count) {
-  std::vector<Company> companies;
-  for (int i = 0; i < count; ++i) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%04d", i + 1);
-    companies.push_back({code, "株式会社テスト" + std::to_string(i + 1), true, i + 1});
-  }
-  return companies;
-}
-
-void PrintLoad() {
-  double load[3] = {0, 0, 0};
-  getloadavg(load, 3);
-  std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
-
 // Seconds a whole PDF run of `companies` in `arrangement` takes; negative when it failed.
 double TimeRun(int companies, Arrangement arrangement, bool warm) {
-  TempFolder dir;
-  const auto desktop = dir / "desktop";
-  std::filesystem::create_directories(desktop);
   GenerationSettings options;
   options.Houhou = arrangement;
   options.FileType = OutputKind::Pdf;
   options.NowText = "2022年11月現在";
   PdfRendererOptions pdf;
   pdf.warm = warm;
-  NativeBackend backend(pdf);
-  const auto start = std::chrono::steady_clock::now();
-  RunOutcome run =
-      Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const TimedGeneration run = TimeGeneration(companies, options, pdf);
   const size_t expected = arrangement == Arrangement::PerCompany ? companies : 1;
-  if (!run.completed || run.Files().size() != expected) {
-    for (const auto& e : run.messages.Errors()) std::printf("  error: %s\n", e.c_str());
+  if (!run.completed || run.files.size() != expected) {
+    for (const auto& e : run.errors) std::printf("  error: %s\n", e.c_str());
     return -1;
   }
-  return seconds;
+  return run.seconds;
 }
 
 }  // namespace
@@ -71,7 +46,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("PDF only, %d companies, %u cores; ", companies, std::thread::hardware_concurrency());
-  PrintLoad();
+  PrintLoadAverage();
   if (!NativeBackend().CanExportPdf()) {
     std::printf("LibreOffice is missing: nothing to measure\n");
     return 0;
@@ -94,7 +69,7 @@ int main(int argc, char** argv) {
       std::printf("%-22s%s %7.2f s  %5.0f ms/company  %.2f× per company   ", run.name,
                   warm ? "" : " (cold)", seconds, seconds * 1000 / companies,
                   perCompany > 0 ? seconds / perCompany : 0.0);
-      PrintLoad();
+      PrintLoadAverage();
       std::fflush(stdout);
     }
   }

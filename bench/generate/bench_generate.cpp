@@ -22,16 +22,6 @@ using namespace rimbalo::test;
 
 namespace {
 
-std::vector<Company> MakeCompanies(int count) {
-  std::vector<Company> companies;
-  for (int i = 0; i < count; ++i) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%04d", i + 1);
-    companies.push_back({code, "株式会社テスト" + std::to_string(i + 1), true, i + 1});
-  }
-  return companies;
-}
-
 // Watches the LibreOffice processes while a generation runs and keeps the largest peak
 // resident memory seen. getrusage cannot tell: a spawned child is charged with this
 // process's memory until it execs.
@@ -90,7 +80,7 @@ void Time(const char* what, int companies, int houhou, int fileType, int documen
   const OfficeMemoryWatch office;
   const auto start = std::chrono::steady_clock::now();
   RunOutcome run =
-      Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
+      Generate(NumberedCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %d companies, %zu files, %s\n", what, companies, run.Files().size(),

@@ -40,21 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The companies every run makes files for.
-std::vector<Company> Companies(int count) {
-  std::vector<Company> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back({std::to_string(2000 + i), "ストレス商事" + std::to_string(i + 1), true, i + 1});
-  return list;
-}
-
-// A bar nobody looks at.
-class QuietBar : public Progress {
- public:
-  void SetRange(int, int) override {}
-  void SetPosition(int) override {}
-};
-
 // One window-like run in this process: the window's job runner, its main thread waiting
 // for the job as the event loop would. Desktop `desktop`; exit 0 when the run completed.
 int WindowRun(const fs::path& desktop, int companies, Arrangement method, OutputKind output) {
@@ -63,22 +48,22 @@ int WindowRun(const fs::path& desktop, int companies, Arrangement method, Output
   fs::create_directories(work);
   CompanyTable table;
   RecordingMessages loadMessages;
-  LoadCompanies(Companies(companies), work, table, loadMessages);
+  LoadCompanies(NumberedCompanies(companies), work, table, loadMessages);
   GenerationSettings options;
   options.FileType = output;
   options.Houhou = method;
   options.NowText = "2023年3月現在";
-  FakeWindow window(options);
+  RecordingWindow window(options);
   RecordingMessages messages;
   messages.answer = MessageAnswer::No;  // do not open the folder
   messages.answers = {MessageAnswer::Yes};
   FakeShell shell(desktop);
   NativeBackend backend;
-  QuietBar bar;
+  RecordingProgress bar;
   RecordingMessages jobMessages;
   ThreadRunner runner(jobMessages, bar);
   StopRequest stop;
-  GenerationSettings settings;
+  GenerationSettings settings = window.SettingsFor(table);
   RunServices services{messages, bar, shell, backend, {BinaryDir()}, &runner, &stop};
   RunGeneration(table, settings, window, services);
   while (!runner.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -236,7 +221,7 @@ int main(int argc, char** argv) {
   {
     CompanyTable table;
     RecordingMessages messages;
-    LoadCompanies(Companies(companies), work.Path(), table, messages);  // writes data.csv
+    LoadCompanies(NumberedCompanies(companies), work.Path(), table, messages);  // writes data.csv
   }
   const fs::path strangerHome = work / "stranger-home";
   const fs::path strangerTmp = work / "stranger-tmp";

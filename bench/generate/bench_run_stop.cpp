@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   options.FileType = pdfOnly ? OutputKind::Pdf : OutputKind::WorkbookAndPdf;
   options.Houhou = arrangement;
   options.NowText = "2023年3月現在";
-  FakeWindow window(options);
+  RecordingWindow window(options);
   RecordingMessages messages;
   messages.answer = MessageAnswer::No;  // the completion question: do not open the folder
   messages.answers = {MessageAnswer::Yes};
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   RecordingMessages jobMessages;
   ThreadRunner runner(jobMessages, bar);
   StopRequest stop;
-  GenerationSettings settings;
+  GenerationSettings settings = window.SettingsFor(table);
   RunServices services{messages, bar, shell, backend, {BinaryDir()}, &runner, &stop};
 
   const auto started = Clock::now();

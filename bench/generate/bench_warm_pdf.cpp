@@ -20,39 +20,20 @@ using namespace rimbalo::test;
 
 namespace {
 
-std::vector<Company> MakeCompanies(int count) {
-  std::vector<Company> companies;
-  for (int i = 0; i < count; ++i) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%04d", i + 1);
-    companies.push_back({code, "株式会社テスト" + std::to_string(i + 1), true, i + 1});
-  }
-  return companies;
-}
-
 // Seconds one per-company generation with workbook + PDF takes.
 double TimeRun(int companies, bool warm) {
-  TempFolder dir;
-  const auto desktop = dir / "desktop";
-  std::filesystem::create_directories(desktop);
   GenerationSettings options;
   options.Houhou = Arrangement::PerCompany;
   options.FileType = OutputKind::WorkbookAndPdf;
   options.NowText = "2022年11月現在";
   PdfRendererOptions pdf;
   pdf.warm = warm;
-  NativeBackend backend(pdf);
-  const auto start = std::chrono::steady_clock::now();
-  RunOutcome run =
-      Generate(MakeCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const size_t files = run.Files().size();
-  if (!run.completed || files != 2 * static_cast<size_t>(companies)) {
-    std::printf("  %s run FAILED (%zu files)\n", warm ? "warm" : "cold", files);
-    for (const auto& e : run.messages.Errors()) std::printf("  error: %s\n", e.c_str());
+  const TimedGeneration run = TimeGeneration(companies, options, pdf);
+  if (!run.completed || run.files.size() != 2 * static_cast<size_t>(companies)) {
+    std::printf("  %s run FAILED (%zu files)\n", warm ? "warm" : "cold", run.files.size());
+    for (const auto& e : run.errors) std::printf("  error: %s\n", e.c_str());
   }
-  return seconds;
+  return run.seconds;
 }
 
 // The writes of one company's sheet, as the per-company arrangement makes them.
@@ -123,12 +104,6 @@ double WarmExportLimit(int exports) {
   return perExport;
 }
 
-void PrintLoad() {
-  double load[3] = {0, 0, 0};
-  getloadavg(load, 3);
-  std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +112,7 @@ int main(int argc, char** argv) {
   if (counts.empty()) counts = {20, 100};
   const unsigned cores = std::thread::hardware_concurrency();
   std::printf("per-company workbook + PDF, cold path vs warm path; %u cores; ", cores);
-  PrintLoad();
+  PrintLoadAverage();
   if (!NativeBackend().CanExportPdf() || !WarmOffice::Supported()) {
     std::printf("LibreOffice or the warm renderer is missing: nothing to compare\n");
     return 0;
@@ -150,7 +125,7 @@ int main(int argc, char** argv) {
         "%4d companies: cold %6.2f s (%5.0f ms/company)  warm %6.2f s (%5.0f ms/company)"
         "  cold/warm %.2fx   ",
         n, cold, cold * 1000 / n, warm, warm * 1000 / n, cold / warm);
-    PrintLoad();
+    PrintLoadAverage();
     std::fflush(stdout);
   }
   const double limit = WarmExportLimit(20);
@@ -158,6 +133,6 @@ int main(int argc, char** argv) {
       "warm single export (one process, template loaded, 20 exports): %.0f ms/company;"
       " limit on %u cores %.0f ms/company   ",
       limit * 1000, cores, limit * 1000 / cores);
-  PrintLoad();
+  PrintLoadAverage();
   return 0;
 }

@@ -46,7 +46,7 @@ TEST_F(CommandLineOpen, AFolderAloneIsToldOverTheWindowOnceItIsShown) {
   d.show();
   for (int i = 0; i < 5 && messages.shown.empty(); ++i) QApplication::processEvents();
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0], FormatString(msg::kDataIsFolder, {dir.path().toStdString()}));
+  EXPECT_EQ(messages.shown[0].text, FormatString(msg::kDataIsFolder, {dir.path().toStdString()}));
   d.hide();
 }
 

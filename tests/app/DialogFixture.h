@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/CTovariDlg.h"
-#include "tests/settings/MemoryProfile.h"
-#include "tests/dialog/RecordingMessages.h"
 #include "tests/app/TestData.h"
+#include "tests/settings/MemoryProfile.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace rimbalo {
 
@@ -28,7 +28,7 @@ class DialogFixture : public ::testing::Test {
 
   QTemporaryDir dir;
   MemoryProfile profile;
-  RecordingMessages messages;
+  test::RecordingMessages messages{MessageAnswer::No};
   std::unique_ptr<CTovariDlg> dialog;
 };
 

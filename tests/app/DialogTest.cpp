@@ -140,14 +140,14 @@ TEST_F(DialogTest, RunButtonRunsTheCoresRun) {
   CTovariDlg& d = Open();
   static_cast<QPushButton*>(d.Control(kRun))->click();
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].rfind("リストにファイル内容がセットされていません\n", 0), 0u);
+  EXPECT_EQ(messages.shown[0].text.rfind("リストにファイル内容がセットされていません\n", 0), 0u);
 
   // With a checked row the run stores the options and asks; a No makes nothing.
   ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "a.csv", 3)));
   d.Table().SetChecked(1, true);
   d.OnOK();
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1], "作成対象：1件\n処理を開始してもよろしいですか");
+  EXPECT_EQ(messages.shown[1].text, "作成対象：1件\n処理を開始してもよろしいですか");
   EXPECT_EQ(profile.writeOrder.size(), 11u);
   EXPECT_EQ(d.Settings().CheckedCount, 1);
 }

@@ -15,24 +15,23 @@
 #include "generate/SpreadsheetModel.h"
 #include "generate/native/NativeBackend.h"
 #include "generate/pdf/WarmRenderer.h"
+#include "res/Ids.h"
 #include "shared/Shell.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/support/FakeLibreOffice.h"
+#include "tests/support/FakeShell.h"
 #include "tests/support/Processes.h"
 #include "tests/support/WaitingBackend.h"
 
 namespace rimbalo {
 namespace {
 
-class TempDesktop : public Shell {
- public:
-  explicit TempDesktop(std::filesystem::path path) : path_(std::move(path)) {}
-  std::optional<std::filesystem::path> DesktopPath() override { return path_; }
-  bool OpenFolder(const std::filesystem::path&) override { return true; }
+using namespace main_dialog;
 
- private:
-  std::filesystem::path path_;
-};
+// Controls a run disables until it ends (Close stays: it stops the run).
+constexpr int kLockedDuringRun[] = {kRun,         kList,           kBrowse, kNameLeft,
+                                    kNowText,     kCheckAllButton, kAbout,  kHelp,
+                                    kSalesColour, kFirstMonth};
 
 using RunTest = DialogFixture;
 
@@ -52,23 +51,22 @@ TEST_F(RunTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   CTovariDlg& d = Open();
   const std::filesystem::path desktop = std::filesystem::path(dir.path().toStdString()) / "Desktop";
   test::WaitingBackend backend([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
-  TempDesktop shell(desktop);
+  test::FakeShell shell(desktop);
   d.SetBackend(&backend);
   d.SetShell(&shell);
   ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "run.csv", 8)));
   for (int row = 0; row < 8; ++row) d.Table().SetChecked(row, true);
-  static_cast<QAbstractButton*>(d.Control(1007))->click();  // workbooks only
-  static_cast<QAbstractButton*>(d.Control(1010))->click();  // one per company
+  static_cast<QAbstractButton*>(d.Control(kOutputWorkbook))->click();
+  static_cast<QAbstractButton*>(d.Control(kPerCompany))->click();
   messages.answer = MessageAnswer::Yes;
   d.show();
 
   d.OnOK();
   ASSERT_TRUE(d.Running());
-  auto* close = static_cast<QPushButton*>(d.Control(2));
+  auto* close = static_cast<QPushButton*>(d.Control(kClose));
   EXPECT_EQ(close->text(), QStringLiteral("中止"));
   EXPECT_TRUE(close->isEnabled());
-  for (int id : {1, 1000, 1002, 1003, 1006, 1013, 1016, 1017, 1021, 1023})
-    EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
+  for (int id : kLockedDuringRun) EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
   // A drop during the run leaves the table the job reads alone.
   d.HandleDrop({QUrl::fromLocalFile(WriteDataFile(dir, "other.csv", 2))});
   EXPECT_EQ(d.Table().RowCount(), 8);
@@ -93,14 +91,13 @@ TEST_F(RunTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   EXPECT_GE(files, 1);
   EXPECT_LT(files, 8);
   ASSERT_FALSE(messages.shown.empty());
-  EXPECT_EQ(messages.shown.back(),
+  EXPECT_EQ(messages.shown.back().text,
             "処理を中止しました\n中止までに作成したファイルは残してあります\n作成したファイル：" +
                 std::to_string(files) + "件\n作成しなかったファイル：" + std::to_string(8 - files) +
                 "件\n" + folder.string());
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(close->text(), QStringLiteral("終了(&C)"));
-  for (int id : {1, 1000, 1002, 1003, 1006, 1013, 1016, 1017, 1021, 1023})
-    EXPECT_TRUE(d.Control(id)->isEnabled()) << id;
+  for (int id : kLockedDuringRun) EXPECT_TRUE(d.Control(id)->isEnabled()) << id;
 }
 
 // Sets an environment variable for the test's time and restores it after.
@@ -145,13 +142,13 @@ i=0; while :; do : > "$p/user/f$((i % 20))"; i=$((i+1)); done
 
     CTovariDlg& d = Open();
     NativeBackend backend;
-    TempDesktop shell(root / "Desktop");
+    test::FakeShell shell(root / "Desktop");
     d.SetBackend(&backend);
     d.SetShell(&shell);
     ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "warm.csv", 4)));
     for (int row = 0; row < 4; ++row) d.Table().SetChecked(row, true);
-    static_cast<QAbstractButton*>(d.Control(1008))->click();  // PDF
-    static_cast<QAbstractButton*>(d.Control(1010))->click();  // one per company
+    static_cast<QAbstractButton*>(d.Control(kOutputPdf))->click();
+    static_cast<QAbstractButton*>(d.Control(kPerCompany))->click();
     messages.answer = MessageAnswer::Yes;
     d.show();
     d.OnOK();

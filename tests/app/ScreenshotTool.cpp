@@ -61,8 +61,8 @@ void TakeRun(const QDir& out, rimbalo::MemoryProfile& profile) {
   rimbalo::CTovariDlg dialog(profile, &yes);
   dialog.SetShell(&desktop);
   dialog.show();
-  dialog.RunCommand(345);  // check all
-  static_cast<QAbstractButton*>(dialog.Control(1010))->click();  // a file per company
+  dialog.RunCommand(rimbalo::list_menu::kCheckAll);
+  static_cast<QAbstractButton*>(dialog.Control(rimbalo::main_dialog::kPerCompany))->click();
   dialog.OnOK();
   Wait(6000);
   dialog.grab().save(out.filePath(QStringLiteral("run-in-progress.png")));

@@ -12,7 +12,7 @@
 #include "settings/QSettingsProfile.h"
 #include "settings/SettingsStore.h"
 #include "tests/app/TestData.h"
-#include "tests/dialog/RecordingMessages.h"
+#include "tests/support/RecordingMessages.h"
 #include "widgets/ColorButton.h"
 
 namespace rimbalo {
@@ -40,7 +40,7 @@ class SettingsRoundTripTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  RecordingMessages messages;
+  test::RecordingMessages messages{MessageAnswer::No};
 };
 
 TEST_F(SettingsRoundTripTest, FirstStartShowsTheDefaultsAndTheSample) {
@@ -94,7 +94,7 @@ TEST_F(SettingsRoundTripTest, ARunStoresWhatTheNextStartShows) {
     d.Table().SetChecked(7, true);
     d.OnOK();  // declined at the question: the options are stored all the same
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].rfind("作成対象：", 0), 0u);
+    EXPECT_EQ(messages.shown[0].text.rfind("作成対象：", 0), 0u);
     RunOptions shown;
     shown.NamePos = NamePosition::Left;
     shown.FirstMon = 12;

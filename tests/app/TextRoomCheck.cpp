@@ -29,8 +29,8 @@
 #include "res/Ids.h"
 #include "tests/app/DrawnTexts.h"
 #include "tests/app/TestData.h"
-#include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
+#include "tests/support/RecordingMessages.h"
 #include "widgets/QtProgress.h"
 #include "widgets/TextRoom.h"
 
@@ -96,7 +96,7 @@ class TextRoomCheck : public ::testing::Test {
 
   QTemporaryDir dir;
   MemoryProfile profile;
-  RecordingMessages messages;
+  test::RecordingMessages messages{MessageAnswer::No};
   std::unique_ptr<CTovariDlg> dialog;
 };
 

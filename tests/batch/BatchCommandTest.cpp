@@ -16,6 +16,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/TempFolder.h"
 
 namespace rimbalo {
@@ -40,26 +41,6 @@ std::string Row(const std::string& code, const std::string& name, int base) {
 const std::string kFixture = "\xEF\xBB\xBF" + Row("0012", "東西商事", 1000) +
                              Row("A", "Alpha", 2000) + Row("B", "Beta", 3000) +
                              Row("C", "Gamma", 4000);
-
-// Stand-in for LibreOffice: an empty-but-valid PDF for every workbook it is given.
-const char* kFakeOffice = R"sh(
-[ "$1" = "--version" ] && exit 0
-out=""; prev=""
-for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
-for a in "$@"; do
-  case "$a" in *.xlsx) printf '%%PDF-1.4\n%%%%EOF\n' > "$out/$(basename "$a" .xlsx).pdf";; esac
-done
-)sh";
-
-// Collects what the reader shows, for a failed load's assertion message.
-class ErrorsOnly : public Messages {
- public:
-  MessageAnswer Show(const std::string& text, MessageStyle) override {
-    shown += text;
-    return MessageAnswer::Ok;
-  }
-  std::string shown;
-};
 
 class BatchCommandTest : public ::testing::Test {
  protected:
@@ -185,7 +166,7 @@ TEST_F(BatchCommandTest, MethodSelectionAndTabNamesShapeTheWorkbook) {
 }
 
 TEST_F(BatchCommandTest, OutputKindNamesTheFiles) {
-  const auto office = test::WriteScript(home_ / "soffice", kFakeOffice);
+  const auto office = test::WriteFakeLibreOffice(home_.Path());
   RunInto({"--rows", "1-2", "--method", "per-company", "--output", "both", "--libreoffice",
            office.string()});
   EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"0012_東西商事.pdf", "0012_東西商事.xlsx",
@@ -279,8 +260,8 @@ TEST_F(BatchCommandTest, ListShowsWhatTheReaderLoadsWithTheStoredChecks) {
   for (const fs::path& file : {sample, home_ / "odd.csv"}) {
     SCOPED_TRACE(file.string());
     CompanyTable table;
-    ErrorsOnly messages;
-    ASSERT_TRUE(LoadDataFile(file, table, messages)) << messages.shown;
+    test::RecordingMessages messages;
+    ASSERT_TRUE(LoadDataFile(file, table, messages)) << ::testing::PrintToString(messages.Texts());
     const BatchResult r = Run({"--list", file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto rows = ParseListing(r.out);

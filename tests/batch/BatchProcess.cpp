@@ -8,17 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/TempFolder.h"
+
 extern char** environ;
 
 namespace rimbalo::test {
-namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
 
 std::filesystem::path SettingsFile(const std::filesystem::path& home) {
   return home / "config" / "Orvenhaus" / "Rimbalo.conf";
@@ -59,8 +53,8 @@ BatchResult RunBatchCommand(const std::vector<std::string>& args, const std::fil
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAll(outFile);
-  result.err = ReadAll(errFile);
+  result.out = ReadText(outFile);
+  result.err = ReadText(errFile);
   std::filesystem::remove(outFile);
   std::filesystem::remove(errFile);
   return result;

@@ -20,11 +20,13 @@
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TableCells.h"
 
 namespace rimbalo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Cells;
 using test::RecordingMessages;
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -90,17 +92,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-// Cells of every row as loaded, for comparison.
-std::vector<std::vector<std::string>> Cells(const CompanyTable& table) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < table.RowCount(); ++r) {
-    std::vector<std::string> cells;
-    for (int c = 0; c < kColumnCount; ++c) cells.emplace_back(table.CellText(r, c));
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 // `utf8` as UTF-16 after its byte-order mark, in either byte order.
 std::string Utf16(const std::string& utf8, bool bigEndian) {

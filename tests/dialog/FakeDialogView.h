@@ -14,7 +14,7 @@
 namespace rimbalo {
 
 // The main window's controls as plain values, with the window-wide acts logged.
-class FakeWindow : public DialogWindow {
+class FakeDialogWindow : public DialogWindow {
  public:
   std::string Text(int id) const override {
     const auto it = texts.find(id);
@@ -70,25 +70,6 @@ class FakeList : public CompanyListControl {
 
   int reloads = 0, fits = 0, repaints = 0;
   std::vector<int> selected;
-};
-
-// A progress bar nobody looks at.
-class NoProgress : public Progress {
- public:
-  void SetRange(int, int) override {}
-  void SetPosition(int) override {}
-};
-
-// A desktop at a given folder; opening a folder is only noted.
-class DesktopAt : public Shell {
- public:
-  std::optional<std::filesystem::path> DesktopPath() override { return desktop; }
-  bool OpenFolder(const std::filesystem::path& folder) override {
-    opened.push_back(folder);
-    return true;
-  }
-  std::filesystem::path desktop;
-  std::vector<std::filesystem::path> opened;
 };
 
 // A job runner that holds the job until the test lets it run, as a thread would later.

@@ -10,9 +10,11 @@
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "tests/dialog/FakeDialogView.h"
-#include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
 #include "tests/settings/November2022.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace rimbalo {
 namespace {
@@ -68,11 +70,11 @@ class MainDialogTest : public ::testing::Test {
 
   std::filesystem::path dir;
   MemoryProfile profile;
-  RecordingMessages messages;
-  FakeWindow window;
+  test::RecordingMessages messages{MessageAnswer::No};
+  FakeDialogWindow window;
   FakeList list;
-  NoProgress progress;
-  DesktopAt shell;
+  test::RecordingProgress progress;
+  test::FakeShell shell;
   std::unique_ptr<MainDialog> core;
 };
 
@@ -115,12 +117,12 @@ TEST_F(MainDialogTest, RunRefusesWithoutRowsOrChecksAndStoresNothing) {
   Open();
   EXPECT_FALSE(core->OnOK());
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].rfind("リストにファイル内容がセットされていません\n", 0), 0u);
+  EXPECT_EQ(messages.shown[0].text.rfind("リストにファイル内容がセットされていません\n", 0), 0u);
 
   ASSERT_TRUE(core->LoadFile(DataFile("a.csv", 3)));
   EXPECT_FALSE(core->OnOK());
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1], "チェックの付いた「使用データ」がありません");
+  EXPECT_EQ(messages.shown[1].text, "チェックの付いた「使用データ」がありません");
   EXPECT_TRUE(profile.writeOrder.empty());
 }
 
@@ -138,7 +140,7 @@ TEST_F(MainDialogTest, ARunStoresTheShownOptionsInOrderBeforeItsLaterRefusals) {
 
   EXPECT_FALSE(core->OnOK());  // declined at the question
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0], "作成対象：2件\n処理を開始してもよろしいですか");
+  EXPECT_EQ(messages.shown[0].text, "作成対象：2件\n処理を開始してもよろしいですか");
   EXPECT_EQ(profile.writeOrder,
             (std::vector<std::string>{"OnOff", "Max", "Path", "NamePos", "FirstMon", "NowText",
                                       "FileType", "Houhou", "TabName", "TabCol1", "TabCol2"}));
@@ -172,7 +174,7 @@ TEST_F(MainDialogTest, ARunStoresTheShownOptionsInOrderBeforeItsLaterRefusals) {
     EXPECT_EQ(profile.writeOrder.size(), 11u) << r.what;
     ASSERT_EQ(messages.shown.size(), 1u) << r.what;
     // The missing template's message goes on with the places looked at.
-    EXPECT_EQ(messages.shown[0].rfind(*LookupString(r.message), 0), 0u) << r.what;
+    EXPECT_EQ(messages.shown[0].text.rfind(*LookupString(r.message), 0), 0u) << r.what;
   }
 }
 
@@ -231,7 +233,7 @@ TEST_F(MainDialogTest, DuringARunOnlyStopIsTakenAndAStopSaysWhatWasMade) {
   EXPECT_FALSE(core->Running());
   // The job's own failure (the template here is no workbook) comes first; then the stop.
   ASSERT_FALSE(messages.shown.empty());
-  const std::string& stopped = messages.shown.back();
+  const std::string& stopped = messages.shown.back().text;
   EXPECT_EQ(stopped.rfind(*LookupString(msg::kRunStopped), 0), 0u) << stopped;
   EXPECT_NE(stopped.find(PathToUtf8(dir / "desktop" / PathFromUtf8("新規フォルダ"))),
             std::string::npos);
@@ -268,7 +270,7 @@ TEST_F(MainDialogTest, DropLoadsTheFirstEntryThatIsNotAFolderOfAtMostAHundred) {
   // A missing file goes to the reader, which says so; the list keeps its rows.
   core->OnDropFiles(std::vector{dir / "gone.csv"});
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_NE(messages.shown[0].find("ファイルのオープンに失敗しました"), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find("ファイルのオープンに失敗しました"), std::string::npos);
   EXPECT_EQ(core->Table().RowCount(), 2);
   EXPECT_TRUE(profile.writeOrder.empty());
 }

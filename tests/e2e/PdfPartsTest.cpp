@@ -6,11 +6,13 @@
 #include "generate/native/PdfExportQueue.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/support/FakeLibreOffice.h"
+#include "tests/support/Processes.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {
 namespace {
 
+using test::CommandOutput;
 using test::PrivateTmpDir;
 using test::ReadText;
 using test::RecordingProgress;
@@ -33,17 +35,6 @@ xlsx::Workbook Companies(int companies) {
   return book;
 }
 
-// The output of a command, for pdfinfo and pdftotext.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 TEST(PdfPartsWithLibreOffice, RendersPartsAndJoinsThemInTabOrder) {
   auto renderer = std::make_shared<PdfRenderer>();
   if (!renderer->Available() || !renderer->Joiner()) GTEST_SKIP() << "LibreOffice or pdfunite";
@@ -61,11 +52,11 @@ TEST(PdfPartsWithLibreOffice, RendersPartsAndJoinsThemInTabOrder) {
   EXPECT_EQ(progress.positions.back(), 8);
   EXPECT_FALSE(tmp.StagingLeft());
 
-  const std::string info = Output("pdfinfo '" + target.string() + "'");
+  const std::string info = CommandOutput("pdfinfo '" + target.string() + "'");
   EXPECT_NE(info.find("Pages:           16\n"), std::string::npos) << info;
   for (int page = 1; page <= 16; ++page) {
-    const std::string text = Output("pdftotext -f " + std::to_string(page) + " -l " +
-                                    std::to_string(page) + " '" + target.string() + "' -");
+    const std::string text = CommandOutput("pdftotext -f " + std::to_string(page) + " -l " +
+                                           std::to_string(page) + " '" + target.string() + "' -");
     EXPECT_NE(text.find("ZZ" + std::to_string(99 + page)), std::string::npos)
         << "page " << page << ":\n"
         << text;

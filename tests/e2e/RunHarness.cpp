@@ -1,38 +1,16 @@
 #include "tests/e2e/RunHarness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/CompanyTable.h"
+#include "generate/native/NativeBackend.h"
 #include "load/DataFileLoad.h"
 #include "tests/support/TempFolder.h"
 
 namespace rimbalo::test {
-
-double Figure(int seed, int kind, int year, int month) {
-  const double value = seed * 10000 + kind * 1000 + year * 100 + month + 1;
-  return kind == 1 && month % 4 == 3 ? -value : value;  // some losses among the profits
-}
-
-std::string DataFileText(const std::vector<Company>& companies) {
-  std::string text = "\xEF\xBB\xBF";
-  for (const auto& c : companies) {
-    text += c.code + "," + c.name;
-    for (int kind = 0; kind < 2; ++kind)
-      for (int year = 0; year < 3; ++year)
-        for (int month = 0; month < 12; ++month) {
-          char number[32];
-          std::snprintf(number, sizeof number, ",%.0f", Figure(c.seed, kind, year, month));
-          text += number;
-        }
-    text += "\r\n";
-  }
-  return text;
-}
-
-void FakeWindow::SaveSettings(GenerationSettings& settings) {
-  static_cast<RunOptions&>(settings) = options_;
-}
 
 std::vector<std::string> RunOutcome::Files() const {
   std::vector<std::string> names;
@@ -63,14 +41,37 @@ RunOutcome Generate(const std::vector<Company>& companies, const GenerationSetti
   LoadCompanies(companies, work, table, outcome.messages);
 
   FakeShell shell(desktop);
-  FakeWindow window(options);
+  RecordingWindow window(options);
   RecordingProgress progress;
   RunServices services{outcome.messages, progress, shell, backend, {executableDir}};
-  GenerationSettings settings;
+  GenerationSettings settings = window.SettingsFor(table);
   outcome.completed = RunGeneration(table, settings, window, services);
   outcome.folder = settings.OutputFolder;
-  outcome.ended = window.ended;
+  outcome.ended = window.Ended();
   return outcome;
+}
+
+TimedGeneration TimeGeneration(int companies, const GenerationSettings& options,
+                               const PdfRendererOptions& pdf) {
+  TempFolder dir;
+  const auto desktop = dir / "desktop";
+  std::filesystem::create_directories(desktop);
+  NativeBackend backend(pdf);
+  const auto start = std::chrono::steady_clock::now();
+  const RunOutcome run =
+      Generate(NumberedCompanies(companies), options, backend, dir.Path(), desktop, BinaryDir());
+  TimedGeneration timed;
+  timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timed.completed = run.completed;
+  timed.files = run.Files();
+  timed.errors = run.messages.Errors();
+  return timed;
+}
+
+void PrintLoadAverage() {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 
 std::filesystem::path BinaryDir() {

@@ -5,44 +5,18 @@
 
 #include "data/CompanyTable.h"
 #include "generate/GenerationRun.h"
+#include "generate/pdf/PdfRenderer.h"
 #include "shared/GenerationSettings.h"
 #include "shared/Messages.h"
 #include "shared/Progress.h"
 #include "shared/Shell.h"
+#include "tests/support/DataFiles.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingWindow.h"
 
 namespace rimbalo::test {
-
-// One company of a generated data file.
-struct Company {
-  std::string code;
-  std::string name;
-  bool checked = true;
-  int seed = 1;  // figures are made from it, so each company's are its own
-};
-
-// The figure a generated file holds for `seed`, kind, year and month position.
-double Figure(int seed, int kind, int year, int month);
-
-// The text of a data file (UTF-8 with a byte-order mark) holding `companies`.
-std::string DataFileText(const std::vector<Company>& companies);
-
-// Keeps the options a user chose; records what the run does to the window.
-class FakeWindow : public RunWindow {
- public:
-  explicit FakeWindow(const GenerationSettings& options) : options_(options) {}
-  void SaveSettings(GenerationSettings& settings) override;
-  void SetRunButtonEnabled(bool enabled) override { runEnabled = enabled; }
-  void SetWaitCursor(bool) override {}
-  void EndDialog() override { ended = true; }
-  bool runEnabled = true;
-  bool ended = false;
-
- private:
-  GenerationSettings options_;
-};
 
 // What a whole generation left behind.
 struct RunOutcome {
@@ -64,6 +38,23 @@ RunOutcome Generate(const std::vector<Company>& companies, const GenerationSetti
                     SpreadsheetBackend& backend, const std::filesystem::path& work,
                     const std::filesystem::path& desktop,
                     const std::filesystem::path& executableDir);
+
+// What a timed whole generation left: whether it completed, the files it made (sorted),
+// the errors it showed and the seconds it took.
+struct TimedGeneration {
+  bool completed = false;
+  std::vector<std::string> files;
+  std::vector<std::string> errors;
+  double seconds = 0;
+};
+
+// Times a whole generation of NumberedCompanies(`companies`) with `options` through the
+// native backend with `pdf`, in a temporary folder of its own (removed after).
+TimedGeneration TimeGeneration(int companies, const GenerationSettings& options,
+                               const PdfRendererOptions& pdf);
+
+// Prints the machine's load average, which the figures beside it depend on.
+void PrintLoadAverage();
 
 // The folder the build puts the program, Org.xlsx and sample.csv in.
 std::filesystem::path BinaryDir();

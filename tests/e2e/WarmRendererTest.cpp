@@ -14,6 +14,7 @@
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "tests/e2e/RunHarness.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 
 namespace rimbalo {
@@ -29,17 +30,6 @@ const std::vector<Company> kCompanies = {
     {"0031", "山川工業", true, 3},
 };
 
-// The output of a command, for pdfinfo and pdftotext.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 // A document as the test compares it: its page count, its text laid out as on the page
 // (alignment shows) and its pages' pixels (the charts show).
 struct Pages {
@@ -51,11 +41,11 @@ struct Pages {
 
 // The page count, text and pixels of `pdf`.
 Pages PagesOf(const std::filesystem::path& pdf) {
-  std::string info = Output("pdfinfo '" + pdf.string() + "'");
+  std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
   const auto at = info.find("Pages:");
   std::string pages = at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
-  return {pages, Output("pdftotext -layout '" + pdf.string() + "' -"),
-          Output("pdftoppm -r 50 -gray '" + pdf.string() + "'")};
+  return {pages, CommandOutput("pdftotext -layout '" + pdf.string() + "' -"),
+          CommandOutput("pdftoppm -r 50 -gray '" + pdf.string() + "'")};
 }
 
 // Collects the documents made from their saved workbooks, one kFallbackNote line each.

@@ -14,11 +14,11 @@
 #include "base/Utf8Path.h"
 #include "generate/ElapsedTime.h"
 #include "tests/generate/FakeSpreadsheet.h"
-#include "tests/generate/RecordingWindow.h"
 #include "tests/generate/TestTable.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThreadRunner.h"
 
@@ -34,7 +34,10 @@ struct RunFixture {
     window.options.FileType = OutputKind::Workbook;
     window.options.Houhou = Arrangement::PerCompany;
   }
-  bool Run() { return RunGeneration(table, settings, window, services); }
+  bool Run() {
+    settings = window.SettingsFor(table);
+    return RunGeneration(table, settings, window, services);
+  }
   std::filesystem::path Folder() const { return desktop.Path() / PathFromUtf8("新規フォルダ"); }
 
   TempFolder exe;
@@ -66,37 +69,23 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
     const char* what;
     std::function<void(RunFixture&)> arrange;
     std::vector<std::string> texts;
-    bool savesSettings;
   } cases[] = {
-      {"empty table",
-       [](RunFixture& f) { f.table = CompanyTable(); },
-       {"リストにファイル内容がセットされていません\n「読込みファイル」を指定して、リストに内容をセ"
-        "ットしてください"},
-       false},
-      {"none checked",
-       [](RunFixture& f) { UncheckAll(f.table); },
-       {"チェックの付いた「使用データ」がありません"},
-       false},
       {"no template",
        [](RunFixture& f) { std::filesystem::remove(f.exe.Path() / "Org.xlsx"); },
-       {"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n{template}"},
-       true},
+       {"実行ファイルと同じ場所にExcelの原本ファイルがありません\n\n探した場所：\n{template}"}},
       {"no PDF renderer",
        [](RunFixture& f) {
          f.window.options.FileType = OutputKind::WorkbookAndPdf;
          f.state.canExportPdf = false;
        },
        {"PDFの作成に必要なLibreOfficeが見つかりません\nLibreOfficeをインストールするか、作成種別を"
-        "「Excel」にしてください"},
-       true},
+        "「Excel」にしてください"}},
       {"answered No",
        [](RunFixture& f) { f.messages.answers.push_back(MessageAnswer::No); },
-       {kConfirm3},
-       true},
+       {kConfirm3}},
       {"no desktop",
        [](RunFixture& f) { f.shell.desktop.reset(); },
-       {kConfirm3, "デスクトップに「新規フォルダ」を作成できませんでした"},
-       true},
+       {kConfirm3, "デスクトップに「新規フォルダ」を作成できませんでした"}},
   };
   for (const auto& c : cases) {
     RunFixture f;
@@ -108,9 +97,7 @@ TEST(RunGeneration, RefusalsStopBeforeAnythingIsMade) {
                                 PathToUtf8(f.exe.Path() / "Org.xlsx"));
     }
     EXPECT_EQ(f.messages.Texts(), texts) << c.what;
-    EXPECT_EQ(f.window.calls, c.savesSettings ? std::vector<std::string>{"SaveSettings"}
-                                              : std::vector<std::string>{})
-        << c.what;
+    EXPECT_TRUE(f.window.calls.empty()) << c.what;
     EXPECT_TRUE(f.state.log.empty()) << c.what;  // the application was never started
     EXPECT_TRUE(std::filesystem::is_empty(f.desktop.Path())) << c.what;
   }
@@ -165,8 +152,8 @@ TEST(RunGeneration, CompletedRunReportsTimeOffersTheFolderAndCloses) {
     f.messages.answers = {MessageAnswer::Yes, c.answer};
     f.shell.openSucceeds = c.explorerStarts;
     EXPECT_TRUE(f.Run());
-    EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
-                                                        "wait off", "EndDialog"}));
+    EXPECT_EQ(f.window.calls,
+              (std::vector<std::string>{"button off", "wait on", "wait off", "EndDialog"}));
     const std::vector<std::string> texts = f.messages.Texts();
     ASSERT_EQ(texts.size(), 2 + c.extraTexts.size());
     EXPECT_EQ(texts[0], kConfirm3);
@@ -201,8 +188,8 @@ TEST(RunGeneration, FailedJobLeavesTheWindowOpenAndTheFolderMade) {
   RunFixture f;
   f.state.version = "11.0";
   EXPECT_FALSE(f.Run());
-  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
-                                                      "wait off", "button on"}));
+  EXPECT_EQ(f.window.calls,
+            (std::vector<std::string>{"button off", "wait on", "wait off", "button on"}));
   EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{
                                     kConfirm3, "Excel2007以降のバージョンでないと処理できません"}));
   EXPECT_TRUE(std::filesystem::is_directory(f.Folder()));
@@ -253,8 +240,8 @@ TEST(RunGeneration, StopEndsTheRunAfterTheCompanyInHandAndTellsWhatWasMade) {
   EXPECT_EQ(f.state.FileNames().size(), 1u);  // the company in hand was finished
   EXPECT_EQ(f.messages.Texts(), (std::vector<std::string>{kConfirm3, StoppedText(1, f.Folder())}));
   // The window stays open, ready for the next run; the application was let go.
-  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
-                                                      "wait off", "button on"}));
+  EXPECT_EQ(f.window.calls,
+            (std::vector<std::string>{"button off", "wait on", "wait off", "button on"}));
   EXPECT_EQ(f.state.Calls("Application.Quit").size(), 1u);
 }
 
@@ -272,7 +259,7 @@ TEST(RunGeneration, JobOffTheWindowsThreadCanBeStoppedWhileItWaits) {
   ThreadRunner runner(jobMessages, f.progress);
   f.services.runner = &runner;
   EXPECT_FALSE(f.Run());  // returns at once: the job goes on
-  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on"}));
+  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"button off", "wait on"}));
   while (saves == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   f.stop.Request();  // 中止
   runner.Finish();
@@ -281,8 +268,8 @@ TEST(RunGeneration, JobOffTheWindowsThreadCanBeStoppedWhileItWaits) {
   EXPECT_LT(made, 3);
   EXPECT_EQ(f.messages.Texts(),
             (std::vector<std::string>{kConfirm3, StoppedText(made, f.Folder())}));
-  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SaveSettings", "button off", "wait on",
-                                                      "wait off", "button on"}));
+  EXPECT_EQ(f.window.calls,
+            (std::vector<std::string>{"button off", "wait on", "wait off", "button on"}));
   EXPECT_TRUE(jobMessages.shown.empty());
 }
 

@@ -11,34 +11,20 @@
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "tests/support/OutputReader.h"
+#include "tests/support/PackageWriter.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TableCells.h"
 #include "tests/support/TempFolder.h"
-#include "xlsx/ZipWriter.h"
 
 namespace rimbalo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Cells;
 using test::RecordingMessages;
 using test::TempFolder;
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// Writes a zip of `parts` with the engine's zip writer.
-void WriteZip(const fs::path& file, const Parts& parts) {
-  std::FILE* out = std::fopen(file.string().c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  {
-    xlsx::ZipWriter writer(out, file.string());
-    for (const auto& [name, content] : parts) {
-      xlsx::ZipEntryInfo info;
-      const std::string packed = xlsx::ZipWriter::Compress(name, content, 6, info);
-      writer.AddRaw(name, info, packed);
-    }
-    writer.Finish();
-  }
-  std::fclose(out);
-}
+using Parts = test::PackageParts;
 
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -98,17 +84,6 @@ Parts Workbook(const std::string& sheetData, const std::string& sharedStrings,
   };
 }
 
-// Cells of every row as loaded.
-std::vector<std::vector<std::string>> Cells(const CompanyTable& table) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < table.RowCount(); ++r) {
-    std::vector<std::string> cells;
-    for (int c = 0; c < kColumnCount; ++c) cells.emplace_back(table.CellText(r, c));
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 // The shared strings of the fixture: a code typed as text, a name in two runs with its
 // reading (which the cell does not show), and a name with a character reference.
 const char* kSharedStrings =
@@ -154,7 +129,7 @@ std::string FixtureCsv() {
 TEST(DataFileLoad, WorkbookLoadsAsItsCsvDoes) {
   TempFolder folder;
   const fs::path book = folder / "data.xlsx";
-  WriteZip(book, Workbook(FixtureSheet(), kSharedStrings));
+  ASSERT_TRUE(test::WritePackage(book, Workbook(FixtureSheet(), kSharedStrings)));
   const std::string before = test::ReadText(book);
   const auto modified = fs::last_write_time(book);
 
@@ -187,9 +162,10 @@ TEST(DataFileLoad, WorkbookLoadsAsItsCsvDoes) {
 TEST(DataFileLoad, NarrowSheetHasEveryRowShort) {
   TempFolder folder;
   const fs::path book = folder / "narrow.xlsm";
-  WriteZip(book, Workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>5</v>"
-                          "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
-                          kSharedStrings));
+  ASSERT_TRUE(test::WritePackage(
+      book, Workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>5</v>"
+                     "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
+                     kSharedStrings)));
   CompanyTable table;
   RecordingMessages messages;
   ASSERT_TRUE(LoadDataFile(book, table, messages));
@@ -222,7 +198,7 @@ TEST(DataFileLoad, ZipsThatAreNoReadableWorkbookAreRefusedAndTheListStays) {
     ASSERT_TRUE(LoadDataFile(csv, table, messages));
     messages.shown.clear();
     const fs::path file = folder / c.name;
-    WriteZip(file, c.parts);
+    ASSERT_TRUE(test::WritePackage(file, c.parts));
     EXPECT_FALSE(LoadDataFile(file, table, messages));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind(FormatString(c.message, {file.string()}), 0), 0u)
@@ -237,7 +213,7 @@ TEST(DataFileLoad, WorkbookSavedByLibreOfficeLoadsAsItsCsvDoes) {
   const fs::path ours = folder / "ours" / "data.xlsx";
   fs::create_directories(ours.parent_path());
   // LibreOffice saves the hidden sheet of this fixture as visible, so it has none.
-  WriteZip(ours, Workbook(FixtureSheet(), kSharedStrings, false));
+  ASSERT_TRUE(test::WritePackage(ours, Workbook(FixtureSheet(), kSharedStrings, false)));
   TempFolder profile;
   ASSERT_TRUE(test::ConvertWithLibreOffice({ours}, folder.Path(), "xlsx:Calc MS Excel 2007 XML",
                                            profile.Path()));

@@ -11,8 +11,18 @@
 namespace rimbalo::test {
 namespace {
 
-// Splits CSV text (comma, double quotes, quotes doubled inside) into rows of cells.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+// Runs a command line made only of test-controlled paths; throws when it fails.
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string Quote(const std::filesystem::path& p) {
+  return "'" + p.string() + "'";
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1);
   std::string cell;
   bool quoted = false;
@@ -45,17 +55,6 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   if (rows.back().empty()) rows.pop_back();
   return rows;
 }
-
-// Runs a command line made only of test-controlled paths; throws when it fails.
-void Run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-std::string Quote(const std::filesystem::path& p) {
-  return "'" + p.string() + "'";
-}
-
-}  // namespace
 
 std::string Grid::At(const std::string& cell) const {
   size_t i = 0;
@@ -105,7 +104,7 @@ std::map<std::filesystem::path, std::map<std::string, Grid>> ReadWithLibreOffice
     const auto dash = name.find('-');
     const size_t index = std::stoul(name.substr(1, dash - 1));
     const std::string sheet = name.substr(dash + 1, name.size() - dash - 1 - 4);
-    result[workbooks.at(index)][sheet] = Grid(ParseCsv(ReadText(e.path())));
+    result[workbooks.at(index)][sheet] = Grid(CsvRows(ReadText(e.path())));
   }
   return result;
 }

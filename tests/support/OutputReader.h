@@ -6,6 +6,10 @@
 
 namespace rimbalo::test {
 
+// The rows of CSV text (comma, double quotes, quotes doubled inside), fields unquoted;
+// lines end in LF or CR LF, and a last line break starts no row.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text);
+
 // A sheet's cells as text, by row and column from A1.
 class Grid {
  public:

@@ -1,10 +1,11 @@
 #pragma once
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 
-// Watching processes a test started (Linux /proc).
+// Running commands and watching processes a test started (Linux /proc).
 
 namespace rimbalo::test {
 
@@ -26,6 +27,18 @@ inline bool EndsWithin(int pid, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// What `command` (a shell command line made of test-controlled paths) writes on its
+// standard output; empty when it cannot be started.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
 }
 
 }  // namespace rimbalo::test

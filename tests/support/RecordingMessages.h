@@ -8,16 +8,20 @@
 namespace rimbalo::test {
 
 // Records every box instead of showing it. Questions are answered from `answers` in
-// order, then with `answer`; an error box is always answered Ok.
+// order, then with `answer` (Yes unless the constructor says otherwise); any other box is
+// answered Ok.
 class RecordingMessages : public Messages {
  public:
+  explicit RecordingMessages(MessageAnswer questionAnswer = MessageAnswer::Yes)
+      : answer(questionAnswer) {}
+
   struct Shown {
     std::string text;
     MessageStyle style;
   };
   std::vector<Shown> shown;
   std::deque<MessageAnswer> answers;
-  MessageAnswer answer = MessageAnswer::Yes;
+  MessageAnswer answer;
   // A log's way (one message per failed file) instead of a window's one box for them all.
   bool listsEveryFailure = false;
 

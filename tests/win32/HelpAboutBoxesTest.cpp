@@ -16,6 +16,9 @@
 namespace rimbalo::win32 {
 namespace {
 
+// The id the system's message box gives its text label.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
 // Runs `show` (a modal window on this thread) while another thread waits for a dialog of
 // this thread to appear, hands it to `look` and closes it with `closing`.
 void WhileShown(const std::function<void()>& show, const std::function<void(HWND)>& look,
@@ -96,7 +99,7 @@ SeenBox Show(const std::string& text, MessageStyle style) {
                  if ((GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
                    seen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
                }
-               HWND label = GetDlgItem(box, 0xFFFF);
+               HWND label = GetDlgItem(box, kMessageBoxTextId);
                seen.text.resize(GetWindowTextLengthW(label) + 1);
                seen.text.resize(
                    GetWindowTextW(label, seen.text.data(), static_cast<int>(seen.text.size())));

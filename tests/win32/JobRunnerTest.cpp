@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowMessages.h"
 #include "win32/Win32JobRunner.h"
 
 namespace rimbalo::win32 {
@@ -33,18 +34,6 @@ class ThreadRecorder : public Messages, public Progress {
   std::vector<DWORD> threads;
 };
 
-// Handles the window thread's messages until `done` or 20 s have passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-  const ULONGLONG end = GetTickCount64() + 20000;
-  while (!done() && GetTickCount64() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
-
 TEST(Win32JobRunner, JobRunsOffTheWindowsThreadAndReachesItInOrder) {
   ThreadRecorder window;
   Win32JobRunner runner(window, window);
@@ -66,7 +55,7 @@ TEST(Win32JobRunner, JobRunsOffTheWindowsThreadAndReachesItInOrder) {
         result = jobResult;
       });
   EXPECT_TRUE(runner.Running());
-  ASSERT_TRUE(PumpUntil([&] { return result != -1; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return result != -1; }));
 
   EXPECT_EQ(result, 7);
   EXPECT_EQ(answer, MessageAnswer::Yes);

@@ -22,7 +22,11 @@
 #include "res/StringTable.h"
 #include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
+#include "tests/support/DataFiles.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/WaitingBackend.h"
+#include "tests/support/WindowMessages.h"
 #include "win32/MainWindow.h"
 #include "xlsx/Workbook.h"
 
@@ -33,21 +37,6 @@ namespace fs = std::filesystem;
 using namespace main_dialog;
 using namespace list_menu;
 
-// Desktop in a temporary folder; records the folders it was asked to open.
-class FakeShell : public Shell {
- public:
-  explicit FakeShell(fs::path desktop) : desktop_(std::move(desktop)) {}
-  std::optional<fs::path> DesktopPath() override { return desktop_; }
-  bool OpenFolder(const fs::path& folder) override {
-    opened.push_back(folder);
-    return true;
-  }
-  std::vector<fs::path> opened;
-
- private:
-  fs::path desktop_;
-};
-
 // Where saves wait until the test lets them through, one by one.
 class SaveGate {
  public:
@@ -57,26 +46,6 @@ class SaveGate {
   void Let(int saves) { ReleaseSemaphore(handle, saves, nullptr); }
   const HANDLE handle;
 };
-
-// Handles whatever the dialog posted to itself.
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-// Handles the window's messages as its loop would until `done` or 20 s have passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-  const ULONGLONG end = GetTickCount64() + 20000;
-  while (!done() && GetTickCount64() < end) {
-    Pump();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
 
 // The files in `folder`.
 int FilesIn(const fs::path& folder) {
@@ -122,7 +91,7 @@ class MainWindowTest : public testing::Test {
     desktop_ = root_ / "desktop";
     fs::create_directories(exeDir_);
     fs::create_directories(desktop_);
-    shell_ = std::make_unique<FakeShell>(desktop_);
+    shell_ = std::make_unique<test::FakeShell>(desktop_);
   }
   void TearDown() override {
     dialog_.reset();
@@ -132,12 +101,7 @@ class MainWindowTest : public testing::Test {
 
   // A data file of companies "Company 0"… with code 100+i; written as UTF-8.
   fs::path WriteData(const fs::path& file, int rows) {
-    std::ofstream out(file, std::ios::binary);
-    for (int i = 0; i < rows; ++i) {
-      out << 100 + i << ",Company " << i;
-      for (int c = 2; c < 74; ++c) out << ',' << i * 1000 + c;
-      out << "\r\n";
-    }
+    std::ofstream(file, std::ios::binary) << test::NumberedDataFileText(test::NumberedNames(rows));
     return file;
   }
 
@@ -158,7 +122,7 @@ class MainWindowTest : public testing::Test {
     hwnd_ = dialog_->Create(GetModuleHandleW(nullptr));
     ASSERT_NE(hwnd_, nullptr);
     ShowWindow(hwnd_, SW_SHOW);
-    Pump();
+    test::PumpMessages();
   }
 
   HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
@@ -170,11 +134,11 @@ class MainWindowTest : public testing::Test {
   }
   void Click(int id) {
     SendMessageW(Item(id), BM_CLICK, 0, 0);
-    Pump();
+    test::PumpMessages();
   }
   void Command(int id) {
     SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    Pump();
+    test::PumpMessages();
   }
   void Select(std::initializer_list<int> rows) {
     ListView_SetItemState(Item(kList), -1, 0, LVIS_SELECTED);
@@ -187,7 +151,7 @@ class MainWindowTest : public testing::Test {
     SetFocus(Item(kList));
     SendMessageW(Item(kList), WM_KEYDOWN, VK_SPACE, 0);
     SendMessageW(Item(kList), WM_KEYUP, VK_SPACE, 0);
-    Pump();
+    test::PumpMessages();
   }
   std::vector<int> CheckedRows() const {
     std::vector<int> rows;
@@ -207,8 +171,8 @@ class MainWindowTest : public testing::Test {
   static inline int counter_ = 0;
   fs::path root_, exeDir_, desktop_;
   MemoryProfile profile_;
-  RecordingMessages messages_;
-  std::unique_ptr<FakeShell> shell_;
+  test::RecordingMessages messages_{MessageAnswer::No};
+  std::unique_ptr<test::FakeShell> shell_;
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
     return std::make_unique<NativeBackend>();
   };
@@ -306,21 +270,22 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   Open();
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0], Message(msg::kNoRows));
+  EXPECT_EQ(messages_.shown[0].text, Message(msg::kNoRows));
 
   const fs::path data = WriteData(root_ / "data.csv", 3);
   dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
   Click(kBrowse);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[1], Message(msg::kNoneChecked));
+  EXPECT_EQ(messages_.shown[1].text, Message(msg::kNoneChecked));
   EXPECT_TRUE(profile_.writeOrder.empty());  // nothing stored before the two checks pass
 
   PressSpaceOn(1);
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 3u);
-  EXPECT_EQ(messages_.shown[2], Message(msg::kNoTemplate) + "\n\n" + Message(msg::kPlacesLookedAt) +
-                                    "\n" + Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
+  EXPECT_EQ(messages_.shown[2].text, Message(msg::kNoTemplate) + "\n\n" +
+                                         Message(msg::kPlacesLookedAt) + "\n" +
+                                         Utf8FromWide((exeDir_ / "Org.xlsx").wstring()));
   EXPECT_TRUE(IsWindowEnabled(Item(kRun)));
   EXPECT_FALSE(dialog_->Ended());
 }
@@ -423,7 +388,7 @@ TEST_F(MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
 
   SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left + 100,
                window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
-  Pump();
+  test::PumpMessages();
   RECT client{};
   GetClientRect(hwnd_, &client);
   const RECT newList = ClientRectOf(kList);
@@ -448,7 +413,7 @@ TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) 
   Command(kCheckSelected);
   messages_.answer = MessageAnswer::Yes;  // start, then open the folder
   Click(kRun);
-  ASSERT_TRUE(PumpUntil([&] { return !dialog_->Running(); }));  // the job has its own thread
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog_->Running(); }));  // the job has its own thread
 
   const fs::path folder = desktop_ / L"新規フォルダ";
   ASSERT_TRUE(fs::is_directory(folder));
@@ -492,10 +457,10 @@ TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
 
   const fs::path folder = desktop_ / L"新規フォルダ";
   gate.Let(1);
-  ASSERT_TRUE(PumpUntil([&] { return FilesIn(folder) == 1; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return FilesIn(folder) == 1; }));
   // The bar tells the count, carried over from the job's thread.
   wchar_t barText[64] = {};
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(test::PumpUntil([&] {
     GetWindowTextW(Item(kProgress), barText, 64);
     return std::wstring(barText).find(L"/8社") != std::wstring::npos;
   }));
@@ -505,7 +470,7 @@ TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
     return SendMessageTimeoutW(hwnd_, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) !=
            0;
   });
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(test::PumpUntil(
       [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_TRUE(answered.get());
 
@@ -515,16 +480,16 @@ TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   SendMessageW(hwnd_, WM_CLOSE, 0, 0);  // closing waits for the job
   EXPECT_FALSE(dialog_->Ended());
   gate.Let(100);
-  ASSERT_TRUE(PumpUntil([&] { return !dialog_->Running(); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog_->Running(); }));
 
   // The company in hand was finished, the rest not made.
   const int files = FilesIn(folder);
   EXPECT_EQ(files, 2);
   ASSERT_FALSE(messages_.shown.empty());
-  EXPECT_EQ(messages_.shown.back(), Message(msg::kRunStopped) + "\n" +
-                                        WithNumber(msg::kFilesMadeCount, files) + "\n" +
-                                        WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
-                                        Utf8FromWide(folder.wstring()));
+  EXPECT_EQ(messages_.shown.back().text, Message(msg::kRunStopped) + "\n" +
+                                             WithNumber(msg::kFilesMadeCount, files) + "\n" +
+                                             WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
+                                             Utf8FromWide(folder.wstring()));
   EXPECT_TRUE(shell_->opened.empty());
   EXPECT_EQ(Text(kClose), WideFromUtf8(MainDialogTemplate().Find(kClose)->text));
   EXPECT_EQ(GetWindowTextLengthW(Item(kProgress)), 0);

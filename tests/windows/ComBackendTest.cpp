@@ -241,7 +241,7 @@ TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
   }
 }
 
-TEST_F(ComJob, ApplicationThatCannotStartShows30002) {
+TEST_F(ComJob, ApplicationThatCannotStartSaysItDidNotStart) {
   com::ComBackend none([] { return com::DispatchRef(); });
   // Under Wine, and on a machine without the application, nothing is registered.
   com::ComBackend registered;

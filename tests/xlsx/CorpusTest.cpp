@@ -8,6 +8,7 @@
 #include <set>
 
 #include "TestPackage.h"
+#include "tests/support/OutputReader.h"
 #include "xlsx/CellRef.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/SheetName.h"
@@ -251,36 +252,6 @@ TEST(CorpusLibreOffice, OpensEveryResult) {
 namespace rimbalo::xlsx::test {
 namespace {
 
-// The rows of a CSV text, fields unquoted.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',' || c == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      if (c == '\n') rows.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  rows.back().push_back(field);
-  return rows;
-}
-
 // The field of `csv` at 1-based `row` and `column`, empty when outside.
 std::string Field(const std::vector<std::vector<std::string>>& csv, int row, int column) {
   if (row < 1 || row > static_cast<int>(csv.size())) return {};
@@ -357,9 +328,9 @@ TEST(CorpusLibreOffice, ValuesWrittenIntoTheCopyReachItsFormulas) {
   for (const Case& c : cases) {
     std::string stem = c.out.stem().string();
     SCOPED_TRACE(stem + " " + c.dependency.formulaCell);
-    auto original = ParseCsv(ReadText(csv / (stem + "-Original.csv")));
-    auto copied = ParseCsv(ReadText(csv / (stem + "-Copy.csv")));
-    ASSERT_GT(copied.size(), 1u);
+    auto original = rimbalo::test::CsvRows(ReadText(csv / (stem + "-Original.csv")));
+    auto copied = rimbalo::test::CsvRows(ReadText(csv / (stem + "-Copy.csv")));
+    ASSERT_FALSE(copied.empty());
     EXPECT_NE(Field(copied, c.dependency.row, c.dependency.column),
               Field(original, c.dependency.row, c.dependency.column));
   }

@@ -5,10 +5,13 @@
 #include <set>
 
 #include "TestPackage.h"
+#include "tests/support/SheetNames.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx::test {
 namespace {
+
+using rimbalo::test::SheetNames;
 
 struct Range {
   int first;
@@ -30,14 +33,6 @@ std::filesystem::path ThreeCompanies(const std::filesystem::path& folder) {
   auto file = folder / "three.xlsx";
   book.SaveAs(file);
   return file;
-}
-
-// The sheet names of `file` in tab order.
-std::vector<std::string> SheetNames(const std::filesystem::path& file) {
-  Workbook book = Workbook::Open(file);
-  std::vector<std::string> names;
-  for (int i = 0; i < book.SheetCount(); ++i) names.push_back(book.SheetName(i));
-  return names;
 }
 
 // Checks a part snapshot against the sheets it should hold: a valid package whose

@@ -13,7 +13,6 @@
 #include "tests/support/TempFolder.h"
 #include "xlsx/Workbook.h"
 #include "xlsx/ZipReader.h"
-#include "xlsx/ZipWriter.h"
 
 namespace rimbalo::xlsx::test {
 
@@ -131,23 +130,6 @@ bool LibreOfficeConvert(const std::vector<std::filesystem::path>& files,
 }  // namespace rimbalo::xlsx::test
 
 namespace rimbalo::xlsx::test {
-
-void WritePackage(const std::filesystem::path& file,
-                  const std::vector<std::pair<std::string, std::string>>& parts) {
-  std::filesystem::remove(file);
-  std::FILE* out = std::fopen(file.string().c_str(), "wb");
-  if (!out) std::abort();
-  {
-    ZipWriter writer(out, file.string());
-    for (const auto& [name, content] : parts) {
-      ZipEntryInfo info;
-      std::string packed = ZipWriter::Compress(name, content, 6, info);
-      writer.AddRaw(name, info, packed);
-    }
-    writer.Finish();
-  }
-  std::fclose(out);
-}
 
 namespace {
 

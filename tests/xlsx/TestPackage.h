@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PackageWriter.h"
 #include "tests/support/TempFolder.h"
 
 // Helpers for the engine's tests: a small fixture workbook, part access, checks.
@@ -19,8 +20,7 @@ std::string ReadPart(const std::filesystem::path& file, const std::string& part)
 // The names of all parts of `file`.
 std::vector<std::string> PartNames(const std::filesystem::path& file);
 // Writes a package holding `parts` (name, content), in that order.
-void WritePackage(const std::filesystem::path& file,
-                  const std::vector<std::pair<std::string, std::string>>& parts);
+using rimbalo::test::WritePackage;
 // Writes a user's own template as the spreadsheet application writes one: sheet "Data" with
 // table "Sales" (structured references in cells, calculated column, totals row and a name
 // scoped to the sheet), an x14 list validation and a conditional format on sheet "Lists",

@@ -13,6 +13,7 @@
 #include "shared/Progress.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/SheetNames.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo {
@@ -20,6 +21,7 @@ namespace {
 
 using test::ReadText;
 using test::RecordingProgress;
+using test::SheetNames;
 using test::TempFolder;
 using test::WriteText;
 
@@ -33,14 +35,6 @@ std::filesystem::path SmallBook(const TempFolder& dir) {
   worksheet_write_number(p, 0, 0, 2, nullptr);
   workbook_close(book);
   return file;
-}
-
-// The sheet names of a saved workbook, in tab order.
-std::vector<std::string> SheetNames(const std::filesystem::path& file) {
-  auto book = xlsx::Workbook::Open(file);
-  std::vector<std::string> names;
-  for (int i = 0; i < book.SheetCount(); ++i) names.push_back(book.SheetName(i));
-  return names;
 }
 
 // The description of the AutomationError `call` throws, or "no error".

@@ -9,6 +9,7 @@
 
 #include "base/Utf8Path.h"
 #include "generate/pdf/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,14 +17,6 @@
 
 namespace rimbalo {
 namespace {
-
-// The text of `file`.
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ChildProcess, KeepsItsTemporaryFilesWhereToldAndTheRestOfTheEnvironment) {
   namespace fs = std::filesystem;
@@ -48,7 +41,7 @@ TEST(ChildProcess, KeepsItsTemporaryFilesWhereToldAndTheRestOfTheEnvironment) {
     child.Wait();
   }
   const std::string temp = PathToUtf8(folder / "tmp");
-  EXPECT_EQ(ReadAll(log).substr(0, ReadAll(log).find_first_of("\r\n")),
+  EXPECT_EQ(test::ReadText(log).substr(0, test::ReadText(log).find_first_of("\r\n")),
             temp + ";" + temp + ";kept");
   std::error_code ignored;
   fs::remove_all(folder, ignored);

@@ -99,12 +99,7 @@ echo "$FONTCONFIG_FILE $RIMBALO_TEST_KEPT" >> "$(dirname "$0")/env"
   EXPECT_EQ(env, conf.string() + " kept\n");
   // The mapping takes effect where the IPA fonts are installed.
   const std::string query = "FONTCONFIG_FILE='" + conf.string() + "' fc-match -f '%{family}' ";
-  std::string family;
-  if (std::FILE* pipe = popen((query + "'ＭＳ Ｐゴシック' 2>/dev/null").c_str(), "r")) {
-    char buffer[256];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) family.append(buffer, n);
-    pclose(pipe);
-  }
+  const std::string family = test::CommandOutput(query + "'ＭＳ Ｐゴシック' 2>/dev/null");
   if (!std::filesystem::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
     GTEST_SKIP() << "IPA fonts not installed";
   EXPECT_NE(family.find("IPAPGothic"), std::string::npos) << family;
