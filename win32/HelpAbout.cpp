@@ -10,6 +10,7 @@
 #include "res/Ids.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/ImageButtons.h"
+#include "win32/TextRoom.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -92,6 +93,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     case WM_INITDIALOG: {
       SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(VersionHistoryText()).c_str());
       SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
+      WidenForTexts(hwnd);
       return TRUE;
     }
     case WM_COMMAND:

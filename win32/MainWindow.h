@@ -15,6 +15,7 @@
 #include "win32/BarProgress.h"
 #include "win32/ColorButton.h"
 #include "win32/CompanyList.h"
+#include "win32/DialogTemplateEx.h"
 #include "win32/Services.h"
 #include "win32/Win32JobRunner.h"
 
@@ -30,6 +31,7 @@ struct MainWindowServices {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
   std::filesystem::path executableDir;  // where Org.xlsx and sample.csv are looked for
   std::function<std::tm()> now;         // the local time of the as-of default
+  DialogFontChoice font;                // empty: the template's face and size
 };
 
 // The main window (dialog 102) as a plain Win32 dialog that Windows builds from the dialog
@@ -60,6 +62,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnInitDialog();
+  // Makes the progress bar tall enough for a line of the window's font, the list below it.
+  void MakeRoomForBarText();
   void OnCommand(int id, int code);
   LRESULT OnNotify(const NMHDR& header);
   void OnSize(int cx, int cy);
