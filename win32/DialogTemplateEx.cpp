@@ -102,8 +102,7 @@ ControlClass ClassOfControl(const ControlTemplate& c) {
   return {nullptr, kStaticAtom, style, 0};
 }
 
-DialogTemplateBytes::DialogTemplateBytes(const DialogTemplate& dialog, DialogFrame frame,
-                                         const DialogFontChoice& font) {
+DialogTemplateBytes::DialogTemplateBytes(const DialogTemplate& dialog, DialogFrame frame) {
   Writer w;
   w.Word(1);       // dlgVer
   w.Word(0xFFFF);  // signature: the extended form
@@ -118,11 +117,11 @@ DialogTemplateBytes::DialogTemplateBytes(const DialogTemplate& dialog, DialogFra
   w.Word(0);  // no menu
   w.Word(0);  // the predefined dialog class
   w.Text(com::WideFromUtf8(dialog.caption));
-  w.Word(static_cast<WORD>(font.pointSize > 0 ? font.pointSize : dialog.pointSize));
+  w.Word(static_cast<WORD>(dialog.pointSize));
   w.Word(FW_NORMAL);
   w.Byte(FALSE);
   w.Byte(SHIFTJIS_CHARSET);
-  w.Text(font.face.empty() ? com::WideFromUtf8(dialog.fontName) : font.face);
+  w.Text(com::WideFromUtf8(dialog.fontName));
 
   for (const ControlTemplate& c : dialog.controls) {
     const ControlClass cls = ClassOfControl(c);

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "dialog/DialogTemplate.h"
@@ -20,20 +19,12 @@ DialogFrame MainDialogFrame();
 DialogFrame HelpDialogFrame();
 DialogFrame AboutDialogFrame();
 
-// A dialog font in place of the template's, for measuring the window in other faces and
-// sizes; an empty face keeps the template's.
-struct DialogFontChoice {
-  std::wstring face;
-  int pointSize = 0;
-};
-
 // An in-memory DLGTEMPLATEEX of `dialog`: its font, size and every control in template
 // order, places in dialog units, so Windows itself lays the dialog out. Kept DWORD-aligned
 // for DialogBoxIndirectParamW / CreateDialogIndirectParamW.
 class DialogTemplateBytes {
  public:
-  DialogTemplateBytes(const DialogTemplate& dialog, DialogFrame frame,
-                      const DialogFontChoice& font = {});
+  DialogTemplateBytes(const DialogTemplate& dialog, DialogFrame frame);
   const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
   size_t SizeInBytes() const { return words_.size() * sizeof(uint32_t); }
 

@@ -63,6 +63,7 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SendDlgItemMessageW(hwnd, kHelpText, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                           MAKELPARAM(kHelpMargin, kHelpMargin));
       SetDlgItemTextW(hwnd, kHelpText, com::WideFromUtf8(BuildHelpText()).c_str());
+      FitDialogToTextsAndScreen(hwnd, HelpDialogTemplate().width, HelpDialogTemplate().height);
       return TRUE;
     }
     case WM_SIZE:
@@ -93,7 +94,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     case WM_INITDIALOG: {
       SetDlgItemTextW(hwnd, kHistory, com::WideFromUtf8(VersionHistoryText()).c_str());
       SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
-      WidenForTexts(hwnd);
+      FitDialogToTextsAndScreen(hwnd, AboutDialogTemplate().width, AboutDialogTemplate().height);
       return TRUE;
     }
     case WM_COMMAND:

@@ -59,13 +59,13 @@ MainWindow::~MainWindow() {
 
 INT_PTR MainWindow::RunModal(HINSTANCE instance) {
   modal_ = true;
-  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame(), services_.font);
+  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
   return DialogBoxIndirectParamW(instance, bytes.Get(), nullptr, DialogProc,
                                  reinterpret_cast<LPARAM>(this));
 }
 
 HWND MainWindow::Create(HINSTANCE instance, HWND owner) {
-  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame(), services_.font);
+  const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
   return CreateDialogIndirectParamW(instance, bytes.Get(), owner, DialogProc,
                                     reinterpret_cast<LPARAM>(this));
 }
@@ -160,7 +160,7 @@ void MainWindow::OnInitDialog() {
     if (ColorButton* button = ColourButton(init.id)) *button = ColorButton(Item(init.id), init);
   }
   tooltip_ = SetupImageButtons(hwnd_, MainDialogTemplate().imageButtons);
-  WidenForTexts(hwnd_);
+  FitDialogToTextsAndScreen(hwnd_, MainDialogTemplate().width, MainDialogTemplate().height);
   MakeRoomForBarText();
   Messages& messages = services_.messages ? *services_.messages : ownMessages_;
   runner_ = std::make_unique<Win32JobRunner>(messages, progress_);
@@ -191,7 +191,7 @@ void MainWindow::MakeRoomForBarText() {
   HWND bar = Item(kProgress);
   HWND list = Item(kList);
   HDC dc = GetDC(bar);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0)));
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);

@@ -15,7 +15,6 @@
 #include "win32/BarProgress.h"
 #include "win32/ColorButton.h"
 #include "win32/CompanyList.h"
-#include "win32/DialogTemplateEx.h"
 #include "win32/Services.h"
 #include "win32/Win32JobRunner.h"
 
@@ -31,7 +30,6 @@ struct MainWindowServices {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
   std::filesystem::path executableDir;  // where Org.xlsx and sample.csv are looked for
   std::function<std::tm()> now;         // the local time of the as-of default
-  DialogFontChoice font;                // empty: the template's face and size
 };
 
 // The main window (dialog 102) as a plain Win32 dialog that Windows builds from the dialog
