@@ -207,18 +207,24 @@ void FitDialogToTextsAndScreen(HWND dialog, int templateWidth, int templateHeigh
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
     const LONG fullHeight = font.lfHeight, fullWidth = font.lfWidth;
     HFONT smaller = nullptr;
+    double applied = shrink;
     for (int tries = 0; tries < 8 && shrink > 0.25; ++tries) {
-      if (smaller) DeleteObject(smaller);
       font.lfHeight = static_cast<LONG>(std::lround(fullHeight * shrink));
       font.lfWidth = static_cast<LONG>(std::lround(fullWidth * shrink));
-      if (!(smaller = CreateFontIndirectW(&font))) return;
-      for (HWND c : controls) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(smaller), FALSE);
+      HFONT tried = CreateFontIndirectW(&font);
+      if (!tried) break;
+      for (HWND c : controls) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(tried), FALSE);
+      if (smaller) DeleteObject(smaller);
+      smaller = tried;
+      applied = shrink;
       widen = WidthFactorForTexts(controls, shrink);
       // A percent kept back for the rounding of every edge.
       const double overflow = client.cx * shrink * widen / (0.99 * roomWidth);
       if (overflow <= 1) break;
       shrink /= overflow;
     }
+    if (!smaller) return;
+    shrink = applied;
     SetWindowSubclass(dialog, FittedFontProc, 1, reinterpret_cast<DWORD_PTR>(smaller));
     ScaleLayout(dialog, client, shrink, shrink);
     GrowLabelsToTheirLines(controls);
