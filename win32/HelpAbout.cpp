@@ -10,6 +10,7 @@
 #include "res/Ids.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/ImageButtons.h"
+#include "win32/TextRoom.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -62,6 +63,7 @@ INT_PTR CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SendDlgItemMessageW(hwnd, kHelpText, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                           MAKELPARAM(kHelpMargin, kHelpMargin));
       SetDlgItemTextW(hwnd, kHelpText, WideFromUtf8(BuildHelpText()).c_str());
+      FitDialogToTextsAndScreen(hwnd, HelpDialogTemplate().width, HelpDialogTemplate().height);
       return TRUE;
     }
     case WM_SIZE:
@@ -92,6 +94,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     case WM_INITDIALOG: {
       SetDlgItemTextW(hwnd, kHistory, WideFromUtf8(VersionHistoryText()).c_str());
       SetupImageButtons(hwnd, AboutDialogTemplate().imageButtons);
+      FitDialogToTextsAndScreen(hwnd, AboutDialogTemplate().width, AboutDialogTemplate().height);
       return TRUE;
     }
     case WM_COMMAND:

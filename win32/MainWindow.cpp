@@ -18,6 +18,7 @@
 #include "win32/DialogTemplateEx.h"
 #include "win32/HelpAbout.h"
 #include "win32/ImageButtons.h"
+#include "win32/TextRoom.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -160,6 +161,8 @@ void MainWindow::OnInitDialog() {
     if (ColorButton* button = ColourButton(init.id)) *button = ColorButton(Item(init.id), init);
   }
   tooltip_ = SetupImageButtons(hwnd_, MainDialogTemplate().imageButtons);
+  FitDialogToTextsAndScreen(hwnd_, MainDialogTemplate().width, MainDialogTemplate().height);
+  MakeRoomForBarText();
   Messages& messages = services_.messages ? *services_.messages : ownMessages_;
   runner_ = std::make_unique<Win32JobRunner>(messages, progress_);
 
@@ -181,6 +184,32 @@ void MainWindow::OnInitDialog() {
   GetWindowRect(hwnd_, &window);
   core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
   PostMessageW(hwnd_, kReleaseMessages, 0, 0);
+}
+
+void MainWindow::MakeRoomForBarText() {
+  // A run's count is written on the bar in the window's font: the bar is made as tall as a
+  // line of it (and its edges), and the list starts that much lower.
+  HWND bar = Item(kProgress);
+  HWND list = Item(kList);
+  HDC dc = GetDC(bar);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(bar, dc);
+  RECT barRect{}, listRect{};
+  GetWindowRect(bar, &barRect);
+  GetWindowRect(list, &listRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&barRect), 2);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&listRect), 2);
+  const int needed = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
+  const int extra = needed - (barRect.bottom - barRect.top);
+  if (extra <= 0) return;
+  SetWindowPos(bar, nullptr, 0, 0, barRect.right - barRect.left, needed,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(list, nullptr, listRect.left, listRect.top + extra, listRect.right - listRect.left,
+               std::max<int>(0, listRect.bottom - listRect.top - extra),
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 ColorButton* MainWindow::ColourButton(int id) {

@@ -60,6 +60,8 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnInitDialog();
+  // Makes the progress bar tall enough for a line of the window's font, the list below it.
+  void MakeRoomForBarText();
   void OnCommand(int id, int code);
   LRESULT OnNotify(const NMHDR& header);
   void OnSize(int cx, int cy);

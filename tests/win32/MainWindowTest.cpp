@@ -193,11 +193,24 @@ TEST_F(MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
     MapDialogRect(hwnd_, &place);
     const RECT actual = ClientRectOf(c.id);
     EXPECT_EQ(actual.left, place.left);
-    EXPECT_EQ(actual.top, place.top);
     EXPECT_EQ(actual.right - actual.left, place.right);
-    // A drop-down list is as tall as its edit part; its template height is the list's.
-    if (c.kind != ControlKind::ComboBox) {
-      EXPECT_EQ(actual.bottom - actual.top, place.bottom);
+    // The bar grows to a line of the window's font, and the list starts that much lower
+    // and still ends where it did.
+    if (c.id == kProgress) {
+      EXPECT_EQ(actual.top, place.top);
+      EXPECT_GT(actual.bottom - actual.top, place.bottom);
+    } else if (c.id == kList) {
+      const ControlTemplate& b = *MainDialogTemplate().Find(kProgress);
+      RECT bar{b.x, b.y, b.width, b.height};
+      MapDialogRect(hwnd_, &bar);
+      EXPECT_EQ(actual.top - ClientRectOf(kProgress).bottom, place.top - bar.top - bar.bottom);
+      EXPECT_EQ(actual.bottom, place.top + place.bottom);
+    } else {
+      EXPECT_EQ(actual.top, place.top);
+      // A drop-down list is as tall as its edit part; its template height is the list's.
+      if (c.kind != ControlKind::ComboBox) {
+        EXPECT_EQ(actual.bottom - actual.top, place.bottom);
+      }
     }
   }
   EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(Item(kList))), 74);
