@@ -26,6 +26,7 @@ class QtMessages;
 class QtJobRunner;
 class QtProgress;
 
+// The main window's Qt view (core: MainDialog; Win32 view: Win32MainWindow; data: main_dialog).
 // The main window (dialog 102) in Qt: builds the controls from the template and hands
 // every decision to the dialog core, which sees the window through DialogWindow and the
 // list through CompanyListControl.

@@ -26,7 +26,7 @@
 #include "settings/RegistryProfile.h"
 #include "tests/support/PrintingMessages.h"
 #include "tests/support/WindowMessages.h"
-#include "win32/MainWindow.h"
+#include "win32/Win32MainWindow.h"
 
 namespace {
 
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
 
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvenhaus\\RimbaloListBench");
   rimbalo::RegistryProfile profile(L"RimbaloListBench");
-  rimbalo::win32::MainWindowServices services(profile);
+  rimbalo::win32::Win32MainWindowServices services(profile);
   services.executableDir = dir;
-  rimbalo::win32::MainWindow dialog(std::move(services));
+  rimbalo::win32::Win32MainWindow dialog(std::move(services));
   HWND hwnd = dialog.Create(GetModuleHandleW(nullptr));
   ShowWindow(hwnd, SW_SHOW);
   rimbalo::test::PumpMessages();

@@ -92,7 +92,8 @@ struct MenuItemTemplate {
   const char* text;
 };
 
-// Dialog 102, the main window.
+// Dialog 102, the main window's data (res/dialogs/main_dialog*.inc; core: MainDialog; views:
+// CTovariDlg in Qt, Win32MainWindow).
 const DialogTemplate& MainDialogTemplate();
 // Dialog 100, the About window.
 const DialogTemplate& AboutDialogTemplate();

@@ -55,6 +55,7 @@ struct RunEnvironment {
   JobRunner* runner = nullptr;
 };
 
+// The main window's core (views: CTovariDlg in Qt, Win32MainWindow; data: main_dialog).
 // Every decision of the main window (dialog 102), free of any toolkit: restoring and
 // storing the options, loading a file, the check commands, the drop rule, the size rules
 // and the run. A front-end builds the controls, implements `DialogWindow` and

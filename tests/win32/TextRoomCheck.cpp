@@ -23,14 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "dialog/ColumnHeader.h"
 #include "base/WideText.h"
+#include "dialog/ColumnHeader.h"
 #include "res/Ids.h"
 #include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
 #include "win32/HelpAbout.h"
-#include "win32/MainWindow.h"
 #include "win32/TextRoom.h"
+#include "win32/Win32MainWindow.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -201,12 +201,12 @@ int Measure(const fs::path& report) {
   }
   MemoryProfile profile;
   RecordingMessages messages;
-  MainWindowServices services(profile);
+  Win32MainWindowServices services(profile);
   services.messages = &messages;
   services.executableDir = folder;
   std::ostringstream out;
   {
-    MainWindow window(std::move(services));
+    Win32MainWindow window(std::move(services));
     HWND hwnd = window.Create(GetModuleHandleW(nullptr));
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);

@@ -21,8 +21,8 @@
 namespace rimbalo::win32 {
 
 // What the window reaches the outside through; tests put fakes here.
-struct MainWindowServices {
-  explicit MainWindowServices(Profile& store) : profile(store) {}
+struct Win32MainWindowServices {
+  explicit Win32MainWindowServices(Profile& store) : profile(store) {}
   Profile& profile;
   Messages* messages = nullptr;  // nullptr: message boxes owned by the window
   Shell* shell = nullptr;        // nullptr: the desktop and Explorer
@@ -32,12 +32,13 @@ struct MainWindowServices {
   std::function<std::tm()> now;         // the local time of the as-of default
 };
 
+// The main window's Win32 view (core: MainDialog; Qt view: CTovariDlg; data: main_dialog).
 // The main window (dialog 102) as a plain Win32 dialog that Windows builds from the dialog
 // data: the controls as the dialog core sees them, and the Win32 messages forwarded to it.
-class MainWindow : private DialogWindow, private CompanyListControl {
+class Win32MainWindow : private DialogWindow, private CompanyListControl {
  public:
-  explicit MainWindow(MainWindowServices services);
-  ~MainWindow() override;
+  explicit Win32MainWindow(Win32MainWindowServices services);
+  ~Win32MainWindow() override;
 
   // Runs the dialog modally; returns when it closes.
   INT_PTR RunModal(HINSTANCE instance);
@@ -95,7 +96,7 @@ class MainWindow : private DialogWindow, private CompanyListControl {
   void RepaintRows() override;
   std::vector<int> SelectedRows() const override;
 
-  MainWindowServices services_;
+  Win32MainWindowServices services_;
   HWND hwnd_ = nullptr;
   HWND tooltip_ = nullptr;
   bool modal_ = false;

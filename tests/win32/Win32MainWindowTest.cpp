@@ -27,7 +27,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/WaitingBackend.h"
 #include "tests/support/WindowMessages.h"
-#include "win32/MainWindow.h"
+#include "win32/Win32MainWindow.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::win32 {
@@ -79,7 +79,7 @@ HDROP MakeDrop(const std::vector<fs::path>& paths) {
   return static_cast<HDROP>(memory);
 }
 
-class MainWindowTest : public testing::Test {
+class Win32MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -106,7 +106,7 @@ class MainWindowTest : public testing::Test {
   }
 
   void Open() {
-    MainWindowServices services(profile_);
+    Win32MainWindowServices services(profile_);
     services.messages = &messages_;
     services.shell = shell_.get();
     services.executableDir = exeDir_;
@@ -118,7 +118,7 @@ class MainWindowTest : public testing::Test {
       t.tm_mday = 5;
       return t;
     };
-    dialog_ = std::make_unique<MainWindow>(std::move(services));
+    dialog_ = std::make_unique<Win32MainWindow>(std::move(services));
     hwnd_ = dialog_->Create(GetModuleHandleW(nullptr));
     ASSERT_NE(hwnd_, nullptr);
     ShowWindow(hwnd_, SW_SHOW);
@@ -176,11 +176,11 @@ class MainWindowTest : public testing::Test {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
     return std::make_unique<NativeBackend>();
   };
-  std::unique_ptr<MainWindow> dialog_;
+  std::unique_ptr<Win32MainWindow> dialog_;
   HWND hwnd_ = nullptr;
 };
 
-TEST_F(MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
+TEST_F(Win32MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
   Open();
   wchar_t title[128] = {};
   GetWindowTextW(hwnd_, title, 128);
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, WindowsPlacesEveryControlFromTheDialogUnits) {
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
 }
 
-TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
+TEST_F(Win32MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   WriteData(exeDir_ / "sample.csv", 3);
   Open();
   EXPECT_TRUE(Checked(kNameRight));
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(MainWindowTest, PalettesEndWithTheDialogDataText) {
+TEST_F(Win32MainWindowTest, PalettesEndWithTheDialogDataText) {
   Open();
   for (int id : {kSalesColour, kProfitColour}) {
     ASSERT_NE(dialog_->ShownColourButton(id), nullptr) << id;
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, PalettesEndWithTheDialogDataText) {
   }
 }
 
-TEST_F(MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
+TEST_F(Win32MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
   const fs::path data = WriteData(root_ / "data.csv", 5);
   profile_.values = {{"NamePos", 7},
                      {"FirstMon", 0},
@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition)
   EXPECT_EQ(ListView_GetCheckState(Item(kList), 1), FALSE);
 }
 
-TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
+TEST_F(Win32MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   Open();
   Click(kRun);
   ASSERT_EQ(messages_.shown.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, RunButtonRefusesWithoutRowsChecksOrTemplate) {
   EXPECT_FALSE(dialog_->Ended());
 }
 
-TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
+TEST_F(Win32MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 4);
   Open();
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, RunStoresEverythingInItsOrderEvenWhenDeclined) {
   EXPECT_FALSE(dialog_->Ended());
 }
 
-TEST_F(MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
+TEST_F(Win32MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   const fs::path data = WriteData(root_ / "data.csv", 8);
   Open();
   // With no rows every command does nothing.
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   EXPECT_TRUE(CheckedRows().empty());
 }
 
-TEST_F(MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
+TEST_F(Win32MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
   const fs::path first = WriteData(root_ / "first.csv", 2);
   // A name outside code page 932 goes through untouched.
   const fs::path second = WriteData(root_ / L"두번째 😀.csv", 5);
@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
   EXPECT_EQ(ListView_GetItemCount(Item(kList)), 2);
 }
 
-TEST_F(MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
+TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   Open();
   RECT window{};
   GetWindowRect(hwnd_, &window);
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   EXPECT_EQ(newBrowse.top, browse.top);
 }
 
-TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) {
+TEST_F(Win32MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 3);
   profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};
@@ -440,7 +440,7 @@ TEST_F(MainWindowTest, WholeRunWritesEachCompanysWorkbookIntoANewDesktopFolder) 
   EXPECT_TRUE(dialog_->Ended());
 }
 
-TEST_F(MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
+TEST_F(Win32MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack) {
   fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
   const fs::path data = WriteData(root_ / "data.csv", 8);
   profile_.values = {{"FileType", 0}, {"Houhou", 0}, {"Path", data.string()}};

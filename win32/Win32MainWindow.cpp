@@ -1,4 +1,4 @@
-#include "win32/MainWindow.h"
+#include "win32/Win32MainWindow.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -10,10 +10,10 @@
 
 #include "base/ComInit.h"
 #include "base/WideText.h"
-#include "res/StringTable.h"
 #include "dialog/DialogTemplate.h"
 #include "generate/BackendChoice.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "shared/DataFileLookup.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/HelpAbout.h"
@@ -45,12 +45,12 @@ constexpr UINT kReleaseMessages = WM_APP + 20;
 
 }  // namespace
 
-MainWindow::MainWindow(MainWindowServices services)
+Win32MainWindow::Win32MainWindow(Win32MainWindowServices services)
     : services_(std::move(services)),
       ownMessages_(nullptr, ExecutableBaseName()),
       progress_(nullptr) {}
 
-MainWindow::~MainWindow() {
+Win32MainWindow::~Win32MainWindow() {
   // A job still going reads the core's table: it is stopped and waited for first.
   if (core_) core_->OnCancel();
   runner_.reset();
@@ -58,32 +58,32 @@ MainWindow::~MainWindow() {
   if (hwnd_ && !modal_) DestroyWindow(hwnd_);
 }
 
-INT_PTR MainWindow::RunModal(HINSTANCE instance) {
+INT_PTR Win32MainWindow::RunModal(HINSTANCE instance) {
   modal_ = true;
   const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
   return DialogBoxIndirectParamW(instance, bytes.Get(), nullptr, DialogProc,
                                  reinterpret_cast<LPARAM>(this));
 }
 
-HWND MainWindow::Create(HINSTANCE instance, HWND owner) {
+HWND Win32MainWindow::Create(HINSTANCE instance, HWND owner) {
   const DialogTemplateBytes bytes(MainDialogTemplate(), MainDialogFrame());
   return CreateDialogIndirectParamW(instance, bytes.Get(), owner, DialogProc,
                                     reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK MainWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK Win32MainWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<MainWindow*>(lp);
+    auto* self = reinterpret_cast<Win32MainWindow*>(lp);
     SetWindowLongPtrW(hwnd, DWLP_USER, lp);
     self->hwnd_ = hwnd;
     self->OnInitDialog();
     return TRUE;  // the focus goes to the first tab stop, the company list
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   return self && self->core_ ? self->HandleMessage(msg, wp, lp) : FALSE;
 }
 
-INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR Win32MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
@@ -138,7 +138,7 @@ INT_PTR MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void MainWindow::OnInitDialog() {
+void Win32MainWindow::OnInitDialog() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   bigIcon_ =
       static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIcon), IMAGE_ICON,
@@ -186,7 +186,7 @@ void MainWindow::OnInitDialog() {
   PostMessageW(hwnd_, kReleaseMessages, 0, 0);
 }
 
-void MainWindow::MakeRoomForBarText() {
+void Win32MainWindow::MakeRoomForBarText() {
   // A run's count is written on the bar in the window's font: the bar is made as tall as a
   // line of it (and its edges), and the list starts that much lower.
   HWND bar = Item(kProgress);
@@ -212,26 +212,26 @@ void MainWindow::MakeRoomForBarText() {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-ColorButton* MainWindow::ColourButton(int id) {
+ColorButton* Win32MainWindow::ColourButton(int id) {
   if (id == kSalesColour) return &colours_[0];
   if (id == kProfitColour) return &colours_[1];
   return nullptr;
 }
 
-const ColorButton* MainWindow::ColourButton(int id) const {
-  return const_cast<MainWindow*>(this)->ColourButton(id);
+const ColorButton* Win32MainWindow::ColourButton(int id) const {
+  return const_cast<Win32MainWindow*>(this)->ColourButton(id);
 }
 
-void MainWindow::Cancel() {
+void Win32MainWindow::Cancel() {
   if (core_->OnCancel()) Close(IDCANCEL);
 }
 
-void MainWindow::Close(INT_PTR result) {
+void Win32MainWindow::Close(INT_PTR result) {
   ended_ = true;
   if (modal_) ::EndDialog(hwnd_, result);
 }
 
-void MainWindow::OnDropFiles(HDROP drop) {
+void Win32MainWindow::OnDropFiles(HDROP drop) {
   std::vector<std::filesystem::path> entries;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   // The core looks at no more than 100; the names are whole, however long.
@@ -244,7 +244,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
   core_->OnDropFiles(entries);
 }
 
-void MainWindow::OnSize(int cx, int cy) {
+void Win32MainWindow::OnSize(int cx, int cy) {
   HWND list = Item(kList);
   HWND bar = Item(kProgress);
   if (!list || !bar || !list_) return;
@@ -258,7 +258,7 @@ void MainWindow::OnSize(int cx, int cy) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::OnCommand(int id, int code) {
+void Win32MainWindow::OnCommand(int id, int code) {
   // Buttons report BN_CLICKED (0), menu commands 0 as well; other notifications pass.
   if (code != BN_CLICKED) return;
   heldMessages_->Release();
@@ -282,7 +282,7 @@ void MainWindow::OnCommand(int id, int code) {
   }
 }
 
-LRESULT MainWindow::OnNotify(const NMHDR& header) {
+LRESULT Win32MainWindow::OnNotify(const NMHDR& header) {
   if (header.idFrom != static_cast<UINT_PTR>(kList)) return 0;
   switch (header.code) {
     case LVN_GETDISPINFOW:
@@ -315,39 +315,39 @@ LRESULT MainWindow::OnNotify(const NMHDR& header) {
   }
 }
 
-void MainWindow::ToggleCheck(int row) {
+void Win32MainWindow::ToggleCheck(int row) {
   core_->SetRowChecked(row, !core_->Table().IsChecked(row));
   ListView_RedrawItems(list_->Handle(), row, row);
 }
 
-std::string MainWindow::Text(int id) const {
+std::string Win32MainWindow::Text(int id) const {
   HWND item = Item(id);
   std::wstring text(GetWindowTextLengthW(item) + 1, L'\0');
   text.resize(GetWindowTextW(item, text.data(), static_cast<int>(text.size())));
   return Utf8FromWide(text);
 }
 
-void MainWindow::SetText(int id, const std::string& text) {
+void Win32MainWindow::SetText(int id, const std::string& text) {
   SetDlgItemTextW(hwnd_, id, WideFromUtf8(text).c_str());
 }
 
-bool MainWindow::IsChecked(int id) const {
+bool Win32MainWindow::IsChecked(int id) const {
   return IsDlgButtonChecked(hwnd_, id) == BST_CHECKED;
 }
 
-void MainWindow::CheckRadioButton(int firstId, int lastId, int checkedId) {
+void Win32MainWindow::CheckRadioButton(int firstId, int lastId, int checkedId) {
   ::CheckRadioButton(hwnd_, firstId, lastId, checkedId);
 }
 
-int MainWindow::ComboIndex(int id) const {
+int Win32MainWindow::ComboIndex(int id) const {
   return static_cast<int>(SendDlgItemMessageW(hwnd_, id, CB_GETCURSEL, 0, 0));
 }
 
-void MainWindow::SetComboIndex(int id, int index) {
+void Win32MainWindow::SetComboIndex(int id, int index) {
   SendDlgItemMessageW(hwnd_, id, CB_SETCURSEL, index, 0);
 }
 
-void MainWindow::SetEnabled(int id, bool enabled) {
+void Win32MainWindow::SetEnabled(int id, bool enabled) {
   HWND item = Item(id);
   // A disabled control loses the focus and with it the keyboard: it goes on to the next
   // control that can take it (中止, while a run rests the others), so Escape still stops.
@@ -355,25 +355,25 @@ void MainWindow::SetEnabled(int id, bool enabled) {
   EnableWindow(item, enabled);
 }
 
-Colour MainWindow::ColourOf(int id) const {
+Colour Win32MainWindow::ColourOf(int id) const {
   const ColorButton* button = ColourButton(id);
   return button ? Colour::FromBgr(button->Color()) : Colour();
 }
 
-void MainWindow::SetColour(int id, Colour colour) {
+void Win32MainWindow::SetColour(int id, Colour colour) {
   if (ColorButton* button = ColourButton(id)) button->SetColor(colour.Bgr());
 }
 
-void MainWindow::SetWaitCursor(bool waiting) {
+void Win32MainWindow::SetWaitCursor(bool waiting) {
   waiting_ = waiting;
   SetCursor(LoadCursorW(nullptr, waiting ? IDC_APPSTARTING : IDC_ARROW));
 }
 
-void MainWindow::EndDialog() {
+void Win32MainWindow::EndDialog() {
   Close(IDOK);
 }
 
-std::string MainWindow::ChooseDataFile() {
+std::string Win32MainWindow::ChooseDataFile() {
   if (chooseFile) return chooseFile();
   // Room for a long path: the manifest lets the program use them.
   std::wstring buffer(32768, L'\0');
@@ -397,7 +397,7 @@ std::string MainWindow::ChooseDataFile() {
   return Utf8FromWide(buffer.c_str());
 }
 
-int MainWindow::TrackListMenu() {
+int Win32MainWindow::TrackListMenu() {
   HMENU menu = CreatePopupMenu();
   for (const MenuItemTemplate& item : ListMenuTemplate()) {
     if (item.command == 0) {
@@ -415,19 +415,19 @@ int MainWindow::TrackListMenu() {
   return command;
 }
 
-void MainWindow::Reload() {
+void Win32MainWindow::Reload() {
   list_->RowsChanged();
 }
 
-void MainWindow::FitColumnWidths() {
+void Win32MainWindow::FitColumnWidths() {
   list_->FitColumnWidths();
 }
 
-void MainWindow::RepaintRows() {
+void Win32MainWindow::RepaintRows() {
   list_->ChecksChanged();
 }
 
-std::vector<int> MainWindow::SelectedRows() const {
+std::vector<int> Win32MainWindow::SelectedRows() const {
   return list_->SelectedRows();
 }
 
