@@ -1,6 +1,5 @@
 #include "settings/SettingsStore.h"
 
-#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -40,8 +39,8 @@ Colour ReadColour(const Profile& profile, std::string_view key, Colour fallback)
 }  // namespace
 
 std::string DefaultNowText(const std::tm& now) {
-  char month[8];
-  std::snprintf(month, sizeof month, "%02d", now.tm_mon + 1);
+  const int monthNumber = now.tm_mon + 1;
+  const std::string month = (monthNumber < 10 ? "0" : "") + std::to_string(monthNumber);
   return FormatString(msg::kDefaultAsOf, {std::to_string(now.tm_year + 1900), month});
 }
 
