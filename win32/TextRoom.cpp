@@ -235,4 +235,14 @@ void FitDialogToTextsAndScreen(HWND dialog, int templateWidth, int templateHeigh
   if (widen > 1) ScaleLayout(dialog, client, widen, 1);
 }
 
+int LineHeight(HWND window) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return metrics.tmHeight;
+}
+
 }  // namespace rimbalo::win32

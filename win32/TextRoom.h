@@ -23,6 +23,9 @@ TextRoomNeed RoomForText(HWND control);
 // units.
 void FitDialogToTextsAndScreen(HWND dialog, int templateWidth, int templateHeight);
 
+// The height of a line of the font `window` draws in.
+int LineHeight(HWND window);
+
 // The text of `window`.
 std::wstring WindowText(HWND window);
 

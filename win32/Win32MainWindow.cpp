@@ -191,18 +191,12 @@ void Win32MainWindow::MakeRoomForBarText() {
   // line of it (and its edges), and the list starts that much lower.
   HWND bar = Item(kProgress);
   HWND list = Item(kList);
-  HDC dc = GetDC(bar);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0)));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(bar, dc);
   RECT barRect{}, listRect{};
   GetWindowRect(bar, &barRect);
   GetWindowRect(list, &listRect);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&barRect), 2);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&listRect), 2);
-  const int needed = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
+  const int needed = LineHeight(bar) + 2 * GetSystemMetrics(SM_CYEDGE);
   const int extra = needed - (barRect.bottom - barRect.top);
   if (extra <= 0) return;
   SetWindowPos(bar, nullptr, 0, 0, barRect.right - barRect.left, needed,

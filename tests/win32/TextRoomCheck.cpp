@@ -220,17 +220,11 @@ int Measure(const fs::path& report) {
     if (ListView_GetItemCount(list) != 1) out << "main window: the company list was not loaded\n";
     out << CutHeaders(list);
     // A run's count is written on the bar in the window's font.
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
+    const int line = LineHeight(hwnd);
     RECT bar{};
     GetClientRect(GetDlgItem(hwnd, main_dialog::kProgress), &bar);
-    if (bar.bottom < metrics.tmHeight) {
-      out << "main window: the bar is " << bar.bottom << " px tall, a line " << metrics.tmHeight
-          << "\n";
+    if (bar.bottom < line) {
+      out << "main window: the bar is " << bar.bottom << " px tall, a line " << line << "\n";
     }
     WhileShown(ShowAboutDialog, hwnd, [&](HWND about) { out << Faults(about, "About"); });
     WhileShown(ShowHelpDialog, hwnd, [&](HWND help) { out << Faults(help, "Help"); });
