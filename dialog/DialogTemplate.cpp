@@ -57,7 +57,9 @@ constexpr MenuItemTemplate kListMenu[] = {
 #undef RIMBALO_COLOR_BUTTON
 #undef RIMBALO_MENU_ITEM
 
-constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
+#define RIMBALO_DIALOG_TEXT(name, text) constexpr const char* k##name = text;
+#include "res/dialogs/dialog_texts.inc"
+#undef RIMBALO_DIALOG_TEXT
 
 constexpr DialogTemplate kMain{.id = 102,
                                .width = 414,
@@ -74,7 +76,7 @@ constexpr DialogTemplate kAbout{.id = 100,
                                 .height = 303,
                                 .fontName = kDialogFont,
                                 .pointSize = 10,
-                                .caption = "バージョン情報",
+                                .caption = kAboutCaption,
                                 .controls = kAboutControls,
                                 .imageButtons = kAboutImageButtons,
                                 .comboItems = {},
@@ -84,7 +86,7 @@ constexpr DialogTemplate kHelp{.id = 137,
                                .height = 183,
                                .fontName = kDialogFont,
                                .pointSize = 12,
-                               .caption = "ヘルプ",
+                               .caption = kHelpCaption,
                                .controls = kHelpControls,
                                .imageButtons = {},
                                .comboItems = {},
