@@ -25,4 +25,13 @@ bool PumpUntil(Done done) {
   return done();
 }
 
+// Handles this thread's messages for `ms` milliseconds.
+inline void PumpFor(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    PumpMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
 }  // namespace rimbalo::test

@@ -26,8 +26,9 @@
 #include "base/WideText.h"
 #include "dialog/ColumnHeader.h"
 #include "res/Ids.h"
-#include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/WindowMessages.h"
 #include "win32/HelpAbout.h"
 #include "win32/TextRoom.h"
 #include "win32/Win32MainWindow.h"
@@ -42,19 +43,6 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 
 // --- The measuring child ---------------------------------------------------------------
-
-// Handles the window's messages for `ms` milliseconds.
-void PumpFor(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  MSG msg;
-  while (GetTickCount64() < end) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
 
 // `text` in brackets, its first line only and that cut short: enough to know the control.
 std::string Quoted(const std::wstring& text) {
@@ -200,7 +188,7 @@ int Measure(const fs::path& report) {
     data << "\r\n";
   }
   MemoryProfile profile;
-  RecordingMessages messages;
+  test::RecordingMessages messages{MessageAnswer::No};
   Win32MainWindowServices services(profile);
   services.messages = &messages;
   services.executableDir = folder;
@@ -210,7 +198,7 @@ int Measure(const fs::path& report) {
     HWND hwnd = window.Create(GetModuleHandleW(nullptr));
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);
-    PumpFor(300);
+    test::PumpFor(300);
     out << "face " << FaceOf(hwnd) << "\n";
     out << "dpi " << GetDpiForWindow(hwnd) << "\n";
     out << "screen " << GetSystemMetrics(SM_CXSCREEN) << "×" << GetSystemMetrics(SM_CYSCREEN)

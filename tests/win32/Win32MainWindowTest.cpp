@@ -20,7 +20,6 @@
 #include "generate/native/NativeBackend.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
-#include "tests/dialog/RecordingMessages.h"
 #include "tests/settings/MemoryProfile.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/FakeShell.h"
