@@ -31,6 +31,7 @@ void RunExitCleanupForTest() {}
 #include <cstring>
 #include <iterator>
 
+#include "base/DirectoryEntry.h"
 #include "base/ProcessGroups.h"
 
 namespace rimbalo {
@@ -83,15 +84,6 @@ PathBlock* PathBlockOf(int ticket) {
   for (int i = ticket / kPathSlots; block && i > 0; --i) block = block->next.load();
   return block;
 }
-
-// The record getdents64 fills; glibc 2.36 has no wrapper for it.
-struct DirectoryEntry {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
 
 // Removes `name` in folder `at` with everything in it, with system calls alone: no fork
 // (another thread may hold the allocator's lock that fork takes) and no allocation.

@@ -30,17 +30,10 @@ void SleepMilliseconds(int milliseconds) {
 #include <cerrno>
 #include <cstdint>
 
+#include "base/DirectoryEntry.h"
+
 namespace rimbalo {
 namespace {
-
-// The record getdents64 fills; glibc 2.36 has no wrapper for it.
-struct DirectoryEntry {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
 
 // Reads a decimal number at `*text`, moving past it; -1 when there is none.
 long ReadNumber(const char*& text) {

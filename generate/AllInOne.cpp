@@ -6,6 +6,7 @@
 #include "base/Utf8Text.h"
 #include "data/NameCleaning.h"
 #include "generate/AutomationError.h"
+#include "generate/FailedFiles.h"
 #include "generate/Saving.h"
 #include "generate/SheetFilling.h"
 #include "res/Ids.h"
@@ -78,19 +79,12 @@ class FailedSheets {
     if (kept_.size() == 1) {
       ReportAutomationError(messages, AutomationError(kept_.front().description));
     } else if (kept_.size() > 1) {
-      const int total = static_cast<int>(kept_.size());
-      std::string text = FormatString(msg::kSheetsNotFilled, {std::to_string(total)}) + "\n";
-      const int named = std::min(total, FailedFiles::kNamedInBox);
-      for (int i = 0; i < named; ++i)
-        text += FormatString(msg::kListedItem, {kept_[i].sheet}) + "\n";
-      if (total > named) {
-        text += FormatString(msg::kListedItem,
-                             {FormatString(msg::kMoreFiles, {std::to_string(total - named)})}) +
-                "\n";
-      }
-      text += "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
-              CutUtf8Bytes(kept_.front().description, 511);
-      messages.Show(text, MessageStyle::Error);
+      std::vector<std::string> sheets;
+      for (const auto& failed : kept_) sheets.push_back(failed.sheet);
+      const std::string heading =
+          FormatString(msg::kSheetsNotFilled, {std::to_string(kept_.size())});
+      messages.Show(FailureListText(heading, sheets, kept_.front().description),
+                    MessageStyle::Error);
     }
   }
 

@@ -10,6 +10,21 @@
 
 namespace rimbalo {
 
+std::string FailureListText(const std::string& heading, const std::vector<std::string>& names,
+                            const std::string& firstDescription) {
+  const int total = static_cast<int>(names.size());
+  std::string text = heading + "\n";
+  const int named = std::min(total, FailedFiles::kNamedInBox);
+  for (int i = 0; i < named; ++i) text += FormatString(msg::kListedItem, {names[i]}) + "\n";
+  if (total > named) {
+    text += FormatString(msg::kListedItem,
+                         {FormatString(msg::kMoreFiles, {std::to_string(total - named)})}) +
+            "\n";
+  }
+  return text + "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
+         CutUtf8Bytes(firstDescription, 511);
+}
+
 void FailedFiles::Add(Messages& messages, const std::filesystem::path& file,
                       const std::string& description) {
   ++count_;
@@ -24,18 +39,10 @@ void FailedFiles::ReportKept(Messages& messages) {
   if (kept_.size() == 1) {
     ReportAutomationError(messages, AutomationError(kept_.front().description));
   } else if (kept_.size() > 1) {
-    const int total = static_cast<int>(kept_.size());
-    std::string text = FormatString(msg::kFilesNotMade, {std::to_string(total)}) + "\n";
-    const int named = std::min(total, kNamedInBox);
-    for (int i = 0; i < named; ++i)
-      text += FormatString(msg::kListedItem, {PathToUtf8(kept_[i].file.filename())}) + "\n";
-    if (total > named)
-      text += FormatString(msg::kListedItem,
-                           {FormatString(msg::kMoreFiles, {std::to_string(total - named)})}) +
-              "\n";
-    text += "\n" + std::string(LookupString(msg::kFirstError).value_or("")) + "\n" +
-            CutUtf8Bytes(kept_.front().description, 511);
-    messages.Show(text, MessageStyle::Error);
+    std::vector<std::string> names;
+    for (const FailedFile& failed : kept_) names.push_back(PathToUtf8(failed.file.filename()));
+    const std::string heading = FormatString(msg::kFilesNotMade, {std::to_string(kept_.size())});
+    messages.Show(FailureListText(heading, names, kept_.front().description), MessageStyle::Error);
   }
   kept_.clear();
 }

@@ -13,6 +13,11 @@ struct FailedFile {
   std::string description;  // as shown when it is the only failure
 };
 
+// The text of one box for several failures: `heading`, the first FailedFiles::kNamedInBox
+// of `names` and how many more, then the first failure's description.
+std::string FailureListText(const std::string& heading, const std::vector<std::string>& names,
+                            const std::string& firstDescription);
+
 // The documents of one run that failed. A log takes one line per document as it fails;
 // a window gets one box at the end, however many failed (LibreOffice killed, a broken
 // template), instead of a box per document to click away.
