@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "xlsx/CellValue.h"
+
 // The native workbook engine: edits an .xlsx package in place of a spreadsheet
 // application. Parts a run does not touch are written out byte for byte.
 
@@ -21,6 +25,31 @@ class Error : public std::runtime_error {
 enum class HorizontalAlignment { Left, Center, Right };
 
 class Package;  // the zip package and its parts
+
+// What Workbook::Calculate could not compute.
+struct CalculationReport {
+  bool complete = true;  // every formula of every worksheet has its result
+  // What it does not compute, once each ("function FOO", "a table reference", …).
+  std::vector<std::string> unsupported;
+};
+
+// The parsed parts that print one worksheet, for a renderer. Nodes stay valid until the
+// workbook changes; a missing part is an empty node.
+struct PrintDocuments {
+  std::string sheetName;
+  pugi::xml_node worksheet;      // <worksheet>
+  pugi::xml_node styles;         // <styleSheet>
+  pugi::xml_node sharedStrings;  // <sst>
+  pugi::xml_node theme;          // <a:theme>
+  std::string printArea;         // the sheet's print area as its defined name gives it, or ""
+  bool date1904 = false;
+  pugi::xml_node drawing;  // <xdr:wsDr>
+  // The drawing's charts by their relationship id ("rId1" → <c:chartSpace>).
+  std::vector<std::pair<std::string, pugi::xml_node>> charts;
+  // Parts hanging off the sheet that are neither its drawing nor charts (images, comments'
+  // shapes, …), by media type: what a renderer that does not draw them must know of.
+  std::vector<std::string> otherParts;
+};
 
 class Workbook {
  public:
@@ -52,6 +81,19 @@ class Workbook {
   void SetCellNumber(int sheet, const std::string& cell, double value);
   void SetCellText(int sheet, const std::string& cell, const std::string& utf8);
   void SetCellAlignment(int sheet, const std::string& cell, HorizontalAlignment alignment);
+
+  // Computes every formula of the worksheets from their cells and stores each result as its
+  // cell's cached value, which pages show and readers that do not recalculate show; the
+  // recalculation on load stays asked for. A cell whose formula cannot be computed keeps no
+  // cached value, and the report names what was not computed.
+  CalculationReport Calculate();
+  // The value of `formula` (without '=') as if it stood in `cell` of worksheet `sheet`, over
+  // the values Calculate stored: a conditional format's rule, say.
+  CellValue Evaluate(int sheet, const std::string& cell, const std::string& formula);
+  // The parsed parts that print worksheet `sheet`; throws Error for a chart sheet.
+  PrintDocuments Documents(int sheet);
+  // The index of the sheet named `name` (ignoring case, as references do), or -1.
+  int FindSheet(const std::string& name) const;
 
   // How many parsed documents of copied sheets' parts stay in memory; the others wait
   // compressed and are parsed again when touched. The output does not depend on it.
