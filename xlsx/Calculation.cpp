@@ -8,7 +8,7 @@ CalculationReport Workbook::Calculate() {
   return {false, {"formulas are not computed yet"}};
 }
 
-CellValue Workbook::Evaluate(int, const std::string&, const std::string&) {
+CellValue Workbook::Evaluate(int, const std::string&, const std::string&, const std::string&) {
   return CellValue::Error("#NAME?");
 }
 

@@ -87,9 +87,12 @@ class Workbook {
   // recalculation on load stays asked for. A cell whose formula cannot be computed keeps no
   // cached value, and the report names what was not computed.
   CalculationReport Calculate();
-  // The value of `formula` (without '=') as if it stood in `cell` of worksheet `sheet`, over
-  // the values Calculate stored: a conditional format's rule, say.
-  CellValue Evaluate(int sheet, const std::string& cell, const std::string& formula);
+  // The value of `formula` (without '=') written for cell `anchor` of worksheet `sheet` as
+  // if it stood in `cell`, its relative references moved by the distance between the two,
+  // over the values Calculate stored: a conditional format's rule (written for the first
+  // cell of its range) applied to one of its cells.
+  CellValue Evaluate(int sheet, const std::string& formula, const std::string& anchor,
+                     const std::string& cell);
   // The parsed parts that print worksheet `sheet`; throws Error for a chart sheet.
   PrintDocuments Documents(int sheet);
   // The index of the sheet named `name` (ignoring case, as references do), or -1.
