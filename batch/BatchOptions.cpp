@@ -93,6 +93,9 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
     options.tabCol1 = ParseHexColour(parts[0]);
     options.tabCol2 = ParseHexColour(parts[1]);
     if (!options.tabCol1 || !options.tabCol2) return Refuse(msg::kBatchBadColours, subject);
+  } else if (name == "--renderer") {
+    if (value != "native" && value != "libreoffice") return Refuse(msg::kBatchBadValue, subject);
+    options.libreOfficePages = value == "libreoffice";
   } else if (name == "--out" || name == "--template" || name == "--libreoffice") {
     if (value.empty()) return Refuse(msg::kBatchBadValue, std::string(name));
     const std::filesystem::path path{std::string(value)};
@@ -103,9 +106,10 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
   return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 12> kValueOptions = {
-    "--codes",  "--rows",     "--name-pos",   "--first-month", "--as-of",    "--output",
-    "--method", "--tab-name", "--tab-colors", "--out",         "--template", "--libreoffice",
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--codes",    "--rows",        "--name-pos", "--first-month", "--as-of",
+    "--output",   "--method",      "--tab-name", "--tab-colors",  "--out",
+    "--template", "--libreoffice", "--renderer",
 };
 
 bool TakesValue(std::string_view name) {

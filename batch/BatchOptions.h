@@ -37,6 +37,9 @@ struct BatchOptions {
   std::optional<std::filesystem::path> outDir;
   std::optional<std::filesystem::path> templatePath;
   std::optional<std::filesystem::path> libreOffice;
+  // Who draws the PDF pages: the program itself where it draws the template (the
+  // default), or LibreOffice for every document.
+  bool libreOfficePages = false;
 };
 
 // A refused command line: the string-table message and what it is about.

@@ -9,7 +9,6 @@
 #include "batch/RowSelection.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
-#include "res/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
@@ -165,6 +164,12 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
     NoteMadeFromSavedWorkbook(env, document);
     if (verbose) AppendToRunLog(settings.OutputFolder, document, reason);
   };
+  pdf.nativePages = !options.libreOfficePages;
+  if (options.verbose) {
+    pdf.drawnByOffice = [&settings](const std::string& reason) {
+      AppendToRunLog(settings.OutputFolder, {}, reason);
+    };
+  }
   const std::unique_ptr<SpreadsheetBackend> backendChoice = ChooseBackend(pdf);
   SpreadsheetBackend& backend = *backendChoice;
   if (WritesPdf(merged.FileType) && !backend.CanExportPdf()) {

@@ -12,7 +12,7 @@ std::unique_ptr<Application> NativeBackend::Start() {
 }
 
 bool NativeBackend::CanExportPdf() const {
-  return renderer_->Available();
+  return renderer_->Available() || renderer_->Options().nativePages;
 }
 
 }  // namespace rimbalo

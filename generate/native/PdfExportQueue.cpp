@@ -16,14 +16,14 @@
 #include "base/MoveWithoutReplacing.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf8Path.h"
-#include "res/StringTable.h"
 #include "generate/AutomationError.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "generate/pdf/DocumentParts.h"
 #include "generate/pdf/PdfJoiner.h"
-#include "shared/Progress.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "shared/Progress.h"
 
 namespace rimbalo {
 
@@ -89,7 +89,10 @@ std::error_code SyncToDisk(const std::filesystem::path& path) {
 }  // namespace
 
 PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer, int partSheets)
-    : renderer_(std::move(renderer)), partSheets_(std::max(1, partSheets)) {}
+    : renderer_(std::move(renderer)), partSheets_(std::max(1, partSheets)) {
+  if (!renderer_ || renderer_->Options().nativePages)
+    native_ = std::make_unique<NativePages>(render::SystemFontCatalogue());
+}
 
 PdfExportQueue::~PdfExportQueue() {
   warm_.reset();  // its processes write into the staging folder
@@ -124,11 +127,11 @@ void PdfExportQueue::RemoveStagingFolder() {
   staging_.clear();
 }
 
-void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::path& target,
+void PdfExportQueue::Stage(xlsx::Workbook& book, const std::filesystem::path& target,
                            const std::filesystem::path& templateFile,
                            std::vector<FilledSheet> filled, int templateSheets) {
   CheckFileNameLength(target);
-  if (!renderer_ || !renderer_->Available()) {
+  if (!native_ && (!renderer_ || !renderer_->Available())) {
     throw AutomationError(FormatString(msg::kPdfOfficeMissing, {}));
   }
   const auto key = std::filesystem::absolute(target).lexically_normal();
@@ -144,12 +147,20 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
     throw AutomationError(FormatString(msg::kPdfFolderNotWritable, {PathToUtf8(folder)}));
   }
 #endif
+  Pending pending;
+  pending.target = target;
+  if (StageDrawn(book, filled, pending)) {
+    pending_.push_back(std::move(pending));
+    targets_.insert(key);
+    return;
+  }
+  if (!renderer_ || !renderer_->Available()) {
+    throw AutomationError(FormatString(msg::kPdfOfficeMissing, {}));
+  }
   // Generated names: no text of the user's ever reaches LibreOffice's command line.
   const int number = ++counter_;
   const int sheets = book.SheetCount();
   const auto weight = [](int sheetCount) { return std::max(1, (sheetCount + 1) / 2); };
-  Pending pending;
-  pending.target = target;
   char name[48];
   // Parts only where they can be joined again; without a joiner the workbook goes whole.
   if (sheets > partSheets_ && renderer_->Joiner()) {
@@ -177,6 +188,32 @@ void PdfExportQueue::Stage(const xlsx::Workbook& book, const std::filesystem::pa
   if (!filled.empty() && UseWarm(templateFile)) AddWarm(pending, std::move(filled), templateSheets);
   pending_.push_back(std::move(pending));
   targets_.insert(key);
+}
+
+bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSheet>& filled,
+                                Pending& pending) {
+  if (!native_) return false;
+  std::string why;
+  if (!EngineCall([&] { return native_->CanDraw(book, filled, why); })) {
+    const auto& told = renderer_ ? renderer_->Options().drawnByOffice : nullptr;
+    if (told && !toldOfficeWay_) told(FormatString(msg::kPdfByOffice, {why}));
+    toldOfficeWay_ = true;
+    return false;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%06d.pdf", ++counter_);
+  const auto pdf = StagingFolder() / name;
+  try {
+    EngineCall([&] { native_->Draw(book, pdf); });
+  } catch (const AutomationError&) {
+    std::error_code ec;
+    std::filesystem::remove(pdf, ec);
+    if (ShortOfRoom(staging_)) throw AutomationError(NoRoomText(tempBase_));
+    throw;
+  }
+  pending.drawn = pdf;
+  pending.companies = std::max(1, (book.SheetCount() + 1) / 2);
+  return true;
 }
 
 void PdfExportQueue::SaveSnapshot(const std::function<void()>& save) {
@@ -327,7 +364,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   progress.SetRange(0, companies);
   std::vector<bool> stopped;
   std::vector<std::string> coldWhy;
-  const std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped, coldWhy);
+  std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped, coldWhy);
+  for (size_t i = 0; i < pending_.size(); ++i)
+    if (!pending_[i].drawn.empty()) warm[i] = pending_[i].drawn;
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
   int warmCompanies = 0;

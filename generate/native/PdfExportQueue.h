@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generate/SpreadsheetModel.h"
+#include "generate/pdf/NativePages.h"
 #include "generate/pdf/PdfRenderer.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "xlsx/Workbook.h"
@@ -36,7 +37,7 @@ class PdfExportQueue {
   // renderer is installed, `target` exists or is already asked for, or staging fails.
   // `filled` tells the workbook as its template's sheets and the writes made into them,
   // for the warm renderer; left empty, the snapshot is rendered.
-  void Stage(const xlsx::Workbook& book, const std::filesystem::path& target,
+  void Stage(xlsx::Workbook& book, const std::filesystem::path& target,
              const std::filesystem::path& templateFile = {}, std::vector<FilledSheet> filled = {},
              int templateSheets = 0);
   // Starts the warm renderer for exports of `companies` companies from `templateFile`
@@ -59,10 +60,15 @@ class PdfExportQueue {
     std::vector<int> warmParts;
     // By company, the warm documents that hold its pages.
     std::vector<std::vector<int>> companyParts;
+    // The document the program's own renderer drew, when it drew it.
+    std::filesystem::path drawn;
   };
   // Whether the warm renderer may render documents made from `templateFile`; starts it
   // with the first.
   bool UseWarm(const std::filesystem::path& templateFile);
+  // Draws `book` with the program's own renderer into the staging folder, when it draws
+  // what its template holds; false leaves it to LibreOffice.
+  bool StageDrawn(xlsx::Workbook& book, const std::vector<FilledSheet>& filled, Pending& pending);
   // Gives a filled workbook to the warm renderer: a document of many companies in parts
   // rendered side by side, when they can be joined.
   void AddWarm(Pending& pending, std::vector<FilledSheet> filled, int templateSheets);
@@ -94,9 +100,11 @@ class PdfExportQueue {
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;
   int partSheets_;
-  std::unique_ptr<WarmRenderer> warm_;  // from the first warm export to Finish
-  std::filesystem::path warmTemplate_;  // the one template it renders from
-  bool warmRefused_ = false;            // it could not be started: all goes the cold way
+  std::unique_ptr<WarmRenderer> warm_;   // from the first warm export to Finish
+  std::filesystem::path warmTemplate_;   // the one template it renders from
+  bool warmRefused_ = false;             // it could not be started: all goes the cold way
+  std::unique_ptr<NativePages> native_;  // none when every document goes to LibreOffice
+  bool toldOfficeWay_ = false;           // why a document went to LibreOffice, told once
 };
 
 }  // namespace rimbalo

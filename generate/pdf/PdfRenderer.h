@@ -33,6 +33,12 @@ struct PdfRendererOptions {
   // chooses where that goes; nothing is told when empty.
   std::function<void(const std::filesystem::path& document, const std::string& reason)>
       madeFromSavedWorkbook{};
+  // Draw pages with the program's own renderer wherever it draws the template, LibreOffice
+  // only for the rest; off, every document goes to LibreOffice.
+  bool nativePages = true;
+  // Told once per run, with the reason, when a document goes to LibreOffice because the
+  // program's own renderer does not draw what its template holds.
+  std::function<void(const std::string& reason)> drawnByOffice{};
 };
 
 // What became of one file given to PdfRenderer::Render.

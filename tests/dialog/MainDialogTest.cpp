@@ -58,8 +58,8 @@ class MainDialogTest : public ::testing::Test {
         RunEnvironment{progress,
                        shell,
                        [this] {
-                         return std::make_unique<NativeBackend>(
-                             PdfRendererOptions{.executable = dir / "no-office"});
+                         return std::make_unique<NativeBackend>(PdfRendererOptions{
+                             .executable = dir / "no-office", .nativePages = false});
                        },
                        {dir / "exe"},
                        runner});

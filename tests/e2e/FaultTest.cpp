@@ -59,7 +59,7 @@ class Faults : public ::testing::Test {
 };
 
 TEST_F(Faults, WithoutLibreOfficeOnlyPdfRunsAreRefused) {
-  NativeBackend backend({.executable = tools_ / "not-installed"});
+  NativeBackend backend({.executable = tools_ / "not-installed", .nativePages = false});
   for (OutputKind fileType : {OutputKind::Pdf, OutputKind::WorkbookAndPdf}) {
     RunOutcome run = Run(two_, Options(Arrangement::PerCompany, fileType), backend);
     EXPECT_FALSE(run.completed);

@@ -199,7 +199,7 @@ TEST_F(NativeBackendTest, ExportsAfterTheLoopInRequestOrder) {
 TEST_F(NativeBackendTest, RefusesExportsItCannotFinish) {
   TempFolder locked(dir_.Path());
   chmod(locked.Path().c_str(), 0500);
-  NativeBackend missing({.executable = tools_ / "nothing-here"});
+  NativeBackend missing({.executable = tools_ / "nothing-here", .nativePages = false});
   EXPECT_FALSE(missing.CanExportPdf());
   auto app = missing.Start();
   auto book = app->GetWorkbooks()->Open(SmallBook(dir_));

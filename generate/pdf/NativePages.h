@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generate/pdf/FilledSheet.h"
+#include "render/FontCatalogue.h"
+#include "xlsx/Workbook.h"
+
+namespace rimbalo {
+
+// A filled workbook's PDF drawn by the program's own renderer: formulas computed, every
+// worksheet laid out in tab order and drawn into one document, no office started.
+class NativePages {
+ public:
+  explicit NativePages(std::shared_ptr<const render::FontCatalogue> fonts);
+
+  // Whether the renderer draws `book`, whose formulas it computes; when not, `why` says
+  // what it holds that is not drawn. The verdict on what a sheet holds is asked once per template
+  // sheet (`filled` tells each sheet's; left empty, every sheet is asked).
+  bool CanDraw(xlsx::Workbook& book, const std::vector<FilledSheet>& filled, std::string& why);
+  // Lays out and draws the worksheets of `book`, whose formulas CanDraw computed, into
+  // `pdf`. Throws
+  // AutomationError when a text needs a face no installed font stands for (no document
+  // with empty boxes is left), or the file cannot be written.
+  void Draw(xlsx::Workbook& book, const std::filesystem::path& pdf);
+
+ private:
+  std::shared_ptr<const render::FontCatalogue> fonts_;
+  struct Verdict {
+    bool drawable = false;
+    std::string why;
+  };
+  std::map<int, Verdict> byTemplateSheet_;
+};
+
+}  // namespace rimbalo
