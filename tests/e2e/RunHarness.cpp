@@ -65,6 +65,11 @@ TimedGeneration TimeGeneration(int companies, const GenerationSettings& options,
   timed.completed = run.completed;
   timed.files = run.Files();
   timed.errors = run.messages.Errors();
+  std::error_code ec;
+  if (!run.folder.empty()) {
+    for (const auto& entry : std::filesystem::directory_iterator(run.folder, ec))
+      if (entry.is_regular_file(ec)) timed.bytes += entry.file_size(ec);
+  }
   return timed;
 }
 

@@ -46,6 +46,7 @@ struct TimedGeneration {
   std::vector<std::string> files;
   std::vector<std::string> errors;
   double seconds = 0;
+  uintmax_t bytes = 0;  // the files made, added up
 };
 
 // Times a whole generation of NumberedCompanies(`companies`) with `options` through the
