@@ -2,8 +2,8 @@
 # Builds the Windows programs with MinGW-w64 (Rimbalo.exe, rimbalo-batch.exe, statically
 # linked), the installer and the portable zip (build-windows/dist), and runs the tests under
 # Wine on a virtual display. Installs what it needs from Debian (idempotent), builds libzip,
-# pugixml, libxlsxwriter and GoogleTest for Windows from Debian's sources once (cached in
-# build-windows/deps). Extra arguments go to ctest.
+# pugixml, libxlsxwriter, GoogleTest, libpng, pixman and cairo for Windows from Debian's
+# sources once (cached in build-windows/deps). Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RIMBALO_WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -64,6 +64,25 @@ build_dep() {  # $1 name, $2 source dir, rest: CMake options
   touch "$deps/$name.done"
 }
 
+build_autotools_dep() {  # $1 name, $2 source dir, $3 folder to make, rest: configure options
+  local name=$1 dir=$2 sub=$3
+  shift 3
+  [ -f "$deps/$name.done" ] && return
+  echo "windows-test: building $name for Windows" >&2
+  # Debian's patches leave the generated build files older than what they are made from;
+  # touched in order, make does not ask for the autotools.
+  (cd "$dir" && touch aclocal.m4 && sleep 1 && touch configure config.h.in &&
+    find . -name Makefile.in -exec touch {} +)
+  (cd "$dir" &&
+    PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig ./configure \
+      --host=x86_64-w64-mingw32 \
+      CC=x86_64-w64-mingw32-gcc-posix --prefix="$prefix" --enable-static --disable-shared "$@" &&
+    make -j "$jobs" -C "$sub" && make -C "$sub" install &&
+    { make install-pkgconfigDATA || true; }) >"$deps/$name.log" 2>&1 ||
+    { echo "windows-test: building $name failed, see $deps/$name.log" >&2; exit 1; }
+  touch "$deps/$name.done"
+}
+
 export RIMBALO_WINDOWS_DEPS=$prefix
 mkdir -p "$prefix"
 
@@ -86,6 +105,20 @@ grep -q ZIP_STATIC "$pc" || sed -i 's/^Cflags: .*/& -DZIP_STATIC/; s/^Libs: .*/&
 fetch_source libxlsxwriter
 build_dep libxlsxwriter "$src_dir" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF \
   -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
+
+# The renderer draws pages with cairo (PDF and image surfaces, Windows' own fonts through
+# GDI) over pixman and libpng.
+fetch_source libpng1.6
+build_dep libpng "$src_dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+  -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+fetch_source pixman
+build_autotools_dep pixman "$src_dir" pixman --disable-gtk --disable-libpng --disable-openmp
+fetch_source cairo
+build_autotools_dep cairo "$src_dir" src --enable-win32 --enable-win32-font --enable-pdf \
+  --enable-png --disable-ps --disable-svg --disable-ft --disable-fc --disable-xlib --disable-xcb \
+  --disable-script --disable-interpreter --disable-trace --disable-gobject --disable-full-testing \
+  --disable-gtk-doc
 
 # --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
 export WINEPREFIX=$build/wineprefix
