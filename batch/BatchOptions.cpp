@@ -79,8 +79,13 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
     if (Utf16Length(value) > 32767) return Refuse(msg::kBatchAsOfTooLong, std::string(name));
     options.nowText = std::string(value);
   } else if (name == "--output") {
+    options.pageImages = value == "png";
     options.fileType = Named<OutputKind>(value, {"xlsx", "pdf", "both"});
-    if (!options.fileType) return Refuse(msg::kBatchBadValue, subject);
+    if (!options.fileType && !options.pageImages) return Refuse(msg::kBatchBadValue, subject);
+  } else if (name == "--dpi") {
+    const auto dpi = WholeNumber(value);
+    if (!dpi || *dpi < 30 || *dpi > 1200) return Refuse(msg::kBatchBadValue, subject);
+    options.dpi = *dpi;
   } else if (name == "--method") {
     options.houhou = Named<Arrangement>(value, {"per-company", "by-company", "by-kind"});
     if (!options.houhou) return Refuse(msg::kBatchBadValue, subject);
@@ -106,10 +111,10 @@ std::optional<UsageError> TakeValue(std::string_view name, std::string_view valu
   return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 13> kValueOptions = {
+constexpr std::array<std::string_view, 14> kValueOptions = {
     "--codes",    "--rows",        "--name-pos", "--first-month", "--as-of",
     "--output",   "--method",      "--tab-name", "--tab-colors",  "--out",
-    "--template", "--libreoffice", "--renderer",
+    "--template", "--libreoffice", "--renderer", "--dpi",
 };
 
 bool TakesValue(std::string_view name) {

@@ -40,6 +40,9 @@ struct BatchOptions {
   // Who draws the PDF pages: the program itself where it draws the template (the
   // default), or LibreOffice for every document.
   bool libreOfficePages = false;
+  // --output png: each company's pages as images, drawn at `dpi`, instead of a run.
+  bool pageImages = false;
+  int dpi = 150;
 };
 
 // A refused command line: the string-table message and what it is about.

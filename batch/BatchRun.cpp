@@ -12,6 +12,7 @@
 #include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
 #include "generate/OutputFolder.h"
+#include "generate/PageImages.h"
 #include "generate/RunProgress.h"
 #include "generate/SpreadsheetJob.h"
 #include "load/DataFileLoad.h"
@@ -172,7 +173,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
   const std::unique_ptr<SpreadsheetBackend> backendChoice = ChooseBackend(pdf);
   SpreadsheetBackend& backend = *backendChoice;
-  if (WritesPdf(merged.FileType) && !backend.CanExportPdf()) {
+  if (!options.pageImages && WritesPdf(merged.FileType) && !backend.CanExportPdf()) {
     ShowAbout(env.messages, msg::kNoPdfRenderer, "");
     return kExitBadUsage;
   }
@@ -199,6 +200,12 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
   const long long started = SteadySeconds();
+  if (options.pageImages) {
+    WritePageImages(table, settings, options.dpi, env.messages);
+    env.out << PathToUtf8(settings.OutputFolder) << '\n';
+    env.out.flush();
+    return env.messages.ErrorCount() != errorsBefore ? kExitRunFailed : kExitSuccess;
+  }
   // The window's count and time left; the command line has no stop button.
   const StopRequest neverStopped;
   RunProgress bar(env.progress, neverStopped, settings.CheckedCount, settings.Houhou,
