@@ -4,11 +4,14 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "res/StringTable.h"
 #include "dialog/DialogTemplate.h"
+#include "generate/PagePreview.h"
+#include "generate/SheetFilling.h"
 #include "load/DataFileLoad.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "settings/SettingsStore.h"
+#include "shared/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {
@@ -157,6 +160,14 @@ bool MainDialog::LoadFile(const std::filesystem::path& path) {
     list_.Reload();
     window_.SetText(kPathBox, PathToUtf8(path));
     list_.FitColumnWidths();
+    // Another file: an open preview follows its first company.
+    if (PreviewRow() >= 0) {
+      if (table_.RowCount() > 0) {
+        ShowPreview(0);
+      } else {
+        preview_->Close();
+      }
+    }
   } else if (table_.RowCount() != rowsBefore) {
     list_.Reload();  // a read that failed half-way keeps what it read, widths as they were
   } else {
@@ -227,6 +238,11 @@ bool MainDialog::OnCommand(int id) {
     case list_menu::kInvertChecks:
       InvertChecks(table_);
       break;
+    case list_menu::kPreview: {
+      const std::vector<int> rows = list_.SelectedRows();
+      if (!rows.empty()) OpenPreview(rows.front());
+      return true;
+    }
     default:
       return false;
   }
@@ -243,6 +259,42 @@ void MainDialog::ShowListMenu(int row) {
 void MainDialog::SetRowChecked(int row, bool checked) {
   if (running_ || row < 0 || row >= table_.RowCount()) return;
   table_.SetChecked(row, checked);
+}
+
+void MainDialog::OpenPreview(int row) {
+  if (!preview_ || row < 0 || row >= table_.RowCount()) return;
+  ShowPreview(row);
+}
+
+void MainDialog::OnCurrentRowChanged(int row) {
+  if (PreviewRow() < 0 || row < 0 || row >= table_.RowCount() || row == previewRow_) return;
+  ShowPreview(row);
+}
+
+void MainDialog::OnPreviewOptionChanged() {
+  if (PreviewRow() >= 0) ShowPreview(previewRow_);
+}
+
+void MainDialog::ShowPreview(int row) {
+  GenerationSettings settings;
+  static_cast<RunOptions&>(settings) = OptionsShown();
+  const DataFileSearch templateSearch = FindDataFile(kTemplateFileName, environment_.dataFolders);
+  const std::string title = FormatString(msg::kPreviewTitle, {CompanyLabel(table_, row)});
+  previewRow_ = row;
+  if (!templateSearch.found) {
+    preview_->Show(title, {}, FormatString(msg::kPreviewNoTemplate, {}));
+    return;
+  }
+  settings.TemplatePath = *templateSearch.found;
+  if (!previewFonts_) previewFonts_ = render::SystemFontCatalogue();
+  const PreviewPages preview = LayOutPreview(table_, row, settings, *previewFonts_);
+  std::string note;
+  if (!preview.error.empty()) {
+    note = FormatString(msg::kPreviewFailed, {preview.error});
+  } else if (!preview.notDrawn.empty()) {
+    note = FormatString(msg::kPreviewNotAllDrawn, {preview.notDrawn});
+  }
+  preview_->Show(title, preview.pages, note);
 }
 
 std::optional<Size> MainDialog::OnGetMinMaxInfo() const {

@@ -11,7 +11,9 @@
 #include "data/CompanyTable.h"
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/PreviewWindow.h"
 #include "generate/GenerationRun.h"
+#include "render/FontCatalogue.h"
 #include "settings/Profile.h"
 #include "shared/GenerationSettings.h"
 #include "shared/Messages.h"
@@ -109,6 +111,18 @@ class MainDialog : private RunWindow {
   // The user ticked or cleared a row's check box.
   void SetRowChecked(int row, bool checked);
 
+  // The preview window the front-end shows pages in; none: no preview.
+  void SetPreviewWindow(PreviewWindow* preview) { preview_ = preview; }
+  // Opens the preview on row `row` (a double-click, or the list menu's プレビュー(V)).
+  void OpenPreview(int row);
+  // The list's current row is now `row` (-1: none): an open preview follows it.
+  void OnCurrentRowChanged(int row);
+  // The name position, the first month or the as-of text changed: an open preview is drawn
+  // anew with the options shown.
+  void OnPreviewOptionChanged();
+  // The row an open preview shows, -1 when it is closed.
+  int PreviewRow() const { return preview_ && preview_->IsOpen() ? previewRow_ : -1; }
+
   // The smallest the window may become: its size at opening; nothing before that is known.
   std::optional<Size> OnGetMinMaxInfo() const;
   // The new sizes for a client area of cx × cy, given the progress bar's rectangle in
@@ -140,6 +154,11 @@ class MainDialog : private RunWindow {
   std::unique_ptr<SpreadsheetBackend> runBackend_;
   StopRequest stop_;
   bool running_ = false;
+  // Lays out row `row` for the preview with the options shown and shows it there.
+  void ShowPreview(int row);
+  PreviewWindow* preview_ = nullptr;
+  int previewRow_ = -1;
+  std::shared_ptr<const render::FontCatalogue> previewFonts_;
 };
 
 }  // namespace rimbalo

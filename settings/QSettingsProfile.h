@@ -5,12 +5,13 @@
 
 namespace rimbalo {
 
-// The profile over QSettings: organisation "Orvenhaus", the application's name, group
-// "Last" (the registry on Windows, an INI file under the XDG config folder elsewhere).
+// The profile over QSettings: organisation "Orvenhaus", the application's name, a group
+// ("Last" unless told; the registry on Windows, an INI file under the XDG config folder
+// elsewhere).
 class QSettingsProfile : public Profile {
  public:
   // Opens the store of the running application (QCoreApplication::applicationName).
-  QSettingsProfile();
+  explicit QSettingsProfile(QString section = QStringLiteral("Last"));
 
   std::optional<int> ReadInt(std::string_view key) const override;
   std::optional<std::string> ReadText(std::string_view key) const override;
@@ -26,6 +27,7 @@ class QSettingsProfile : public Profile {
 
  private:
   mutable QSettings settings_;
+  QString section_;
 };
 
 }  // namespace rimbalo

@@ -8,8 +8,9 @@
 
 namespace rimbalo {
 
-std::wstring RegistryProfile::KeyPath(const std::wstring& applicationName) {
-  return L"Software\\Orvenhaus\\" + applicationName + L"\\Last";
+std::wstring RegistryProfile::KeyPath(const std::wstring& applicationName,
+                                      const std::wstring& section) {
+  return L"Software\\Orvenhaus\\" + applicationName + L"\\" + section;
 }
 
 std::wstring RegistryProfile::ApplicationNameOf(const std::filesystem::path& executable) {
@@ -22,8 +23,8 @@ std::wstring RegistryProfile::ApplicationNameOf(const std::filesystem::path& exe
   return name.empty() ? L"Rimbalo" : name;
 }
 
-RegistryProfile::RegistryProfile(const std::wstring& applicationName)
-    : path_(KeyPath(applicationName)) {}
+RegistryProfile::RegistryProfile(const std::wstring& applicationName, const std::wstring& section)
+    : path_(KeyPath(applicationName, section)) {}
 
 RegistryProfile::~RegistryProfile() {
   if (writeKey_) RegCloseKey(writeKey_);

@@ -8,12 +8,14 @@
 
 namespace rimbalo {
 
-// The section "Last" in the registry, HKEY_CURRENT_USER\Software\Orvenhaus\<application>\Last:
+// A section ("Last" unless told) in the registry,
+// HKEY_CURRENT_USER\Software\Orvenhaus\<application>\<section>:
 // integers as REG_DWORD, texts as REG_SZ, bytes as raw REG_BINARY. A value of another type
 // or of an impossible length reads as absent, so the caller's default applies.
 class RegistryProfile : public Profile {
  public:
-  explicit RegistryProfile(const std::wstring& applicationName);
+  explicit RegistryProfile(const std::wstring& applicationName,
+                           const std::wstring& section = L"Last");
   ~RegistryProfile() override;
   RegistryProfile(const RegistryProfile&) = delete;
   RegistryProfile& operator=(const RegistryProfile&) = delete;
@@ -28,7 +30,8 @@ class RegistryProfile : public Profile {
   void WriteBytes(std::string_view key, const std::vector<uint8_t>& value) override;
 
   // The key path below HKEY_CURRENT_USER, for messages and tests.
-  static std::wstring KeyPath(const std::wstring& applicationName);
+  static std::wstring KeyPath(const std::wstring& applicationName,
+                              const std::wstring& section = L"Last");
   // The application name of the settings of `executable`: its file name without extension,
   // less a trailing "-batch", so the window and its command line next to it (Foo.exe and
   // Foo-batch.exe) share one key; the registry compares key names ignoring case.

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "shared/DataFileLookup.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "shared/DataFileLookup.h"
 
 namespace rimbalo {
 namespace {
