@@ -16,4 +16,13 @@ std::string ColumnHeader(int column) {
   return FormatString(kGroups[figure / 12], {std::to_string(figure % 12 + 1)});
 }
 
+ColumnAlign HeaderAlignment(int column) {
+  if (column == kCodeColumn) return ColumnAlign::kCentre;
+  return CellAlignment(column);
+}
+
+ColumnAlign CellAlignment(int column) {
+  return column == kCodeColumn || column == kNameColumn ? ColumnAlign::kLeft : ColumnAlign::kRight;
+}
+
 }  // namespace rimbalo

@@ -68,6 +68,62 @@ TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
                            "下のリストに直接ドラッグ＆ドロップしてもセットできます"));
 }
 
+// The controls Tab stops at, in template order, as the Win32 window's tab stops are.
+const int kTabStops[] = {kList,          kPathBox,          kBrowse,       kNowText, kRun,
+                         kClose,         kCheckAllButton,   kUncheckAllButton,
+                         kAbout,         kHelp,             kSalesColour,  kProfitColour,
+                         kFirstMonth};
+
+// The window shown and active with rows in its list, the keyboard in the list.
+void ShowWithRows(CTovariDlg& d, const QTemporaryDir& dir) {
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "tab.csv", 3)));
+  d.show();
+  d.activateWindow();
+  QApplication::processEvents();
+  d.List().setCurrentIndex(d.List().model()->index(1, 2));
+  d.List().setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), &d.List());
+}
+
+void PressTab(bool back) {
+  QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                back ? Qt::ShiftModifier : Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget(), &tab);
+  QApplication::processEvents();
+}
+
+TEST_F(DialogTest, TabWalksEveryControlOnceAndTheListIsOneStop) {
+  CTovariDlg& d = Open();
+  ShowWithRows(d, dir);
+  const QModelIndex current = d.List().currentIndex();
+  const size_t count = std::size(kTabStops);
+  for (size_t i = 1; i <= count; ++i) {
+    PressTab(false);
+    EXPECT_EQ(QApplication::focusWidget(), d.Control(kTabStops[i % count])) << "tab " << i;
+  }
+  EXPECT_EQ(d.List().currentIndex(), current);  // the cells are not walked
+  for (size_t i = count; i > 0; --i) {
+    PressTab(true);
+    EXPECT_EQ(QApplication::focusWidget(), d.Control(kTabStops[(i - 1) % count]))
+        << "shift+tab " << i;
+  }
+}
+
+TEST_F(DialogTest, EveryTabStopShowsThatItHasTheFocus) {
+  CTovariDlg& d = Open();
+  ShowWithRows(d, dir);
+  // Reached by Tab, as the keyboard reaches it: each control must look different then.
+  const size_t count = std::size(kTabStops);
+  for (size_t i = 1; i <= count; ++i) {
+    QWidget* w = d.Control(kTabStops[i % count]);
+    const QImage away = w->grab().toImage();
+    PressTab(false);
+    ASSERT_TRUE(w->hasFocus()) << kTabStops[i % count];
+    EXPECT_NE(w->grab().toImage(), away) << kTabStops[i % count];
+  }
+}
+
 TEST_F(DialogTest, RadioGroupsAreExclusiveEachOnItsOwn) {
   CTovariDlg& d = Open();
   const int groups[][3] = {{kNameLeft, kNameCentre, kNameRight},

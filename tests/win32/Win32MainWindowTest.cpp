@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,6 +357,49 @@ TEST_F(Win32MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   PressSpaceOn(3);
   EXPECT_EQ(CheckedRows(), (std::vector<int>{3}));
   PressSpaceOn(3);
+  EXPECT_TRUE(CheckedRows().empty());
+}
+
+TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
+  const fs::path data = WriteData(root_ / "data.csv", 3);
+  Open();
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  HWND list = Item(kList);
+  auto click = [&](POINT at) {
+    NMITEMACTIVATE note{};
+    note.hdr = {list, static_cast<UINT_PTR>(kList), static_cast<UINT>(NM_CLICK)};
+    note.ptAction = at;
+    SendMessageW(hwnd_, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&note));
+    test::PumpMessages();
+  };
+  auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  // The code text, the name and the figures of row 1 leave its box alone.
+  RECT cell{};
+  for (int column : {0, 1, 2, 40}) {
+    SCOPED_TRACE(column);
+    if (column == 0) {
+      ListView_GetItemRect(list, 1, &cell, LVIR_LABEL);
+    } else {
+      ListView_GetSubItemRect(list, 1, column, LVIR_BOUNDS, &cell);
+    }
+    LVHITTESTINFO hit{middle(cell)};
+    ASSERT_EQ(ListView_SubItemHitTest(list, &hit), 1);
+    click(middle(cell));
+    EXPECT_TRUE(CheckedRows().empty());
+  }
+  // The box itself: the first point of the row the list says is its state icon.
+  RECT row{};
+  ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
+  std::optional<POINT> box;
+  for (int x = row.left; x < row.left + 40 && !box; ++x) {
+    LVHITTESTINFO hit{{x, (row.top + row.bottom) / 2}};
+    if (ListView_HitTest(list, &hit) == 1 && hit.flags == LVHT_ONITEMSTATEICON) box = hit.pt;
+  }
+  ASSERT_TRUE(box);
+  click(*box);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{1}));
+  click(*box);
   EXPECT_TRUE(CheckedRows().empty());
 }
 
