@@ -383,7 +383,8 @@ TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
     } else {
       ListView_GetSubItemRect(list, 1, column, LVIR_BOUNDS, &cell);
     }
-    LVHITTESTINFO hit{middle(cell)};
+    LVHITTESTINFO hit{};
+    hit.pt = middle(cell);
     ASSERT_EQ(ListView_SubItemHitTest(list, &hit), 1);
     click(middle(cell));
     EXPECT_TRUE(CheckedRows().empty());
@@ -393,7 +394,8 @@ TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
   ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
   std::optional<POINT> box;
   for (int x = row.left; x < row.left + 40 && !box; ++x) {
-    LVHITTESTINFO hit{{x, (row.top + row.bottom) / 2}};
+    LVHITTESTINFO hit{};
+    hit.pt = {x, (row.top + row.bottom) / 2};
     if (ListView_HitTest(list, &hit) == 1 && hit.flags == LVHT_ONITEMSTATEICON) box = hit.pt;
   }
   ASSERT_TRUE(box);
