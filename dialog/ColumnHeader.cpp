@@ -1,8 +1,8 @@
 #include "dialog/ColumnHeader.h"
 
 #include "data/CompanyTable.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 

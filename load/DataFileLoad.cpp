@@ -67,9 +67,8 @@ bool LoadWorkbook(const std::filesystem::path& path, CompanyTable& table, Messag
   try {
     Cp932Decoder decoder;  // the parser's, for text files; cells come as UTF-8
     DataFileParser parser(loaded, decoder);
-    const int width = xlsx::ReadFirstSheetRows(
-        path, kColumnCount,
-        [&](std::span<const std::string_view> texts) {
+    const int width =
+        xlsx::ReadFirstSheetRows(path, kColumnCount, [&](std::span<const std::string_view> texts) {
           companies = companies || IsCompanyRow(texts);
           parser.AddTextRow(texts, false);
         });

@@ -183,6 +183,7 @@ void Win32MainWindow::OnInitDialog() {
   RECT window{};
   GetWindowRect(hwnd_, &window);
   core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
+  if (!services_.commandLineFiles.empty()) core_->OpenCommandLineFiles(services_.commandLineFiles);
   PostMessageW(hwnd_, kReleaseMessages, 0, 0);
 }
 

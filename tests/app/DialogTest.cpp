@@ -69,10 +69,9 @@ TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
 }
 
 // The controls Tab stops at, in template order, as the Win32 window's tab stops are.
-const int kTabStops[] = {kList,          kPathBox,          kBrowse,       kNowText, kRun,
-                         kClose,         kCheckAllButton,   kUncheckAllButton,
-                         kAbout,         kHelp,             kSalesColour,  kProfitColour,
-                         kFirstMonth};
+const int kTabStops[] = {kList,        kPathBox,        kBrowse,           kNowText, kRun,
+                         kClose,       kCheckAllButton, kUncheckAllButton, kAbout,   kHelp,
+                         kSalesColour, kProfitColour,   kFirstMonth};
 
 // The window shown and active with rows in its list, the keyboard in the list.
 void ShowWithRows(CTovariDlg& d, const QTemporaryDir& dir) {

@@ -27,6 +27,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/WaitingBackend.h"
 #include "tests/support/WindowMessages.h"
+#include "win32/CommandLine.h"
 #include "win32/Win32MainWindow.h"
 #include "xlsx/Workbook.h"
 
@@ -111,6 +112,7 @@ class Win32MainWindowTest : public testing::Test {
     services.shell = shell_.get();
     services.executableDir = exeDir_;
     services.chooseBackend = chooseBackend_;
+    services.commandLineFiles = commandLineFiles_;
     services.now = [] {
       std::tm t{};
       t.tm_year = 124;
@@ -176,6 +178,7 @@ class Win32MainWindowTest : public testing::Test {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
     return std::make_unique<NativeBackend>();
   };
+  std::vector<fs::path> commandLineFiles_;
   std::unique_ptr<Win32MainWindow> dialog_;
   HWND hwnd_ = nullptr;
 };
@@ -405,6 +408,29 @@ TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
   EXPECT_TRUE(CheckedRows().empty());
 }
 
+TEST(CommandLine, ArgumentsSplitAsWindowsSplitsThemAndNameWholeFiles) {
+  const std::vector<std::string> args = CommandLineArguments(
+      L"\"C:\\Program Files\\Rimbalo\\Rimbalo.exe\" \"C:\\data\\月次 #1.csv\" rel\\b.tsv "
+      L"..\\c.txt");
+  EXPECT_EQ(args, (std::vector<std::string>{"C:\\data\\月次 #1.csv", "rel\\b.tsv", "..\\c.txt"}));
+  EXPECT_EQ(CommandLineFiles(args, L"D:\\work\\here"),
+            (std::vector<fs::path>{L"C:\\data\\月次 #1.csv", L"D:\\work\\here\\rel\\b.tsv",
+                                   L"D:\\work\\c.txt"}));
+  EXPECT_TRUE(CommandLineArguments(L"Rimbalo.exe").empty());
+}
+
+TEST_F(Win32MainWindowTest, AFileGivenOnTheCommandLineLoadsOverTheStoredOneAndTheSample) {
+  WriteData(exeDir_ / "sample.csv", 2);
+  const fs::path stored = WriteData(root_ / "stored.csv", 3);
+  const fs::path given = WriteData(root_ / L"月次.csv", 5);
+  profile_.values = {{"Path", Utf8FromWide(stored.wstring())}};
+  commandLineFiles_ = {root_, given};  // a folder first is passed over, as in a drop
+  Open();
+  EXPECT_EQ(Text(kPathBox), given.wstring());
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 5);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(Win32MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
   const fs::path first = WriteData(root_ / "first.csv", 2);
   // A name outside code page 932 goes through untouched.
@@ -544,7 +570,9 @@ TEST_F(Win32MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack)
   const int files = FilesIn(folder);
   EXPECT_EQ(files, 2);
   ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown.back().style, MessageStyle::Information);
   EXPECT_EQ(messages_.shown.back().text, Message(msg::kRunStopped) + "\n" +
+                                             Message(msg::kStoppedFilesKept) + "\n" +
                                              WithNumber(msg::kFilesMadeCount, files) + "\n" +
                                              WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
                                              Utf8FromWide(folder.wstring()));
