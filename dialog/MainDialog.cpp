@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "base/Utf8Path.h"
-#include "res/StringTable.h"
 #include "dialog/DialogTemplate.h"
 #include "load/DataFileLoad.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "settings/SettingsStore.h"
 
 namespace rimbalo {

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/CompanyListView.h"
+#include "app/DataFileDialog.h"
 #include "dialog/DialogTemplate.h"
 #include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
@@ -250,6 +252,23 @@ TEST_F(DialogTest, DroppedPathsLongerThan254CharactersLoadWhole) {
   EXPECT_EQ(d.Table().RowCount(), 3);
 }
 
+TEST_F(DialogTest, TheAllFilesFilterListsFilesWithoutADot) {
+  CTovariDlg& d = Open();
+  const std::unique_ptr<QFileDialog> chooser(MakeDataFileDialog(&d, dir.path()));
+  const QStringList filters = chooser->nameFilters();
+  ASSERT_EQ(filters.size(), 2);
+  // The patterns between the brackets, as the dialog applies them.
+  const QString all = filters.last();
+  const QStringList patterns =
+      all.mid(all.lastIndexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+  for (const char* name : {"monthly", "月次.csv", "data.tsv"}) {
+    QFile(QDir(dir.path()).filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly);
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(patterns, QDir::Files, QDir::Name),
+            (QStringList{"data.tsv", "monthly", QString::fromUtf8("月次.csv")}))
+      << all.toStdString();
+}
+
 TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   CTovariDlg& d = Open();
   const QString file = WriteDataFile(dir, "chosen.csv", 4);
@@ -281,18 +300,30 @@ TEST(ColorButtonTest, KeepsRedInTheLowByteAndPicksFromAFiveColumnPalette) {
   uint32_t signalled = 0;
   QObject::connect(&button, &ColorButton::colorChanged,
                    [&](Colour colour) { signalled = colour.Bgr(); });
-  button.OpenPalette();
-  auto* popup = owner.findChild<ColorPopup*>();
-  ASSERT_NE(popup, nullptr);
-  auto* grid = static_cast<QGridLayout*>(popup->layout());
-  EXPECT_EQ(grid->columnCount(), 5);
-  const QList<QPushButton*> other = popup->findChildren<QPushButton*>();
-  ASSERT_EQ(other.size(), 1);
-  EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
-  // The swatch in row 2, column 2 is blue.
-  static_cast<QToolButton*>(grid->itemAtPosition(2, 2)->widget())->click();
-  EXPECT_EQ(button.Color(), Colour::FromRgb(0, 0, 255));
-  EXPECT_EQ(signalled, 0xFF0000u);
+  // Every swatch gives the dialog data's colour of its place, row by row, as the Win32
+  // palette does; the current colour is the one marked.
+  const std::span<const uint32_t> palette = ColourPalette();
+  ASSERT_EQ(palette.size(), 20u);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t before = button.Color().Bgr();
+    button.OpenPalette();
+    auto* popup = owner.findChild<ColorPopup*>();
+    ASSERT_NE(popup, nullptr);
+    auto* grid = static_cast<QGridLayout*>(popup->layout());
+    EXPECT_EQ(grid->columnCount(), 5);
+    const QList<QPushButton*> other = popup->findChildren<QPushButton*>();
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
+    for (size_t j = 0; j < palette.size(); ++j) {
+      auto* swatch = static_cast<QToolButton*>(grid->itemAtPosition(j / 5, j % 5)->widget());
+      EXPECT_EQ(swatch->isChecked(), palette[j] == before) << j;
+    }
+    static_cast<QToolButton*>(grid->itemAtPosition(i / 5, i % 5)->widget())->click();
+    delete popup;
+    EXPECT_EQ(button.Color().Bgr(), palette[i]);
+    EXPECT_EQ(signalled, palette[i]);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,16 +242,32 @@ TEST_F(Win32MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(Win32MainWindowTest, PalettesEndWithTheDialogDataText) {
+TEST_F(Win32MainWindowTest, PalettesShowTheDialogDataColoursAndMarkTheCurrentOne) {
   Open();
+  const std::span<const uint32_t> colours = ColourPalette();
   for (int id : {kSalesColour, kProfitColour}) {
-    ASSERT_NE(dialog_->ShownColourButton(id), nullptr) << id;
+    SCOPED_TRACE(id);
+    ASSERT_NE(dialog_->ShownColourButton(id), nullptr);
+    const uint32_t current = dialog_->ShownColour(id).Bgr();
     HMENU palette = dialog_->ShownColourButton(id)->CreatePalette();
     const int items = GetMenuItemCount(palette);
-    EXPECT_EQ(items, 21) << id;  // 20 colours, then the common colour dialog
+    ASSERT_EQ(items, static_cast<int>(colours.size()) + 1);  // then the common colour dialog
+    // Columns fill top to bottom: column c, row r holds colour r * 5 + c of the data.
+    int marked = 0;
+    for (int item = 0; item < items - 1; ++item) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA | MIIM_STATE;
+      ASSERT_TRUE(GetMenuItemInfoW(palette, item, TRUE, &info));
+      const uint32_t colour = colours[(item % 4) * 5 + item / 4];
+      EXPECT_EQ(info.dwItemData, colour) << item;
+      EXPECT_EQ((info.fState & MFS_CHECKED) != 0, colour == current) << item;
+      marked += (info.fState & MFS_CHECKED) != 0;
+    }
+    EXPECT_EQ(marked, 1);
     wchar_t text[64] = {};
     GetMenuStringW(palette, items - 1, text, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"その他の色...") << id;
+    EXPECT_EQ(std::wstring(text), L"その他の色...");
     DestroyMenu(palette);
   }
 }
@@ -464,6 +481,8 @@ TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   const RECT list = ClientRectOf(kList);
   const RECT bar = ClientRectOf(kProgress);
   const RECT browse = ClientRectOf(kBrowse);
+  RECT openedClient{};
+  GetClientRect(hwnd_, &openedClient);
 
   MINMAXINFO info{};
   SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -477,9 +496,11 @@ TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   GetClientRect(hwnd_, &client);
   const RECT newList = ClientRectOf(kList);
   const RECT newBar = ClientRectOf(kProgress);
-  EXPECT_EQ(newBar.right - newBar.left, client.right - 18);
-  EXPECT_EQ(newList.right - newList.left, client.right - 18);
-  EXPECT_EQ(newList.bottom - newList.top, client.bottom - 8 - bar.bottom);
+  // The margins right of and below the list stay as the window opened with them.
+  EXPECT_EQ(newBar.right - newBar.left, newList.right - newList.left);
+  EXPECT_EQ(client.right - newList.right, openedClient.right - list.right);
+  EXPECT_EQ(client.bottom - newList.bottom, openedClient.bottom - list.bottom);
+  ASSERT_GT(openedClient.right - list.right, 0);
   EXPECT_EQ(newBar.bottom - newBar.top, bar.bottom - bar.top);
   EXPECT_EQ(newList.left, list.left);
   EXPECT_EQ(newList.top, list.top);
