@@ -38,6 +38,8 @@ CompanyListView::CompanyListView(QWidget* parent) : QTableView(parent) {
   setSortingEnabled(false);
   setWordWrap(false);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One tab stop, as a list control is: Tab leaves it, the arrows move inside it.
+  setTabKeyNavigation(false);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

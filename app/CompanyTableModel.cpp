@@ -27,7 +27,7 @@ QVariant CompanyTableModel::data(const QModelIndex& index, int role) const {
       if (index.column() != kCodeColumn) return {};
       return table_.IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(ColumnAlignment(index.column()));
+      return QVariant::fromValue(ToQt(CellAlignment(index.column())));
     default:
       return {};
   }
@@ -46,7 +46,7 @@ bool CompanyTableModel::setData(const QModelIndex& index, const QVariant& value,
 QVariant CompanyTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) return HeaderText(section);
-  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(section));
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ToQt(HeaderAlignment(section)));
   return {};
 }
 
@@ -60,9 +60,15 @@ QString CompanyTableModel::HeaderText(int column) {
   return QString::fromStdString(ColumnHeader(column));
 }
 
-Qt::Alignment CompanyTableModel::ColumnAlignment(int column) {
-  if (column == kCodeColumn) return Qt::AlignHCenter | Qt::AlignVCenter;
-  if (column == kNameColumn) return Qt::AlignLeft | Qt::AlignVCenter;
+Qt::Alignment CompanyTableModel::ToQt(ColumnAlign align) {
+  switch (align) {
+    case ColumnAlign::kLeft:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+    case ColumnAlign::kCentre:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ColumnAlign::kRight:
+      break;
+  }
   return Qt::AlignRight | Qt::AlignVCenter;
 }
 

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 
 #include "data/CompanyTable.h"
+#include "dialog/ColumnHeader.h"
 
 namespace rimbalo {
 
@@ -21,8 +22,8 @@ class CompanyTableModel : public QAbstractTableModel {
 
   // Header text of `column`: "№またはコード", "社名", then "当期(売)1" and so on.
   static QString HeaderText(int column);
-  // Alignment of `column`: centre, left, then right for every figure.
-  static Qt::Alignment ColumnAlignment(int column);
+  // A column's alignment as Qt names it.
+  static Qt::Alignment ToQt(ColumnAlign align);
 
   // Tells the view that the rows were replaced.
   void Reset();

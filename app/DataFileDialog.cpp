@@ -6,16 +6,17 @@
 #include <QScreen>
 #include <QTreeView>
 
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 
 QFileDialog* MakeDataFileDialog(QWidget* parent, const QString& folder) {
+  // "*" for every file: Qt's "*.*" leaves out names without a dot.
   auto* chooser = new QFileDialog(
       parent, QString::fromUtf8(FormatString(msg::kChooseDataFile, {})), folder,
       QString::fromUtf8(FormatString(msg::kDataFiles, {}) + " (*.csv *.txt *.xlsx *.xlsm);;" +
-                        FormatString(msg::kAllFiles, {})));
+                        FormatString(msg::kAllFiles, {}) + " (*)"));
   chooser->setFileMode(QFileDialog::ExistingFile);
   chooser->setAcceptMode(QFileDialog::AcceptOpen);
   // Qt's own dialog is sized for Latin texts: in a Japanese face its columns cut sizes

@@ -167,6 +167,10 @@ std::optional<UsageError> ParseBatchArguments(std::span<const std::string> args,
       options.help = true;
       return std::nullopt;  // help is shown whatever else the line holds
     }
+    if (arg == "--version") {
+      options.version = true;
+      return std::nullopt;  // as help: whatever else the line holds
+    }
     if (arg == "--list") {
       options.list = true;
       continue;

@@ -20,6 +20,7 @@ struct RowRange {
 // What the command line asked for. Options left empty take the stored settings.
 struct BatchOptions {
   bool help = false;
+  bool version = false;
   bool list = false;
   bool saveSettings = false;
   bool verbose = false;  // LibreOffice's reasons into a log file in the output folder

@@ -20,6 +20,7 @@
 #include "res/StringTable.h"
 #include "settings/SettingsStore.h"
 #include "shared/DataFileLookup.h"
+#include "shared/ProgramVersion.h"
 
 namespace rimbalo {
 namespace {
@@ -108,6 +109,11 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   if (const auto error = ParseBatchArguments(args, options)) return RefuseUsage(env, *error);
   if (options.help) {
     env.out << UsageText();
+    env.out.flush();
+    return kExitSuccess;
+  }
+  if (options.version) {
+    env.out << VersionLine("rimbalo-batch");
     env.out.flush();
     return kExitSuccess;
   }

@@ -22,6 +22,7 @@ using enum ButtonFace;
 #define RIMBALO_COMBO_ITEM(id, text) ComboItemInit{id, text},
 #define RIMBALO_COLOR_BUTTON(id, columns, otherText) ColorButtonInit{id, columns, otherText},
 #define RIMBALO_MENU_ITEM(command, name, text) MenuItemTemplate{command, text},
+#define RIMBALO_PALETTE_COLOUR(r, g, b) uint32_t{(b) << 16 | (g) << 8 | (r)},
 
 constexpr ControlTemplate kMainControls[] = {
 #include "res/dialogs/main_dialog.inc"
@@ -34,6 +35,9 @@ constexpr ComboItemInit kMainComboItems[] = {
 };
 constexpr ColorButtonInit kMainColourButtons[] = {
 #include "res/dialogs/main_dialog_colour_buttons.inc"
+};
+constexpr uint32_t kColourPalette[] = {
+#include "res/dialogs/colour_palette.inc"
 };
 
 constexpr ControlTemplate kAboutControls[] = {
@@ -56,6 +60,7 @@ constexpr MenuItemTemplate kListMenu[] = {
 #undef RIMBALO_COMBO_ITEM
 #undef RIMBALO_COLOR_BUTTON
 #undef RIMBALO_MENU_ITEM
+#undef RIMBALO_PALETTE_COLOUR
 
 #define RIMBALO_DIALOG_TEXT(name, text) constexpr const char* k##name = text;
 #include "res/dialogs/dialog_texts.inc"
@@ -119,6 +124,10 @@ const DialogTemplate& HelpDialogTemplate() {
 }
 std::span<const MenuItemTemplate> ListMenuTemplate() {
   return kListMenu;
+}
+
+std::span<const uint32_t> ColourPalette() {
+  return kColourPalette;
 }
 
 }  // namespace rimbalo

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 
 namespace rimbalo {
@@ -101,5 +102,8 @@ const DialogTemplate& AboutDialogTemplate();
 const DialogTemplate& HelpDialogTemplate();
 // Menu 336, the company list's pop-up.
 std::span<const MenuItemTemplate> ListMenuTemplate();
+// The colour buttons' palette as 0x00BBGGRR, row by row as the pop-up shows it; the same in
+// both windows.
+std::span<const uint32_t> ColourPalette();
 
 }  // namespace rimbalo

@@ -39,15 +39,23 @@ int FilesIn(const std::filesystem::path& folder) {
   return count;
 }
 
-// Tells what a stopped run made and what not, and where.
+// Tells what a stopped run made and what not, and where. A stop is the user's wish, not a
+// failure; a folder the run made and left empty goes again, so stops leave no litter.
 void ShowStopped(Messages& messages, const GenerationSettings& settings) {
   const int made = FilesIn(settings.OutputFolder);
   const int notMade = std::max(0, FilesOfRun(settings) - made);
-  messages.Show(std::string(LookupString(msg::kRunStopped).value_or("")) + "\n" +
-                    FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n" +
-                    FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)}) + "\n" +
-                    PathToUtf8(settings.OutputFolder),
-                MessageStyle::Error);
+  std::string text = std::string(LookupString(msg::kRunStopped).value_or("")) + "\n";
+  std::error_code error;
+  // remove() takes a folder only while it is empty.
+  const bool removed = made == 0 && std::filesystem::remove(settings.OutputFolder, error);
+  text +=
+      std::string(
+          LookupString(made > 0 ? msg::kStoppedFilesKept : msg::kStoppedNothingMade).value_or("")) +
+      "\n";
+  if (made > 0) text += FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n";
+  text += FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)});
+  if (!removed) text += "\n" + PathToUtf8(settings.OutputFolder);
+  messages.Show(text, MessageStyle::Information);
 }
 
 // Tells how many documents of a run were made and how many not, and where: a run with a

@@ -4,9 +4,10 @@
 namespace rimbalo {
 
 enum class MessageStyle {
-  Error,     // stop icon, OK button: refusals and failures
-  Question,  // question icon, Yes and No buttons
-  Warning,   // exclamation icon, OK button: done, but the user should know something
+  Error,        // stop icon, OK button: refusals and failures
+  Question,     // question icon, Yes and No buttons
+  Warning,      // exclamation icon, OK button: done, but the user should know something
+  Information,  // information icon, OK button: what happened as the user asked (a stop)
 };
 
 // The values of the platform's button ids, so callers can compare with them.

@@ -7,19 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "dialog/DialogTemplate.h"
 #include "widgets/ColorButton.h"
 
 namespace rimbalo {
-
-const std::vector<uint32_t>& ColorPopup::PaletteColors() {
-  static const std::vector<uint32_t> colors = {
-      0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF,  // greys
-      0x0000FF, 0x0080FF, 0x00FFFF, 0x00FF00, 0x008000,  // red, orange, yellow, greens
-      0x808000, 0xFFFF00, 0xFF0000, 0x800000, 0x800080,  // teal, cyan, blue, navy, purple
-      0xFF00FF, 0x004080, 0x008080, 0xC0C0FF, 0xFFC080,  // magenta, brown, olive, pink, sky
-  };
-  return colors;
-}
 
 ColorPopup::ColorPopup(int columns, const QString& otherText, uint32_t current, QWidget* parent)
     : QFrame(parent, Qt::Popup), current_(current) {
@@ -27,7 +18,7 @@ ColorPopup::ColorPopup(int columns, const QString& otherText, uint32_t current, 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
   grid->setSpacing(2);
-  const auto& colors = PaletteColors();
+  const std::span<const uint32_t> colors = ColourPalette();
   for (size_t i = 0; i < colors.size(); ++i) {
     auto* swatch = new QToolButton(this);
     QPixmap pixmap(16, 16);

@@ -14,9 +14,6 @@ class ColorPopup : public QFrame {
   // A palette of `columns` columns; `otherText` labels the button for further colours.
   ColorPopup(int columns, const QString& otherText, uint32_t current, QWidget* parent);
 
-  // The swatch colours, 0x00BBGGRR, in grid order.
-  static const std::vector<uint32_t>& PaletteColors();
-
  signals:
   // A colour was chosen, as 0x00BBGGRR.
   void colorPicked(uint32_t bgr);

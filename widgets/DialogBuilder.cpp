@@ -9,10 +9,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTableView>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +36,25 @@ int Scale(int units, double base, int divisor) {
 QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
+
+// A picture button that marks the focus itself: the style draws no mark on a flat button,
+// and on the default button its mark is the default button's own frame.
+class FocusMarkedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(3, 3, -3, -3);
+    frame.backgroundColor = palette().color(QPalette::Button);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+  }
+};
 
 }  // namespace
 
@@ -194,6 +217,14 @@ QWidget* DialogBuilder::Make(const ControlTemplate& c, QDialog& dialog) {
       auto* edit = new QLineEdit(&dialog);
       edit->setReadOnly(c.style & kReadOnly);
       edit->setFrame(c.style & kBorder);
+      if (c.style & kReadOnly) {
+        // On the window's own ground, as a read-only edit box is drawn on Windows: it does not
+        // look like a box to type in.
+        QPalette ground = edit->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+          ground.setColor(g, QPalette::Base, ground.color(g, QPalette::Window));
+        edit->setPalette(ground);
+      }
       return edit;
     }
     case ControlKind::MultiLineEdit: {
@@ -205,13 +236,15 @@ QWidget* DialogBuilder::Make(const ControlTemplate& c, QDialog& dialog) {
       return edit;
     }
     case ControlKind::ImageButton: {
-      auto* button = new QPushButton(Text(c.text), &dialog);
+      const ImageButtonInit* init = dialog_.FindImageButton(c.id);
+      const bool flat = init && init->face == ButtonFace::kNoBorder;
+      auto* button = new FocusMarkedButton(Text(c.text), &dialog);
       button->setCursor(Qt::ArrowCursor);
-      if (const ImageButtonInit* init = dialog_.FindImageButton(c.id)) {
+      if (init) {
         button->setIcon(QIcon(ButtonImage(init->image)));
         button->setIconSize(QSize(init->imageWidth, init->imageHeight));
         button->setToolTip(Text(init->tooltip));
-        button->setFlat(init->face == ButtonFace::kNoBorder);
+        button->setFlat(flat);
       }
       button->setDefault(c.style & kDefault);
       return button;

@@ -2,9 +2,10 @@
 
 #include <commdlg.h>
 
-#include <array>
+#include <span>
 
 #include "base/WideText.h"
+#include "dialog/DialogTemplate.h"
 
 namespace rimbalo::win32 {
 namespace {
@@ -12,14 +13,6 @@ namespace {
 constexpr UINT kFirstColorCommand = 0x7000;
 constexpr UINT kOtherCommand = 0x70FF;
 constexpr int kSwatch = 18;
-
-// The palette: 20 colours as 0x00BBGGRR, shown in columns top to bottom.
-constexpr std::array<COLORREF, 20> kPalette = {
-    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(255, 0, 0),     RGB(255, 153, 204),
-    RGB(153, 51, 0),  RGB(255, 102, 0),   RGB(255, 204, 153), RGB(255, 255, 0),
-    RGB(0, 128, 0),   RGB(51, 153, 102),  RGB(0, 255, 0),     RGB(204, 255, 204),
-    RGB(0, 0, 128),   RGB(0, 0, 255),     RGB(51, 204, 204),  RGB(153, 204, 255),
-    RGB(128, 0, 128), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
 
 // The user's further colours, kept for the life of the program as the colour dialog does.
 COLORREF g_customColors[16] = {};
@@ -35,12 +28,22 @@ void ColorButton::SetColor(uint32_t color) {
 }
 
 HMENU ColorButton::CreatePalette() const {
+  // A menu fills its columns top to bottom: the colours go in column by column, so the
+  // palette shows its rows as the dialog data lists them. The current colour is ticked.
   HMENU menu = CreatePopupMenu();
-  const int rows = static_cast<int>(kPalette.size()) / columns_;
-  for (size_t i = 0; i < kPalette.size(); ++i) {
-    UINT flags = MF_OWNERDRAW;
-    if (i > 0 && static_cast<int>(i) % rows == 0) flags |= MF_MENUBREAK;
-    AppendMenuW(menu, flags, kFirstColorCommand + i, reinterpret_cast<LPCWSTR>(kPalette[i]));
+  const std::span<const uint32_t> palette = ColourPalette();
+  const int count = static_cast<int>(palette.size());
+  const int rows = (count + columns_ - 1) / columns_;
+  for (int column = 0; column < columns_; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      const int i = row * columns_ + column;
+      if (i >= count) continue;
+      UINT flags = MF_OWNERDRAW;
+      if (column > 0 && row == 0) flags |= MF_MENUBREAK;
+      if (palette[i] == color_) flags |= MF_CHECKED;
+      AppendMenuW(menu, flags, kFirstColorCommand + i,
+                  reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(palette[i])));
+    }
   }
   AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, otherText_.c_str());
   return menu;
@@ -54,8 +57,9 @@ bool ColorButton::Choose() {
       menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, r.left,
       r.bottom, 0, GetParent(button_), nullptr);
   DestroyMenu(menu);
-  if (chosen >= kFirstColorCommand && chosen < kFirstColorCommand + kPalette.size()) {
-    SetColor(kPalette[chosen - kFirstColorCommand]);
+  const std::span<const uint32_t> palette = ColourPalette();
+  if (chosen >= kFirstColorCommand && chosen < kFirstColorCommand + palette.size()) {
+    SetColor(palette[chosen - kFirstColorCommand]);
     return true;
   }
   if (chosen != kOtherCommand) return false;
@@ -109,6 +113,13 @@ void DrawPaletteItem(const DRAWITEMSTRUCT& item) {
   FillRect(item.hDC, &swatch, brush);
   DeleteObject(brush);
   FrameRect(item.hDC, &swatch, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  if (item.itemState & ODS_CHECKED) {
+    // The current colour, framed as the Qt palette frames its checked swatch.
+    RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    FrameRect(item.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+    InflateRect(&mark, -1, -1);
+    FrameRect(item.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
 }
 
 }  // namespace rimbalo::win32

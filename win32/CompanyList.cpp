@@ -31,7 +31,7 @@ void CompanyList::CreateColumns() {
     std::wstring header = c == 0 ? L"" : WideFromUtf8(ColumnHeader(c));
     LVCOLUMNW col{};
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    col.fmt = c == kNameColumn ? LVCFMT_LEFT : LVCFMT_RIGHT;
+    col.fmt = CellAlignment(c) == ColumnAlign::kLeft ? LVCFMT_LEFT : LVCFMT_RIGHT;
     col.cx = kInitialWidth;
     col.pszText = header.data();
     col.iSubItem = c;
@@ -119,7 +119,8 @@ int CompanyList::CheckBoxRowAt(POINT point) const {
   LVHITTESTINFO hit{};
   hit.pt = point;
   const int row = ListView_HitTest(list_, &hit);
-  return row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) ? row : -1;
+  // A sub-item reports LVHT_ONITEM, which holds the state icon's bit among the others.
+  return row >= 0 && (hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON ? row : -1;
 }
 
 int CompanyList::FocusedRow() const {

@@ -44,9 +44,10 @@ std::string BrokenForBox(const std::string& text) {
 }  // namespace
 
 MessageAnswer BoxMessages::Show(const std::string& text, MessageStyle style) {
-  const UINT type = style == MessageStyle::Question  ? (MB_ICONQUESTION | MB_YESNO)
-                    : style == MessageStyle::Warning ? (MB_ICONWARNING | MB_OK)
-                                                     : (MB_ICONSTOP | MB_OK);
+  const UINT type = style == MessageStyle::Question      ? (MB_ICONQUESTION | MB_YESNO)
+                    : style == MessageStyle::Warning     ? (MB_ICONWARNING | MB_OK)
+                    : style == MessageStyle::Information ? (MB_ICONINFORMATION | MB_OK)
+                                                         : (MB_ICONSTOP | MB_OK);
   const int answer =
       MessageBoxW(owner_, WideFromUtf8(BrokenForBox(text)).c_str(), caption_.c_str(), type);
   switch (answer) {

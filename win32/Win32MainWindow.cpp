@@ -183,6 +183,16 @@ void Win32MainWindow::OnInitDialog() {
   RECT window{};
   GetWindowRect(hwnd_, &window);
   core_->OnInitDialog(ToRect(window), services_.now ? services_.now() : LocalNow());
+  // The margins beside and below the list as this window lays them out, in its own pixels,
+  // so a resize keeps them.
+  RECT client{}, bar{}, listRect{};
+  GetClientRect(hwnd_, &client);
+  GetWindowRect(Item(kProgress), &bar);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&bar), 2);
+  GetWindowRect(Item(kList), &listRect);
+  core_->MeasureMargins(client.right, client.bottom, ToRect(bar),
+                        Size{listRect.right - listRect.left, listRect.bottom - listRect.top});
+  if (!services_.commandLineFiles.empty()) core_->OpenCommandLineFiles(services_.commandLineFiles);
   PostMessageW(hwnd_, kReleaseMessages, 0, 0);
 }
 
@@ -379,7 +389,7 @@ std::string Win32MainWindow::ChooseDataFile() {
   std::wstring filter = WideFromUtf8(FormatString(msg::kDataFiles, {}));
   filter += L"\0*.csv;*.txt;*.xlsx;*.xlsm\0"s;
   filter += WideFromUtf8(FormatString(msg::kAllFiles, {}));
-  filter += L"\0*.*\0"s;
+  filter += L" (*.*)\0*.*\0"s;
   const std::wstring title = WideFromUtf8(FormatString(msg::kChooseDataFile, {}));
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;

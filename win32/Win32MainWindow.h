@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialog/CompanyListControl.h"
 #include "dialog/DialogWindow.h"
@@ -30,6 +31,8 @@ struct Win32MainWindowServices {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend;
   std::filesystem::path executableDir;  // where Org.xlsx and sample.csv are looked for
   std::function<std::tm()> now;         // the local time of the as-of default
+  // Files named on the command line, loaded over the stored one as a drop loads them.
+  std::vector<std::filesystem::path> commandLineFiles;
 };
 
 // The main window's Win32 view (core: MainDialog; Qt view: CTovariDlg; data: main_dialog).

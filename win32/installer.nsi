@@ -8,6 +8,17 @@ SetCompressor /SOLID lzma
 
 !define APP "Rimbalo"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
+; Offered under "Open with" for data files, for this user; no file type's default changes.
+!define APP_KEY "Software\Classes\Applications\Rimbalo.exe"
+!macro OpenWith EXT
+  WriteRegStr HKCU "${APP_KEY}\SupportedTypes" "${EXT}" ""
+  WriteRegStr HKCU "Software\Classes\${EXT}\OpenWithList\Rimbalo.exe" "" ""
+!macroend
+!macro NoOpenWith EXT
+  DeleteRegKey HKCU "Software\Classes\${EXT}\OpenWithList\Rimbalo.exe"
+  DeleteRegKey /ifempty HKCU "Software\Classes\${EXT}\OpenWithList"
+  DeleteRegKey /ifempty HKCU "Software\Classes\${EXT}"
+!macroend
 
 Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -36,6 +47,12 @@ Section "Rimbalo"
   SetOverwrite on
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\Rimbalo.exe"
+  WriteRegStr HKCU "${APP_KEY}" "FriendlyAppName" "${APP}"
+  WriteRegStr HKCU "${APP_KEY}\DefaultIcon" "" "$INSTDIR\Rimbalo.exe,0"
+  WriteRegStr HKCU "${APP_KEY}\shell\open\command" "" '"$INSTDIR\Rimbalo.exe" "%1"'
+  !insertmacro OpenWith ".csv"
+  !insertmacro OpenWith ".tsv"
+  !insertmacro OpenWith ".txt"
 
   ; The template as installed, so the uninstaller keeps one the user has replaced.
   GetFileTime "$INSTDIR\Org.xlsx" $0 $1
@@ -54,6 +71,10 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${APP}.lnk"
+  !insertmacro NoOpenWith ".csv"
+  !insertmacro NoOpenWith ".tsv"
+  !insertmacro NoOpenWith ".txt"
+  DeleteRegKey HKCU "${APP_KEY}"
   Delete "$INSTDIR\Rimbalo.exe"
   Delete "$INSTDIR\rimbalo-batch.exe"
   Delete "$INSTDIR\sample.csv"

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/CompanyListView.h"
+#include "app/DataFileDialog.h"
 #include "dialog/DialogTemplate.h"
 #include "res/Ids.h"
 #include "tests/app/DialogFixture.h"
@@ -66,6 +68,61 @@ TEST_F(DialogTest, ControlsStandAtTheirTemplatePlacesInTabOrder) {
   EXPECT_EQ(d.Control(kBrowse)->toolTip(),
             QStringLiteral("作成元となる数値などの入ったファイルを指定します　※ "
                            "下のリストに直接ドラッグ＆ドロップしてもセットできます"));
+}
+
+// The controls Tab stops at, in template order, as the Win32 window's tab stops are.
+const int kTabStops[] = {kList,        kPathBox,        kBrowse,           kNowText, kRun,
+                         kClose,       kCheckAllButton, kUncheckAllButton, kAbout,   kHelp,
+                         kSalesColour, kProfitColour,   kFirstMonth};
+
+// The window shown and active with rows in its list, the keyboard in the list.
+void ShowWithRows(CTovariDlg& d, const QTemporaryDir& dir) {
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "tab.csv", 3)));
+  d.show();
+  d.activateWindow();
+  QApplication::processEvents();
+  d.List().setCurrentIndex(d.List().model()->index(1, 2));
+  d.List().setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), &d.List());
+}
+
+void PressTab(bool back) {
+  QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                back ? Qt::ShiftModifier : Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget(), &tab);
+  QApplication::processEvents();
+}
+
+TEST_F(DialogTest, TabWalksEveryControlOnceAndTheListIsOneStop) {
+  CTovariDlg& d = Open();
+  ShowWithRows(d, dir);
+  const QModelIndex current = d.List().currentIndex();
+  const size_t count = std::size(kTabStops);
+  for (size_t i = 1; i <= count; ++i) {
+    PressTab(false);
+    EXPECT_EQ(QApplication::focusWidget(), d.Control(kTabStops[i % count])) << "tab " << i;
+  }
+  EXPECT_EQ(d.List().currentIndex(), current);  // the cells are not walked
+  for (size_t i = count; i > 0; --i) {
+    PressTab(true);
+    EXPECT_EQ(QApplication::focusWidget(), d.Control(kTabStops[(i - 1) % count]))
+        << "shift+tab " << i;
+  }
+}
+
+TEST_F(DialogTest, EveryTabStopShowsThatItHasTheFocus) {
+  CTovariDlg& d = Open();
+  ShowWithRows(d, dir);
+  // Reached by Tab, as the keyboard reaches it: each control must look different then.
+  const size_t count = std::size(kTabStops);
+  for (size_t i = 1; i <= count; ++i) {
+    QWidget* w = d.Control(kTabStops[i % count]);
+    const QImage away = w->grab().toImage();
+    PressTab(false);
+    ASSERT_TRUE(w->hasFocus()) << kTabStops[i % count];
+    EXPECT_NE(w->grab().toImage(), away) << kTabStops[i % count];
+  }
 }
 
 TEST_F(DialogTest, RadioGroupsAreExclusiveEachOnItsOwn) {
@@ -195,6 +252,23 @@ TEST_F(DialogTest, DroppedPathsLongerThan254CharactersLoadWhole) {
   EXPECT_EQ(d.Table().RowCount(), 3);
 }
 
+TEST_F(DialogTest, TheAllFilesFilterListsFilesWithoutADot) {
+  CTovariDlg& d = Open();
+  const std::unique_ptr<QFileDialog> chooser(MakeDataFileDialog(&d, dir.path()));
+  const QStringList filters = chooser->nameFilters();
+  ASSERT_EQ(filters.size(), 2);
+  // The patterns between the brackets, as the dialog applies them.
+  const QString all = filters.last();
+  const QStringList patterns =
+      all.mid(all.lastIndexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+  for (const char* name : {"monthly", "月次.csv", "data.tsv"}) {
+    QFile(QDir(dir.path()).filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly);
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(patterns, QDir::Files, QDir::Name),
+            (QStringList{"data.tsv", "monthly", QString::fromUtf8("月次.csv")}))
+      << all.toStdString();
+}
+
 TEST_F(DialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   CTovariDlg& d = Open();
   const QString file = WriteDataFile(dir, "chosen.csv", 4);
@@ -226,18 +300,30 @@ TEST(ColorButtonTest, KeepsRedInTheLowByteAndPicksFromAFiveColumnPalette) {
   uint32_t signalled = 0;
   QObject::connect(&button, &ColorButton::colorChanged,
                    [&](Colour colour) { signalled = colour.Bgr(); });
-  button.OpenPalette();
-  auto* popup = owner.findChild<ColorPopup*>();
-  ASSERT_NE(popup, nullptr);
-  auto* grid = static_cast<QGridLayout*>(popup->layout());
-  EXPECT_EQ(grid->columnCount(), 5);
-  const QList<QPushButton*> other = popup->findChildren<QPushButton*>();
-  ASSERT_EQ(other.size(), 1);
-  EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
-  // The swatch in row 2, column 2 is blue.
-  static_cast<QToolButton*>(grid->itemAtPosition(2, 2)->widget())->click();
-  EXPECT_EQ(button.Color(), Colour::FromRgb(0, 0, 255));
-  EXPECT_EQ(signalled, 0xFF0000u);
+  // Every swatch gives the dialog data's colour of its place, row by row, as the Win32
+  // palette does; the current colour is the one marked.
+  const std::span<const uint32_t> palette = ColourPalette();
+  ASSERT_EQ(palette.size(), 20u);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t before = button.Color().Bgr();
+    button.OpenPalette();
+    auto* popup = owner.findChild<ColorPopup*>();
+    ASSERT_NE(popup, nullptr);
+    auto* grid = static_cast<QGridLayout*>(popup->layout());
+    EXPECT_EQ(grid->columnCount(), 5);
+    const QList<QPushButton*> other = popup->findChildren<QPushButton*>();
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(other[0]->text(), QStringLiteral("Other"));
+    for (size_t j = 0; j < palette.size(); ++j) {
+      auto* swatch = static_cast<QToolButton*>(grid->itemAtPosition(j / 5, j % 5)->widget());
+      EXPECT_EQ(swatch->isChecked(), palette[j] == before) << j;
+    }
+    static_cast<QToolButton*>(grid->itemAtPosition(i / 5, i % 5)->widget())->click();
+    delete popup;
+    EXPECT_EQ(button.Color().Bgr(), palette[i]);
+    EXPECT_EQ(signalled, palette[i]);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ TEST_F(ListTest, LoadFitsEachColumnToItsWidestText) {
   // Figures: header "当期(売)1" is wider than "2002".
   EXPECT_EQ(d.List().columnWidth(2),
             std::max(width(QStringLiteral("当期(売)1")), width(QStringLiteral("2002"))) + 15);
+  // Cells stand as the Win32 list lays them out: the code and the name left, figures right.
+  QAbstractItemModel* model = d.List().model();
+  for (const auto& [column, align] :
+       {std::pair{0, Qt::AlignLeft}, std::pair{1, Qt::AlignLeft}, std::pair{2, Qt::AlignRight}}) {
+    const auto cell = model->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    EXPECT_EQ(cell & Qt::AlignHorizontal_Mask, align) << column;
+  }
 }
 
 TEST_F(ListTest, FittedWidthsMatchMeasuringEveryCell) {

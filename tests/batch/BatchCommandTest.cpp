@@ -421,8 +421,18 @@ TEST_F(BatchCommandTest, HelpListsEveryOption) {
   for (const char* option :
        {"--codes", "--rows", "--name-pos", "--first-month", "--as-of", "--output", "--method",
         "--tab-name", "--tab-colors", "--out", "--template", "--libreoffice", "--save-settings",
-        "--verbose", "--list", "--help"}) {
+        "--verbose", "--list", "--help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(BatchCommandTest, VersionPrintsTheNameAndVersionWhateverElseTheLineHolds) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--list", "--version", "missing.csv"}}) {
+    const BatchResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "rimbalo-batch " RIMBALO_VERSION "\n");
+    EXPECT_EQ(r.err, "");
   }
 }
 

@@ -233,10 +233,12 @@ TEST_F(MainDialogTest, DuringARunOnlyStopIsTakenAndAStopSaysWhatWasMade) {
   EXPECT_FALSE(core->Running());
   // The job's own failure (the template here is no workbook) comes first; then the stop.
   ASSERT_FALSE(messages.shown.empty());
-  const std::string& stopped = messages.shown.back().text;
-  EXPECT_EQ(stopped.rfind(*LookupString(msg::kRunStopped), 0), 0u) << stopped;
-  EXPECT_NE(stopped.find(PathToUtf8(dir / "desktop" / PathFromUtf8("新規フォルダ"))),
-            std::string::npos);
+  // Nothing was made: a stop told as information, and the empty folder gone again.
+  EXPECT_EQ(messages.shown.back().style, MessageStyle::Information);
+  EXPECT_EQ(messages.shown.back().text, std::string(*LookupString(msg::kRunStopped)) + "\n" +
+                                            std::string(*LookupString(msg::kStoppedNothingMade)) +
+                                            "\n" + FormatString(msg::kFilesNotMadeCount, {"2"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "desktop" / PathFromUtf8("新規フォルダ")));
   EXPECT_EQ(window.Text(kClose), "終了(&C)");
   EXPECT_TRUE(window.disabled.empty());
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "EndDialog"), 0);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,8 +164,9 @@ TEST(DataFileLoad, NarrowSheetHasEveryRowShort) {
   TempFolder folder;
   const fs::path book = folder / "narrow.xlsm";
   ASSERT_TRUE(test::WritePackage(
-      book, Workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>5</v>"
-                     "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
+      book, Workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
+                     "<v>2</v></c><c r=\"C1\"><v>5</v></c></row><row r=\"2\"><c r=\"A2\">"
+                     "<v>2</v></c></row>",
                      kSharedStrings)));
   CompanyTable table;
   RecordingMessages messages;
@@ -172,6 +174,47 @@ TEST(DataFileLoad, NarrowSheetHasEveryRowShort) {
   ASSERT_EQ(table.RowCount(), 2);
   EXPECT_EQ(table.CellText(0, 2), "5");
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatString(msg::kShortRows, {"2", "1"})});
+}
+
+TEST(DataFileLoad, WorkbooksWithoutACompanyRowAreRefusedAndTheListStays) {
+  TempFolder folder;
+  // Labels and figures but no code, codes and names but no figure: no company.
+  const std::string noCode =
+      "<row r=\"1\"><c r=\"B1\" t=\"s\"><v>2</v></c><c r=\"C1\"><v>5</v></c></row>";
+  const std::string noFigure =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t>月</t></is></c></row>";
+  const struct {
+    std::string name;
+    std::optional<Parts> parts;  // none: the template itself
+    int message;
+  } cases[] = {
+      {"Org.xlsx", std::nullopt, msg::kDataIsTemplate},
+      {"ORG.XLSX", std::nullopt, msg::kDataIsTemplate},
+      {"report.xlsx", std::nullopt, msg::kDataHasNoCompanies},
+      {"nocode.xlsx", Workbook(noCode, kSharedStrings), msg::kDataHasNoCompanies},
+      {"nofigure.xlsx", Workbook(noFigure, kSharedStrings), msg::kDataHasNoCompanies},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder place;
+    const fs::path file = place / c.name;
+    if (c.parts) {
+      ASSERT_TRUE(test::WritePackage(file, *c.parts));
+    } else {
+      fs::copy_file(RIMBALO_TEMPLATE_FILE, file);
+    }
+    CompanyTable table;
+    RecordingMessages messages;
+    const fs::path csv = place / "before.csv";
+    test::WriteText(csv, "A,N\n");
+    ASSERT_TRUE(LoadDataFile(csv, table, messages));
+    messages.shown.clear();
+    EXPECT_FALSE(LoadDataFile(file, table, messages));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{FormatString(c.message, {file.string()})});
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.CellText(0, 1), "N");
+  }
 }
 
 TEST(DataFileLoad, ZipsThatAreNoReadableWorkbookAreRefusedAndTheListStays) {

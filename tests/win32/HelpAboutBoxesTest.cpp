@@ -128,6 +128,8 @@ TEST(MessageBoxes, IconFollowsTheStyle) {
   EXPECT_EQ(Show("読めない値があります", MessageStyle::Warning).icon,
             LoadIconW(nullptr, IDI_WARNING));
   EXPECT_EQ(Show("失敗しました", MessageStyle::Error).icon, LoadIconW(nullptr, IDI_ERROR));
+  EXPECT_EQ(Show("処理を中止しました", MessageStyle::Information).icon,
+            LoadIconW(nullptr, IDI_INFORMATION));
 }
 
 TEST(MessageBoxes, JapaneseTextBreaksOnlyWhereItMayAndLeavesNoCharacterAlone) {

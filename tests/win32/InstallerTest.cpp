@@ -66,6 +66,28 @@ fs::path SetupProgram() {
   return fs::path(path).make_preferred();
 }
 
+constexpr wchar_t kAppKey[] = L"Software\\Classes\\Applications\\Rimbalo.exe";
+constexpr const wchar_t* kDataTypes[] = {L".csv", L".tsv", L".txt"};
+
+// Whether HKEY_CURRENT_USER has `key`.
+bool HasKey(const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+// A text value of HKEY_CURRENT_USER, or "(none)".
+std::wstring TextValue(const std::wstring& key, const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
+    return L"(none)";
+  return value;
+}
+
 TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   const fs::path dir = ShellFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Rimbalo";
   const fs::path shortcut = ShellFolder(CSIDL_PROGRAMS) / "Rimbalo.lnk";
@@ -83,6 +105,16 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
                          name, &size),
             ERROR_SUCCESS);
   EXPECT_STREQ(name, L"Rimbalo");
+  // Offered under "Open with" for the data files, each file type's default left alone.
+  EXPECT_EQ(TextValue(std::wstring(kAppKey) + L"\\shell\\open\\command", nullptr),
+            L"\"" + (dir / "Rimbalo.exe").wstring() + L"\" \"%1\"");
+  for (const wchar_t* type : kDataTypes) {
+    EXPECT_EQ(TextValue(std::wstring(kAppKey) + L"\\SupportedTypes", type), L"") << type;
+    EXPECT_TRUE(
+        HasKey(std::wstring(L"Software\\Classes\\") + type + L"\\OpenWithList\\Rimbalo.exe"))
+        << type;
+    EXPECT_EQ(TextValue(std::wstring(L"Software\\Classes\\") + type, nullptr), L"(none)") << type;
+  }
 
   // The installed program opens its window, then closes as from the close box.
   const auto started = std::chrono::steady_clock::now();
@@ -110,8 +142,12 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   // The uninstaller runs on from a copy of itself; wait for it to have cleaned up.
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(dir); }, 60s));
   EXPECT_FALSE(fs::exists(shortcut));
-  HKEY key = nullptr;
-  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_FALSE(HasKey(kUninstallKey));
+  EXPECT_FALSE(HasKey(kAppKey));
+  for (const wchar_t* type : kDataTypes)
+    EXPECT_FALSE(
+        HasKey(std::wstring(L"Software\\Classes\\") + type + L"\\OpenWithList\\Rimbalo.exe"))
+        << type;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/WaitingBackend.h"
 #include "tests/support/WindowMessages.h"
+#include "win32/CommandLine.h"
 #include "win32/Win32MainWindow.h"
 #include "xlsx/Workbook.h"
 
@@ -110,6 +113,7 @@ class Win32MainWindowTest : public testing::Test {
     services.shell = shell_.get();
     services.executableDir = exeDir_;
     services.chooseBackend = chooseBackend_;
+    services.commandLineFiles = commandLineFiles_;
     services.now = [] {
       std::tm t{};
       t.tm_year = 124;
@@ -175,6 +179,7 @@ class Win32MainWindowTest : public testing::Test {
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
     return std::make_unique<NativeBackend>();
   };
+  std::vector<fs::path> commandLineFiles_;
   std::unique_ptr<Win32MainWindow> dialog_;
   HWND hwnd_ = nullptr;
 };
@@ -237,16 +242,32 @@ TEST_F(Win32MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(Win32MainWindowTest, PalettesEndWithTheDialogDataText) {
+TEST_F(Win32MainWindowTest, PalettesShowTheDialogDataColoursAndMarkTheCurrentOne) {
   Open();
+  const std::span<const uint32_t> colours = ColourPalette();
   for (int id : {kSalesColour, kProfitColour}) {
-    ASSERT_NE(dialog_->ShownColourButton(id), nullptr) << id;
+    SCOPED_TRACE(id);
+    ASSERT_NE(dialog_->ShownColourButton(id), nullptr);
+    const uint32_t current = dialog_->ShownColour(id).Bgr();
     HMENU palette = dialog_->ShownColourButton(id)->CreatePalette();
     const int items = GetMenuItemCount(palette);
-    EXPECT_EQ(items, 21) << id;  // 20 colours, then the common colour dialog
+    ASSERT_EQ(items, static_cast<int>(colours.size()) + 1);  // then the common colour dialog
+    // Columns fill top to bottom: column c, row r holds colour r * 5 + c of the data.
+    int marked = 0;
+    for (int item = 0; item < items - 1; ++item) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA | MIIM_STATE;
+      ASSERT_TRUE(GetMenuItemInfoW(palette, item, TRUE, &info));
+      const uint32_t colour = colours[(item % 4) * 5 + item / 4];
+      EXPECT_EQ(info.dwItemData, colour) << item;
+      EXPECT_EQ((info.fState & MFS_CHECKED) != 0, colour == current) << item;
+      marked += (info.fState & MFS_CHECKED) != 0;
+    }
+    EXPECT_EQ(marked, 1);
     wchar_t text[64] = {};
     GetMenuStringW(palette, items - 1, text, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"その他の色...") << id;
+    EXPECT_EQ(std::wstring(text), L"その他の色...");
     DestroyMenu(palette);
   }
 }
@@ -359,6 +380,74 @@ TEST_F(Win32MainWindowTest, CheckCommandsFromButtonsMenuAndKeyboard) {
   EXPECT_TRUE(CheckedRows().empty());
 }
 
+TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
+  const fs::path data = WriteData(root_ / "data.csv", 3);
+  Open();
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  HWND list = Item(kList);
+  auto click = [&](POINT at) {
+    NMITEMACTIVATE note{};
+    note.hdr = {list, static_cast<UINT_PTR>(kList), static_cast<UINT>(NM_CLICK)};
+    note.ptAction = at;
+    SendMessageW(hwnd_, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&note));
+    test::PumpMessages();
+  };
+  auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  // The code text, the name and the figures of row 1 leave its box alone.
+  RECT cell{};
+  for (int column : {0, 1, 2, 40}) {
+    SCOPED_TRACE(column);
+    if (column == 0) {
+      ListView_GetItemRect(list, 1, &cell, LVIR_LABEL);
+    } else {
+      ListView_GetSubItemRect(list, 1, column, LVIR_BOUNDS, &cell);
+    }
+    LVHITTESTINFO hit{};
+    hit.pt = middle(cell);
+    ASSERT_EQ(ListView_SubItemHitTest(list, &hit), 1);
+    click(middle(cell));
+    EXPECT_TRUE(CheckedRows().empty());
+  }
+  // The box itself: the first point of the row the list says is its state icon.
+  RECT row{};
+  ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
+  std::optional<POINT> box;
+  for (int x = row.left; x < row.left + 40 && !box; ++x) {
+    LVHITTESTINFO hit{};
+    hit.pt = {x, (row.top + row.bottom) / 2};
+    if (ListView_HitTest(list, &hit) == 1 && hit.flags == LVHT_ONITEMSTATEICON) box = hit.pt;
+  }
+  ASSERT_TRUE(box);
+  click(*box);
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{1}));
+  click(*box);
+  EXPECT_TRUE(CheckedRows().empty());
+}
+
+TEST(CommandLine, ArgumentsSplitAsWindowsSplitsThemAndNameWholeFiles) {
+  const std::vector<std::string> args = CommandLineArguments(
+      L"\"C:\\Program Files\\Rimbalo\\Rimbalo.exe\" \"C:\\data\\月次 #1.csv\" rel\\b.tsv "
+      L"..\\c.txt");
+  EXPECT_EQ(args, (std::vector<std::string>{"C:\\data\\月次 #1.csv", "rel\\b.tsv", "..\\c.txt"}));
+  EXPECT_EQ(CommandLineFiles(args, L"D:\\work\\here"),
+            (std::vector<fs::path>{L"C:\\data\\月次 #1.csv", L"D:\\work\\here\\rel\\b.tsv",
+                                   L"D:\\work\\c.txt"}));
+  EXPECT_TRUE(CommandLineArguments(L"Rimbalo.exe").empty());
+}
+
+TEST_F(Win32MainWindowTest, AFileGivenOnTheCommandLineLoadsOverTheStoredOneAndTheSample) {
+  WriteData(exeDir_ / "sample.csv", 2);
+  const fs::path stored = WriteData(root_ / "stored.csv", 3);
+  const fs::path given = WriteData(root_ / L"月次.csv", 5);
+  profile_.values = {{"Path", Utf8FromWide(stored.wstring())}};
+  commandLineFiles_ = {root_, given};  // a folder first is passed over, as in a drop
+  Open();
+  EXPECT_EQ(Text(kPathBox), given.wstring());
+  EXPECT_EQ(ListView_GetItemCount(Item(kList)), 5);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(Win32MainWindowTest, DropLoadsTheFirstEntryThatIsAFile) {
   const fs::path first = WriteData(root_ / "first.csv", 2);
   // A name outside code page 932 goes through untouched.
@@ -392,6 +481,8 @@ TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   const RECT list = ClientRectOf(kList);
   const RECT bar = ClientRectOf(kProgress);
   const RECT browse = ClientRectOf(kBrowse);
+  RECT openedClient{};
+  GetClientRect(hwnd_, &openedClient);
 
   MINMAXINFO info{};
   SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -405,9 +496,11 @@ TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   GetClientRect(hwnd_, &client);
   const RECT newList = ClientRectOf(kList);
   const RECT newBar = ClientRectOf(kProgress);
-  EXPECT_EQ(newBar.right - newBar.left, client.right - 18);
-  EXPECT_EQ(newList.right - newList.left, client.right - 18);
-  EXPECT_EQ(newList.bottom - newList.top, client.bottom - 8 - bar.bottom);
+  // The margins right of and below the list stay as the window opened with them.
+  EXPECT_EQ(newBar.right - newBar.left, newList.right - newList.left);
+  EXPECT_EQ(client.right - newList.right, openedClient.right - list.right);
+  EXPECT_EQ(client.bottom - newList.bottom, openedClient.bottom - list.bottom);
+  ASSERT_GT(openedClient.right - list.right, 0);
   EXPECT_EQ(newBar.bottom - newBar.top, bar.bottom - bar.top);
   EXPECT_EQ(newList.left, list.left);
   EXPECT_EQ(newList.top, list.top);
@@ -498,7 +591,9 @@ TEST_F(Win32MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack)
   const int files = FilesIn(folder);
   EXPECT_EQ(files, 2);
   ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown.back().style, MessageStyle::Information);
   EXPECT_EQ(messages_.shown.back().text, Message(msg::kRunStopped) + "\n" +
+                                             Message(msg::kStoppedFilesKept) + "\n" +
                                              WithNumber(msg::kFilesMadeCount, files) + "\n" +
                                              WithNumber(msg::kFilesNotMadeCount, 8 - files) + "\n" +
                                              Utf8FromWide(folder.wstring()));
