@@ -169,7 +169,7 @@ TEST_F(ListTest, MenuOpensOnlyOnARowCentredOnTheCursor) {
   ASSERT_EQ(opened, 1);
   EXPECT_EQ(items, (QStringList{"選択行にチェックする(&S)", "選択行のチェックを外す(&U)", "-",
                                 "全チェックのON/OFF反転(&R)", "-", "すべての行にチェックする(&A)",
-                                "すべての行のチェックを外す(&F)"}));
+                                "すべての行のチェックを外す(&F)", "-", "プレビュー(&V)"}));
   EXPECT_EQ(shownAt, QPoint(QCursor::pos().x() - menuWidth / 2, QCursor::pos().y()));
   EXPECT_EQ(d.Table().CheckedCount(), 3);
 }

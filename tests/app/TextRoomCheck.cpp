@@ -162,7 +162,7 @@ TEST_F(TextRoomCheck, ListMenuItemsAreWhole) {
     return nullptr;
   });
   dialog->ShowListMenu(QPoint(5, 5));
-  EXPECT_EQ(items, 5);
+  EXPECT_EQ(items, 6);
   EXPECT_EQ(cut, "");
 }
 
