@@ -14,17 +14,17 @@ namespace {
 
 // Distances of the automatic layout, in points at scale 1, as the printed chart places them.
 constexpr double kSideMargin = 7.8;  // chart edge to the tick labels or the plot area
-constexpr double kTitleTop = 12.5;   // chart top to the title's text
-constexpr double kTitleGap = 6;      // title to the top tick label
+constexpr double kTitleTop = 12.1;   // chart top to the title's text
+constexpr double kTitleGap = 5.9;    // title to the top tick label
 constexpr double kTickLength = 3.6;
-constexpr double kValueLabelGap = 5;     // value tick labels to the plot area
-constexpr double kCategoryLabelGap = 4;  // tick marks to the category labels
-constexpr double kLegendEdge = 1.4;      // a bottom legend's text to the chart's bottom
-constexpr double kLegendGap = 12;        // category labels to a bottom legend
-constexpr double kLegendKeyGap = 2.8;    // legend key to its text
-constexpr double kLegendEntryGap = 4.3;  // one legend entry to the next
-constexpr double kLineKeyEms = 3.85;     // a line's legend key, in font sizes
-constexpr double kSquareKeyEms = 0.55;   // a fill's legend key
+constexpr double kValueLabelGap = 5.4;     // value tick labels to the plot area
+constexpr double kCategoryLabelGap = 3.1;  // tick marks to the category labels
+constexpr double kLegendEdge = 0.45;       // a bottom legend's text to the chart's bottom
+constexpr double kLegendGap = 11.0;        // category labels to a bottom legend
+constexpr double kLegendKeyGap = 2.8;      // legend key to its text
+constexpr double kLegendEntryGap = 4.3;    // one legend entry to the next
+constexpr double kLineKeyEms = 3.85;       // a line's legend key, in font sizes
+constexpr double kSquareKeyEms = 0.55;     // a fill's legend key
 constexpr double kDefaultLineWidth = 2.25;
 constexpr double kDefaultMarkerSize = 5;
 constexpr Rgb kAutomaticLineColour = 0x868686;
@@ -521,7 +521,7 @@ void Layout::Run() {
     double width;
   };
   std::vector<Label> valueLabels;
-  double valueLabelWidth = 0, valueLabelHeight = 0;
+  double valueLabelWidth = 0, valueLabelHeight = 0, valueLabelAscent = 0;
   const bool showValueLabels = !valueAxis.deleted && valueAxis.labels != TickLabels::None;
   if (showValueLabels)
     for (double tick : ticks) {
@@ -533,6 +533,7 @@ void Layout::Run() {
       label.width = fonts_.TextWidth(label.style.font, label.text);
       valueLabelWidth = std::max(valueLabelWidth, label.width);
       valueLabelHeight = std::max(valueLabelHeight, TextHeight(label.style));
+      valueLabelAscent = std::max(valueLabelAscent, fonts_.Metrics(label.style.font).ascent);
       valueLabels.push_back(std::move(label));
     }
   std::vector<Label> categoryLabels;
@@ -568,7 +569,8 @@ void Layout::Run() {
                                     ? categoryTickOut + kCategoryLabelGap * s_ + categoryLabelHeight
                                     : categoryTickOut;
     plot.x = left + valueRoom;
-    plot.y = top + (showValueLabels ? valueLabelHeight / 2 : 0);
+    // Figures are centred on their ticks by their height above the baseline.
+    plot.y = top + (showValueLabels ? valueLabelAscent / 2 : 0);
     plot.width = right - plot.x;
     plot.height = bottom - categoryRoom - plot.y;
   } else {
@@ -580,7 +582,7 @@ void Layout::Run() {
         showValueLabels ? valueTickOut + kCategoryLabelGap * s_ + valueLabelHeight : valueTickOut;
     const double halfLabel = valueLabels.empty() ? 0 : valueLabels.back().width / 2;
     plot.x = left + categoryRoom;
-    plot.y = top + (showValueLabels ? valueLabelHeight / 2 : 0);
+    plot.y = top;
     plot.width = right - halfLabel - plot.x;
     plot.height = bottom - valueRoom - plot.y;
   }
@@ -778,10 +780,10 @@ void Layout::Run() {
   for (size_t i = 0; i < valueLabels.size(); ++i) {
     const Label& label = valueLabels[i];
     const double p = valuePos(ticks[i]);
-    const double height = TextHeight(label.style);
     if (!horizontal) {
       const double edge = plot.x - std::max(kValueLabelGap * s_, valueTickOut + 1.4 * s_);
-      DrawText(label.text, label.style, edge - label.width, p - height / 2);
+      DrawText(label.text, label.style, edge - label.width,
+               p - fonts_.Metrics(label.style.font).ascent / 2);
     } else {
       DrawText(label.text, label.style, p - label.width / 2,
                plot.y + plot.height + valueTickOut + kCategoryLabelGap * s_);
