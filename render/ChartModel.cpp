@@ -1,0 +1,778 @@
+#include "render/ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "render/ChartLayout.h"
+
+namespace rimbalo::render {
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700;
+
+std::string_view LocalName(pugi::xml_node node) {
+  std::string_view name = node.name();
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element && LocalName(child) == name) return child;
+  return {};
+}
+
+std::string_view Val(pugi::xml_node node) {
+  return node.attribute("val").value();
+}
+
+// CT_Boolean: a present element without val is true.
+bool BoolVal(pugi::xml_node node, bool absent) {
+  if (!node) return absent;
+  const pugi::xml_attribute val = node.attribute("val");
+  if (!val) return true;
+  const std::string_view text = val.value();
+  return text == "1" || text == "true";
+}
+
+std::optional<double> Number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end == copy.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> NumberVal(pugi::xml_node node) {
+  if (!node) return std::nullopt;
+  return Number(Val(node));
+}
+
+// Collects the first reason a chart is not drawn; later ones are ignored.
+struct Reasons {
+  std::string first;
+  void Add(std::string why) {
+    if (first.empty()) first = std::move(why);
+  }
+  bool Any() const { return !first.empty(); }
+};
+
+std::optional<Rgb> PresetColour(std::string_view name) {
+  static constexpr std::pair<const char*, Rgb> kColours[] = {
+      {"black", 0x000000},  {"white", 0xFFFFFF},  {"red", 0xFF0000},      {"green", 0x008000},
+      {"blue", 0x0000FF},   {"yellow", 0xFFFF00}, {"gray", 0x808080},     {"grey", 0x808080},
+      {"orange", 0xFFA500}, {"silver", 0xC0C0C0}, {"darkGray", 0xA9A9A9}, {"lightGray", 0xD3D3D3}};
+  for (const auto& [n, rgb] : kColours)
+    if (name == n) return rgb;
+  return std::nullopt;
+}
+
+std::optional<Rgb> Hex(std::string_view text) {
+  if (text.size() != 6) return std::nullopt;
+  Rgb value = 0;
+  for (char c : text) {
+    value <<= 4;
+    if (c >= '0' && c <= '9')
+      value |= c - '0';
+    else if (c >= 'a' && c <= 'f')
+      value |= c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      value |= c - 'A' + 10;
+    else
+      return std::nullopt;
+  }
+  return value;
+}
+
+// The colour child of a fill (srgbClr, schemeClr, …); false when there is none it knows.
+bool ReadColour(pugi::xml_node fill, ColourSpec& out, Reasons& reasons) {
+  for (pugi::xml_node colour : fill.children()) {
+    const std::string_view kind = LocalName(colour);
+    if (kind == "srgbClr") {
+      out.rgb = Hex(Val(colour));
+    } else if (kind == "schemeClr") {
+      out.scheme = Val(colour);
+    } else if (kind == "sysClr") {
+      out.rgb = Hex(colour.attribute("lastClr").value());
+      if (!out.rgb) out.rgb = std::string_view(Val(colour)) == "window" ? 0xFFFFFF : 0x000000;
+    } else if (kind == "prstClr") {
+      out.rgb = PresetColour(Val(colour));
+    } else {
+      continue;
+    }
+    if (!out.rgb && out.scheme.empty()) {
+      reasons.Add("a colour it does not know");
+      return false;
+    }
+    for (pugi::xml_node modifier : colour.children()) {
+      const std::string_view name = LocalName(modifier);
+      const auto value = NumberVal(modifier);
+      if (!value) continue;
+      if (name == "alpha") {
+        if (*value < 100000) reasons.Add("a transparent colour");
+      } else if (name == "lumMod" || name == "lumOff" || name == "tint" || name == "shade") {
+        out.modifiers.emplace_back(std::string(name), *value / 100000);
+      } else {
+        reasons.Add("a colour modified by " + std::string(name));
+      }
+    }
+    return true;
+  }
+  reasons.Add("a colour it does not know");
+  return false;
+}
+
+std::optional<Dash> PresetDash(std::string_view name) {
+  if (name == "solid") return Dash::Solid;
+  if (name == "dot") return Dash::Dot;
+  if (name == "sysDot") return Dash::SquareDot;
+  if (name == "dash" || name == "sysDash") return Dash::Dash;
+  if (name == "lgDash") return Dash::LongDash;
+  if (name == "dashDot" || name == "sysDashDot") return Dash::DashDot;
+  if (name == "lgDashDot") return Dash::LongDashDot;
+  if (name == "lgDashDotDot" || name == "sysDashDotDot") return Dash::DashDotDot;
+  return std::nullopt;
+}
+
+void ReadLine(pugi::xml_node ln, LineFormat& out, Reasons& reasons) {
+  if (!ln) return;
+  if (const auto width = Number(ln.attribute("w").value())) out.width = *width / kEmuPerPoint;
+  for (pugi::xml_node child : ln.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "noFill") {
+      out.kind = FillKind::None;
+    } else if (name == "solidFill") {
+      if (ReadColour(child, out.colour, reasons)) out.kind = FillKind::Solid;
+    } else if (name == "gradFill" || name == "pattFill") {
+      reasons.Add("a line with a gradient or pattern");
+    } else if (name == "prstDash") {
+      out.dash = PresetDash(Val(child));
+      if (!out.dash) reasons.Add("a line dashed as " + std::string(Val(child)));
+    } else if (name == "custDash") {
+      reasons.Add("a line with its own dashes");
+    } else if (name == "headEnd" || name == "tailEnd") {
+      const std::string_view type = child.attribute("type").value();
+      if (!type.empty() && type != "none") reasons.Add("a line with arrow heads");
+    }
+  }
+}
+
+void ReadShape(pugi::xml_node spPr, ShapeFormat& out, Reasons& reasons) {
+  if (!spPr) return;
+  for (pugi::xml_node child : spPr.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "noFill") {
+      out.fill.kind = FillKind::None;
+    } else if (name == "solidFill") {
+      if (ReadColour(child, out.fill.colour, reasons)) out.fill.kind = FillKind::Solid;
+    } else if (name == "gradFill") {
+      reasons.Add("a gradient fill");
+    } else if (name == "blipFill") {
+      reasons.Add("a picture fill");
+    } else if (name == "pattFill") {
+      reasons.Add("a pattern fill");
+    } else if (name == "ln") {
+      ReadLine(child, out.line, reasons);
+    } else if (name == "effectLst") {
+      if (child.first_child()) reasons.Add("a shadow or glow");
+    } else if (name == "scene3d" || name == "sp3d") {
+      reasons.Add("a 3-D effect");
+    }
+  }
+}
+
+void ReadRunProperties(pugi::xml_node rPr, TextFormat& out, Reasons& reasons) {
+  if (!rPr) return;
+  if (const auto size = Number(rPr.attribute("sz").value())) out.size = *size / 100;
+  if (auto b = rPr.attribute("b")) out.bold = b.as_bool();
+  if (auto i = rPr.attribute("i")) out.italic = i.as_bool();
+  const std::string_view baseline = rPr.attribute("baseline").value();
+  if (!baseline.empty() && baseline != "0") reasons.Add("superscript or subscript text");
+  for (pugi::xml_node child : rPr.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "solidFill") {
+      ColourSpec colour;
+      if (ReadColour(child, colour, reasons)) out.colour = colour;
+    } else if (name == "latin") {
+      out.latin = child.attribute("typeface").value();
+    } else if (name == "ea") {
+      out.eastAsian = child.attribute("typeface").value();
+    } else if (name == "gradFill" || name == "effectLst") {
+      if (name == "gradFill" || child.first_child()) reasons.Add("text with effects");
+    }
+  }
+}
+
+void ReadBodyProperties(pugi::xml_node bodyPr, Reasons& reasons) {
+  if (!bodyPr) return;
+  const std::string_view rot = bodyPr.attribute("rot").value();
+  // -60000000 is the application's "automatic" rotation: horizontal for these charts.
+  if (!rot.empty() && rot != "0" && rot != "-60000000") reasons.Add("rotated text");
+  const std::string_view vert = bodyPr.attribute("vert").value();
+  if (!vert.empty() && vert != "horz") reasons.Add("vertical text");
+}
+
+// c:txPr or c:rich: the default run properties of its first paragraph, and its runs.
+RichText ReadTextBody(pugi::xml_node body, Reasons& reasons) {
+  RichText out;
+  if (!body) return out;
+  ReadBodyProperties(Child(body, "bodyPr"), reasons);
+  bool first = true;
+  for (pugi::xml_node p : body.children()) {
+    if (LocalName(p) != "p") continue;
+    TextFormat paragraphDefaults;
+    ReadRunProperties(Child(Child(p, "pPr"), "defRPr"), paragraphDefaults, reasons);
+    if (first) out.format = paragraphDefaults;
+    first = false;
+    std::vector<TextRunModel> runs;
+    for (pugi::xml_node r : p.children()) {
+      const std::string_view name = LocalName(r);
+      if (name != "r" && name != "fld") continue;
+      TextRunModel run;
+      run.format = paragraphDefaults;
+      ReadRunProperties(Child(r, "rPr"), run.format, reasons);
+      run.text = Child(r, "t").text().get();
+      runs.push_back(std::move(run));
+    }
+    out.paragraphs.push_back(std::move(runs));
+  }
+  return out;
+}
+
+TextFormat ReadTxPr(pugi::xml_node txPr, Reasons& reasons) {
+  return ReadTextBody(txPr, reasons).format;
+}
+
+std::optional<ManualLayout> ReadLayout(pugi::xml_node layout, Reasons& reasons) {
+  pugi::xml_node manual = Child(layout, "manualLayout");
+  if (!manual) return std::nullopt;
+  ManualLayout out;
+  out.inner = std::string_view(Val(Child(manual, "layoutTarget"))) == "inner";
+  for (const char* mode : {"xMode", "yMode", "wMode", "hMode"}) {
+    const std::string_view value = Val(Child(manual, mode));
+    const bool sizeMode = mode[0] == 'w' || mode[0] == 'h';
+    // Positions default to factor (relative to the automatic place), sizes to factor too.
+    if (sizeMode ? (!value.empty() && value != "factor") : value != "edge")
+      if (!(sizeMode && value.empty())) {
+        reasons.Add("a chart element placed relative to its automatic place");
+        return std::nullopt;
+      }
+  }
+  out.x = NumberVal(Child(manual, "x")).value_or(0);
+  out.y = NumberVal(Child(manual, "y")).value_or(0);
+  const auto w = NumberVal(Child(manual, "w"));
+  const auto h = NumberVal(Child(manual, "h"));
+  out.hasSize = w && h;
+  out.w = w.value_or(0);
+  out.h = h.value_or(0);
+  return out;
+}
+
+// Whether data labels are switched on anywhere in `dLbls`.
+bool ShowsDataLabels(pugi::xml_node dLbls) {
+  if (!dLbls) return false;
+  if (BoolVal(Child(dLbls, "delete"), false)) return false;
+  if (Child(dLbls, "dLbl")) return true;
+  for (const char* show :
+       {"showLegendKey", "showVal", "showCatName", "showSerName", "showPercent", "showBubbleSize"})
+    if (BoolVal(Child(dLbls, show), false)) return true;
+  return false;
+}
+
+MarkerSymbol Symbol(std::string_view name, Reasons& reasons) {
+  if (name == "none") return MarkerSymbol::None;
+  if (name == "circle") return MarkerSymbol::Circle;
+  if (name == "square") return MarkerSymbol::Square;
+  if (name == "triangle") return MarkerSymbol::Triangle;
+  if (name == "diamond") return MarkerSymbol::Diamond;
+  if (name == "x") return MarkerSymbol::X;
+  if (name == "star") return MarkerSymbol::Star;
+  if (name == "plus") return MarkerSymbol::Plus;
+  if (name == "dot") return MarkerSymbol::Dot;
+  if (name == "dash") return MarkerSymbol::Dash;
+  if (name == "auto" || name.empty()) return MarkerSymbol::Automatic;
+  reasons.Add("a marker drawn as " + std::string(name));
+  return MarkerSymbol::None;
+}
+
+std::string Formula(pugi::xml_node ref) {
+  return Child(ref, "f").text().get();
+}
+
+void ReadData(pugi::xml_node data, std::string& reference, std::vector<std::string>* textLiterals,
+              std::vector<std::optional<double>>* numberLiterals, bool& literal, Reasons& reasons) {
+  for (pugi::xml_node source : data.children()) {
+    const std::string_view name = LocalName(source);
+    if (name == "numRef" || name == "strRef") {
+      reference = Formula(source);
+    } else if (name == "numLit" || name == "strLit") {
+      literal = true;
+      const int count = Child(source, "ptCount").attribute("val").as_int();
+      if (count < 0 || count > 100000) {
+        reasons.Add("a series too long");
+        return;
+      }
+      if (textLiterals) textLiterals->assign(count, {});
+      if (numberLiterals) numberLiterals->assign(count, std::nullopt);
+      for (pugi::xml_node pt : source.children()) {
+        if (LocalName(pt) != "pt") continue;
+        const int idx = pt.attribute("idx").as_int(-1);
+        if (idx < 0 || idx >= count) continue;
+        const std::string text = Child(pt, "v").text().get();
+        if (textLiterals) (*textLiterals)[idx] = text;
+        if (numberLiterals) (*numberLiterals)[idx] = Number(text);
+      }
+    } else if (name == "multiLvlStrRef") {
+      reasons.Add("categories on several levels");
+    }
+  }
+}
+
+void ReadSeries(pugi::xml_node ser, ChartKind kind, SeriesModel& out, Reasons& reasons) {
+  out.index = Child(ser, "idx").attribute("val").as_int();
+  out.order = Child(ser, "order").attribute("val").as_int(out.index);
+  for (pugi::xml_node child : ser.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "tx") {
+      if (pugi::xml_node ref = Child(child, "strRef"))
+        out.nameReference = Formula(ref);
+      else
+        out.name = Child(child, "v").text().get();
+    } else if (name == "spPr") {
+      ReadShape(child, out.format, reasons);
+    } else if (name == "marker") {
+      out.marker.symbol = Symbol(Val(Child(child, "symbol")), reasons);
+      out.marker.size = NumberVal(Child(child, "size"));
+      ReadShape(Child(child, "spPr"), out.marker.format, reasons);
+    } else if (name == "dPt") {
+      reasons.Add("a data point formatted on its own");
+    } else if (name == "dLbls") {
+      if (ShowsDataLabels(child)) reasons.Add("data labels");
+    } else if (name == "trendline") {
+      reasons.Add("a trendline");
+    } else if (name == "errBars") {
+      reasons.Add("error bars");
+    } else if (name == "cat") {
+      bool literal = false;
+      ReadData(child, out.categories, &out.categoryLiterals, nullptr, literal, reasons);
+    } else if (name == "val") {
+      bool literal = false;
+      ReadData(child, out.values, nullptr, &out.valueLiterals, literal, reasons);
+      out.literalValues = literal;
+    } else if (name == "smooth") {
+      if (BoolVal(child, true)) reasons.Add("a smoothed line");
+    } else if (name == "invertIfNegative") {
+      if (kind != ChartKind::Line && BoolVal(child, true)) reasons.Add("negative bars inverted");
+    } else if (name == "idx" || name == "order" || name == "shape" || name == "extLst") {
+    } else {
+      reasons.Add("a series' " + std::string(name));
+    }
+  }
+}
+
+TickMark ReadTickMark(pugi::xml_node node, TickMark absent) {
+  if (!node) return absent;
+  const std::string_view v = Val(node);
+  if (v == "none") return TickMark::None;
+  if (v == "in") return TickMark::In;
+  if (v == "out") return TickMark::Out;
+  return TickMark::Cross;
+}
+
+void ReadAxis(pugi::xml_node axis, AxisModel& out, Reasons& reasons) {
+  out.present = true;
+  for (pugi::xml_node child : axis.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "scaling") {
+      out.reversed = std::string_view(Val(Child(child, "orientation"))) == "maxMin";
+      if (Child(child, "logBase")) reasons.Add("a logarithmic axis");
+      out.min = NumberVal(Child(child, "min"));
+      out.max = NumberVal(Child(child, "max"));
+    } else if (name == "delete") {
+      out.deleted = BoolVal(child, true);
+    } else if (name == "axPos") {
+      const std::string_view pos = Val(child);
+      out.position = pos.empty() ? 'b' : pos[0];
+    } else if (name == "majorGridlines") {
+      out.majorGridlines = true;
+      ShapeFormat format;
+      ReadShape(Child(child, "spPr"), format, reasons);
+      out.gridlineFormat = format.line;
+    } else if (name == "minorGridlines") {
+      reasons.Add("minor gridlines");
+    } else if (name == "title") {
+      reasons.Add("an axis title");
+    } else if (name == "numFmt") {
+      out.hasFormat = true;
+      out.formatCode = child.attribute("formatCode").value();
+      out.sourceLinked = child.attribute("sourceLinked").as_bool();
+    } else if (name == "majorTickMark") {
+      out.majorTicks = ReadTickMark(child, TickMark::Out);
+    } else if (name == "minorTickMark") {
+      out.minorTicks = ReadTickMark(child, TickMark::None);
+      if (out.minorTicks != TickMark::None) reasons.Add("minor tick marks");
+    } else if (name == "tickLblPos") {
+      const std::string_view v = Val(child);
+      out.labels = v == "none"   ? TickLabels::None
+                   : v == "low"  ? TickLabels::Low
+                   : v == "high" ? TickLabels::High
+                                 : TickLabels::NextTo;
+      if (out.labels == TickLabels::High) reasons.Add("tick labels on the far side");
+    } else if (name == "spPr") {
+      ShapeFormat format;
+      ReadShape(child, format, reasons);
+      out.line = format.line;
+    } else if (name == "txPr") {
+      out.text = ReadTxPr(child, reasons);
+    } else if (name == "crosses") {
+      const std::string_view v = Val(child);
+      out.crosses = v == "min" ? Crosses::Min : v == "max" ? Crosses::Max : Crosses::AutoZero;
+    } else if (name == "crossesAt") {
+      out.crosses = Crosses::At;
+      out.crossesAt = NumberVal(child).value_or(0);
+    } else if (name == "crossBetween") {
+      out.between = std::string_view(Val(child)) != "midCat";
+    } else if (name == "majorUnit") {
+      out.majorUnit = NumberVal(child);
+    } else if (name == "dispUnits") {
+      reasons.Add("axis display units");
+    } else if (name == "tickLblSkip" || name == "tickMarkSkip") {
+      if (child.attribute("val").as_int(1) != 1) reasons.Add("skipped category labels");
+    } else if (name == "lblAlgn") {
+      if (std::string_view(Val(child)) != "ctr") reasons.Add("category labels aligned aside");
+    }
+  }
+}
+
+const char* KindName(std::string_view element) {
+  static constexpr std::pair<const char*, const char*> kNames[] = {
+      {"areaChart", "an area chart"},        {"area3DChart", "a 3-D area chart"},
+      {"line3DChart", "a 3-D line chart"},   {"stockChart", "a stock chart"},
+      {"radarChart", "a radar chart"},       {"scatterChart", "a scatter chart"},
+      {"pieChart", "a pie chart"},           {"pie3DChart", "a 3-D pie chart"},
+      {"doughnutChart", "a doughnut chart"}, {"bar3DChart", "a 3-D bar chart"},
+      {"ofPieChart", "a pie of pie chart"},  {"surfaceChart", "a surface chart"},
+      {"surface3DChart", "a surface chart"}, {"bubbleChart", "a bubble chart"}};
+  for (const auto& [name, kind] : kNames)
+    if (element == name) return kind;
+  return nullptr;
+}
+
+void ReadGroup(pugi::xml_node group, ChartModel& out, std::vector<unsigned>& axisIds,
+               Reasons& reasons) {
+  const bool line = LocalName(group) == "lineChart";
+  out.kind = ChartKind::Line;
+  if (!line) {
+    const std::string_view dir = Val(Child(group, "barDir"));
+    out.kind = dir == "bar" ? ChartKind::Bar : ChartKind::Column;
+  }
+  for (pugi::xml_node child : group.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "grouping") {
+      const std::string_view grouping = Val(child);
+      const std::string_view expected = line ? "standard" : "clustered";
+      if (!grouping.empty() && grouping != expected)
+        reasons.Add(grouping == "percentStacked" ? "a percent stacked chart"
+                    : grouping == "stacked"      ? "a stacked chart"
+                                                 : "a chart grouped as " + std::string(grouping));
+    } else if (name == "varyColors") {
+      out.varyColours = BoolVal(child, true);
+    } else if (name == "ser") {
+      SeriesModel series;
+      ReadSeries(child, out.kind, series, reasons);
+      out.series.push_back(std::move(series));
+    } else if (name == "dLbls") {
+      if (ShowsDataLabels(child)) reasons.Add("data labels");
+    } else if (name == "gapWidth") {
+      out.gapWidth = NumberVal(child).value_or(150);
+    } else if (name == "overlap") {
+      out.overlap = NumberVal(child).value_or(0);
+    } else if (name == "marker") {
+      out.lineMarkers = BoolVal(child, true);
+    } else if (name == "axId") {
+      axisIds.push_back(child.attribute("val").as_uint());
+    } else if (name == "dropLines") {
+      reasons.Add("drop lines");
+    } else if (name == "hiLowLines") {
+      reasons.Add("high-low lines");
+    } else if (name == "upDownBars") {
+      reasons.Add("up-down bars");
+    } else if (name == "serLines") {
+      reasons.Add("series lines");
+    } else if (name == "smooth") {
+      if (BoolVal(child, true)) reasons.Add("a smoothed line");
+    } else if (name == "barDir" || name == "extLst") {
+    } else {
+      reasons.Add("a chart's " + std::string(name));
+    }
+  }
+  // A single series with varied colours gives each point its own colour.
+  if (out.varyColours && out.series.size() == 1 && !line) reasons.Add("bars coloured one by one");
+  std::stable_sort(out.series.begin(), out.series.end(),
+                   [](const SeriesModel& a, const SeriesModel& b) { return a.order < b.order; });
+}
+
+void ReadPlotArea(pugi::xml_node plotArea, ChartModel& out, Reasons& reasons) {
+  int groups = 0;
+  std::vector<unsigned> axisIds;
+  std::vector<pugi::xml_node> categoryAxes, valueAxes;
+  for (pugi::xml_node child : plotArea.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "layout") {
+      out.plotLayout = ReadLayout(child, reasons);
+    } else if (name == "lineChart" || name == "barChart") {
+      if (++groups == 1) ReadGroup(child, out, axisIds, reasons);
+    } else if (const char* kind = KindName(name)) {
+      ++groups;
+      reasons.Add(kind);
+    } else if (name == "catAx") {
+      categoryAxes.push_back(child);
+    } else if (name == "valAx") {
+      valueAxes.push_back(child);
+    } else if (name == "dateAx") {
+      reasons.Add("a date axis");
+    } else if (name == "serAx") {
+      reasons.Add("a series axis");
+    } else if (name == "dTable") {
+      reasons.Add("a data table");
+    } else if (name == "spPr") {
+      ReadShape(child, out.plotArea, reasons);
+    } else if (name != "extLst") {
+      reasons.Add("a plot area's " + std::string(name));
+    }
+  }
+  if (groups == 0) reasons.Add("a chart without series");
+  if (groups > 1) reasons.Add("a combination of charts");
+  if (categoryAxes.size() > 1 || valueAxes.size() > 1) reasons.Add("a secondary axis");
+  if (categoryAxes.size() != 1 || valueAxes.size() != 1) {
+    reasons.Add("a chart without a pair of axes");
+    return;
+  }
+  const auto id = [](pugi::xml_node axis) {
+    return Child(axis, "axId").attribute("val").as_uint();
+  };
+  if (axisIds.size() != 2 ||
+      std::find(axisIds.begin(), axisIds.end(), id(categoryAxes[0])) == axisIds.end() ||
+      std::find(axisIds.begin(), axisIds.end(), id(valueAxes[0])) == axisIds.end())
+    reasons.Add("a chart whose axes do not match");
+  ReadAxis(categoryAxes[0], out.categoryAxis, reasons);
+  ReadAxis(valueAxes[0], out.valueAxis, reasons);
+  const bool horizontal = out.kind == ChartKind::Bar;
+  const char cat = out.categoryAxis.position, val = out.valueAxis.position;
+  if (horizontal ? (cat != 'l' || val != 'b') : (cat != 'b' || val != 'l'))
+    reasons.Add("axes on the far sides");
+  if (out.valueAxis.reversed) reasons.Add("a value axis reversed");
+  if (out.categoryAxis.reversed) reasons.Add("categories in reverse order");
+  if (out.valueAxis.crosses != Crosses::AutoZero || out.categoryAxis.crosses != Crosses::AutoZero)
+    reasons.Add("axes crossing elsewhere than zero");
+}
+
+void ReadTitle(pugi::xml_node title, ChartModel& out, Reasons& reasons) {
+  out.title.present = true;
+  for (pugi::xml_node child : title.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "tx") {
+      if (pugi::xml_node rich = Child(child, "rich"))
+        out.title.text = ReadTextBody(rich, reasons);
+      else
+        reasons.Add("a title taken from a cell");
+    } else if (name == "layout") {
+      out.title.layout = ReadLayout(child, reasons);
+    } else if (name == "overlay") {
+      out.title.overlay = BoolVal(child, true);
+    } else if (name == "txPr") {
+      out.title.text.format = ReadTxPr(child, reasons).Over(out.title.text.format);
+    } else if (name == "spPr") {
+      ShapeFormat format;
+      ReadShape(child, format, reasons);
+      if (format.fill.kind == FillKind::Solid || format.line.kind == FillKind::Solid)
+        reasons.Add("a framed title");
+    }
+  }
+  if (out.title.text.paragraphs.empty()) {
+    // The application names a chart of one series after it.
+    if (out.series.size() == 1 && out.series[0].nameReference.empty()) {
+      out.title.text.paragraphs.push_back({{out.series[0].name, {}}});
+    } else {
+      reasons.Add("an automatic chart title");
+    }
+  }
+}
+
+void ReadLegend(pugi::xml_node legend, ChartModel& out, Reasons& reasons) {
+  out.legend.present = true;
+  for (pugi::xml_node child : legend.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "legendPos") {
+      const std::string_view pos = Val(child);
+      out.legend.position = pos == "tr" ? 'R' : pos.empty() ? 'r' : pos[0];
+    } else if (name == "legendEntry") {
+      reasons.Add("a legend entry of its own");
+    } else if (name == "layout") {
+      out.legend.layout = ReadLayout(child, reasons);
+    } else if (name == "overlay") {
+      out.legend.overlay = BoolVal(child, true);
+    } else if (name == "txPr") {
+      out.legend.text = ReadTxPr(child, reasons);
+    } else if (name == "spPr") {
+      ShapeFormat format;
+      ReadShape(child, format, reasons);
+      if (format.fill.kind == FillKind::Solid || format.line.kind == FillKind::Solid)
+        reasons.Add("a framed legend");
+    }
+  }
+}
+
+double Channel(Rgb rgb, int shift) {
+  return ((rgb >> shift) & 0xFF) / 255.0;
+}
+
+Rgb FromChannels(double r, double g, double b) {
+  const auto byte = [](double v) {
+    return static_cast<Rgb>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
+  return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Luminance modulation and offset work in HSL, as the drawing layer defines them.
+Rgb ModulateLuminance(Rgb rgb, double mod, double off) {
+  const double r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+  const double high = std::max({r, g, b}), low = std::min({r, g, b});
+  double h = 0, s = 0, l = (high + low) / 2;
+  if (high > low) {
+    const double d = high - low;
+    s = l > 0.5 ? d / (2 - high - low) : d / (high + low);
+    if (high == r)
+      h = (g - b) / d + (g < b ? 6 : 0);
+    else if (high == g)
+      h = (b - r) / d + 2;
+    else
+      h = (r - g) / d + 4;
+    h /= 6;
+  }
+  l = std::clamp(l * mod + off, 0.0, 1.0);
+  if (s == 0) return FromChannels(l, l, l);
+  const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+  const double p = 2 * l - q;
+  const auto hue = [&](double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+  };
+  return FromChannels(hue(h + 1.0 / 3), hue(h), hue(h - 1.0 / 3));
+}
+
+}  // namespace
+
+Rgb ColourSpec::Resolve(const ChartSource& source) const {
+  Rgb rgb = this->rgb ? *this->rgb : source.ThemeColour(scheme);
+  double mod = 1, off = 0;
+  bool luminance = false;
+  for (const auto& [name, value] : modifiers) {
+    if (name == "lumMod") {
+      mod = value;
+      luminance = true;
+    } else if (name == "lumOff") {
+      off = value;
+      luminance = true;
+    } else if (name == "tint" || name == "shade") {
+      if (luminance) rgb = ModulateLuminance(rgb, mod, off);
+      mod = 1, off = 0, luminance = false;
+      double c[3] = {Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)};
+      for (double& v : c) v = name == "shade" ? v * value : 1 - (1 - v) * value;
+      rgb = FromChannels(c[0], c[1], c[2]);
+    }
+  }
+  if (luminance) rgb = ModulateLuminance(rgb, mod, off);
+  return rgb;
+}
+
+TextFormat TextFormat::Over(const TextFormat& base) const {
+  TextFormat out = base;
+  if (size) out.size = size;
+  if (bold) out.bold = bold;
+  if (italic) out.italic = italic;
+  if (colour) out.colour = colour;
+  if (!latin.empty()) out.latin = latin;
+  if (!eastAsian.empty()) out.eastAsian = eastAsian;
+  return out;
+}
+
+std::optional<ChartModel> ReadChart(pugi::xml_node chartSpace, std::string* why) {
+  Reasons reasons;
+  ChartModel out;
+  if (!chartSpace || LocalName(chartSpace) != "chartSpace") {
+    if (why) *why = "not a chart";
+    return std::nullopt;
+  }
+  pugi::xml_node chart = Child(chartSpace, "chart");
+  if (!chart) reasons.Add("a chart part without a chart");
+  for (pugi::xml_node child : chartSpace.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "roundedCorners") {
+      if (BoolVal(child, true)) reasons.Add("rounded corners");
+    } else if (name == "style") {
+      out.style = child.attribute("val").as_int(2);
+    } else if (name == "spPr") {
+      ReadShape(child, out.chartArea, reasons);
+    } else if (name == "txPr") {
+      out.text = ReadTxPr(child, reasons);
+    } else if (name == "userShapes") {
+      reasons.Add("shapes drawn on a chart");
+    } else if (name == "pivotSource") {
+      reasons.Add("a pivot chart");
+    } else if (name == "clrMapOvr") {
+      reasons.Add("a chart with its own colour map");
+    }
+  }
+  pugi::xml_node plotArea = Child(chart, "plotArea");
+  if (chart && !plotArea) reasons.Add("a chart without a plot area");
+  if (plotArea) ReadPlotArea(plotArea, out, reasons);
+  bool autoTitleDeleted = false;
+  pugi::xml_node title;
+  for (pugi::xml_node child : chart.children()) {
+    const std::string_view name = LocalName(child);
+    if (name == "title") {
+      title = child;
+    } else if (name == "autoTitleDeleted") {
+      autoTitleDeleted = BoolVal(child, true);
+    } else if (name == "legend") {
+      ReadLegend(child, out, reasons);
+    } else if (name == "plotVisOnly") {
+      out.plotVisibleOnly = BoolVal(child, true);
+    } else if (name == "dispBlanksAs") {
+      const std::string_view v = Val(child);
+      out.blanks = v == "gap" ? BlanksAs::Gap : v == "span" ? BlanksAs::Span : BlanksAs::Zero;
+    } else if (name == "view3D") {
+      reasons.Add("a 3-D view");
+    } else if (name == "pivotFmts") {
+      if (child.first_child()) reasons.Add("a pivot chart");
+    }
+  }
+  if (title) {
+    ReadTitle(title, out, reasons);
+  } else if (!autoTitleDeleted && out.series.size() == 1) {
+    // One series and no title deleted: the application shows the series' name as the title.
+    if (out.series[0].nameReference.empty() && !out.series[0].name.empty()) {
+      out.title.present = true;
+      out.title.text.paragraphs.push_back({{out.series[0].name, {}}});
+    } else if (!out.series[0].nameReference.empty()) {
+      reasons.Add("an automatic chart title");
+    }
+  }
+  if (reasons.Any()) {
+    if (why) *why = reasons.first;
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace rimbalo::render
