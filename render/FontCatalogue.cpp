@@ -115,9 +115,12 @@ const CairoFontCatalogue::Entry& CairoFontCatalogue::Find(const FontSpec& font) 
   cairo_scaled_font_extents(entry->font, &extents);
   entry->metrics = {extents.ascent, extents.descent, extents.ascent + extents.descent};
   std::lock_guard lock(mutex_);
-  auto [it, inserted] = fonts_.emplace(std::move(key), std::move(entry));
-  if (!inserted) cairo_scaled_font_destroy(entry->font);  // another thread made it first
-  return *it->second;
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) {
+    cairo_scaled_font_destroy(entry->font);  // another thread made it first
+    return *it->second;
+  }
+  return *fonts_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
 cairo_scaled_font_t* CairoFontCatalogue::ScaledFont(const FontSpec& font) const {

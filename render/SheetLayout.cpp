@@ -597,6 +597,11 @@ class PageBuilder {
       std::string pendingWord;
       size_t i = 0;
       auto width = [&](const std::string& s) { return fonts_.TextWidth(font, s); };
+      auto finish = [&](std::string done) {
+        while (!done.empty() && done.back() == ' ') done.pop_back();
+        const double w = width(done);
+        lines.push_back({std::move(done), w});
+      };
       while (i < paragraph.size()) {
         size_t len = Utf8Length(static_cast<unsigned char>(paragraph[i]));
         std::string ch = paragraph.substr(i, len);
@@ -609,10 +614,10 @@ class PageBuilder {
               static_cast<unsigned char>(line.back()) < 0x80) {
             std::string rest = line.substr(space + 1);
             line.erase(space);
-            lines.push_back({line, width(line)});
+            finish(line);
             line = rest + ch;
           } else {
-            lines.push_back({line, width(line)});
+            finish(line);
             line = ch;
           }
         } else {
@@ -620,8 +625,7 @@ class PageBuilder {
         }
         i += len;
       }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      lines.push_back({line, width(line)});
+      finish(line);
       if (newline == std::string::npos) break;
       start = newline + 1;
     }

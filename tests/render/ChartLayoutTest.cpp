@@ -1,3 +1,5 @@
 #include <gtest/gtest.h>
 
-TEST(ChartLayout, Builds) { SUCCEED(); }
+TEST(ChartLayout, Builds) {
+  SUCCEED();
+}
