@@ -196,14 +196,22 @@ int main(int argc, char** argv) {
           Squeezed(Run("pdftotext" + range + Quote(office.string()) + " - 2>/dev/null"));
       const bool equal = a == b && !a.empty();
       std::vector<Word> wa = Words(native, p), wb = Words(office, p);
+      // Each native word is matched with the nearest unmatched word of the same text on
+      // LibreOffice's page: the same figure may stand in many cells.
       double worst = 0;
-      size_t j = 0, matched = 0;
+      size_t matched = 0;
+      std::vector<bool> used(wb.size(), false);
       for (const Word& w : wa) {
-        size_t k = j;
-        while (k < wb.size() && k < j + 8 && wb[k].text != w.text) ++k;
-        if (k >= wb.size() || wb[k].text != w.text) continue;
-        worst = std::max({worst, std::abs(w.cx - wb[k].cx), std::abs(w.cy - wb[k].cy)});
-        j = k + 1;
+        size_t best = wb.size();
+        double bestDistance = 1e9;
+        for (size_t k = 0; k < wb.size(); ++k) {
+          if (used[k] || wb[k].text != w.text) continue;
+          const double d = std::max(std::abs(w.cx - wb[k].cx), std::abs(w.cy - wb[k].cy));
+          if (d < bestDistance) bestDistance = d, best = k;
+        }
+        if (best == wb.size()) continue;
+        used[best] = true;
+        worst = std::max(worst, bestDistance);
         ++matched;
       }
       const double mm = worst * 25.4 / 72;
