@@ -11,7 +11,9 @@ packages=(
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
   libreoffice-calc-nogui libreoffice-dev fonts-noto-cjk fonts-ipafont-gothic poppler-utils
-  fonts-vlgothic fonts-ipaexfont-gothic locales
+  fonts-vlgothic fonts-ipaexfont-gothic fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-liberation2 locales
+  libcairo2-dev libfontconfig-dev libfreetype-dev
   xvfb xauth
 )
 if [ "${1:-}" = --packaging ]; then

@@ -22,6 +22,8 @@
 
 namespace rimbalo::xlsx {
 
+struct PrintDocuments;
+
 class Package {
  public:
   // Opens `file`; throws Error when it is not a readable workbook package.
@@ -55,6 +57,10 @@ class Package {
   void SetResidentPartLimit(size_t parts) { store_.SetResidentLimit(parts); }
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
   void SetCompressionLevel(int level) { level_ = level; }
+  // The parsed parts that print worksheet `sheet` (see Workbook::Documents).
+  PrintDocuments Documents(int sheet);
+  // The index of the sheet named `name`, ignoring case, or -1.
+  int FindSheet(const std::string& name) const;
 
  private:
   // Throws Error for a workbook with macros, which no saved .xlsx may carry.

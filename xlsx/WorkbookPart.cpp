@@ -168,6 +168,14 @@ void WorkbookPart::SetFullCalcOnLoad() {
   calcPr.attribute("fullCalcOnLoad").set_value("1");
 }
 
+std::string WorkbookPart::LocalName(int index, const char* name) const {
+  auto range = byScope_.equal_range(sheets_[index].key);
+  for (auto it = range.first; it != range.second; ++it)
+    if (std::strcmp(it->second->node.attribute("name").value(), name) == 0)
+      return it->second->node.text().get();
+  return {};
+}
+
 void WorkbookPart::Flush() {
   if (!namesChanged_) return;
   store_.MutableXml(part_);

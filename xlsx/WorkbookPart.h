@@ -44,6 +44,8 @@ class WorkbookPart {
   void RenameRefs(const std::string& oldFolded, const std::string& newName);
   // Asks readers to calculate every formula when the file is opened.
   void SetFullCalcOnLoad();
+  // The text of the name `name` scoped to sheet `index`, or "" when it has none.
+  std::string LocalName(int index, const char* name) const;
   // Writes the defined names' sheet scopes back to the document.
   void Flush();
 

@@ -1,3 +1,5 @@
 #include <gtest/gtest.h>
 
-TEST(NumberFormat, Builds) { SUCCEED(); }
+TEST(NumberFormat, Builds) {
+  SUCCEED();
+}
