@@ -31,7 +31,8 @@ CalculationReport Package::Calculate() {
   workbook_->Flush();
   Relieve();
   bool changed = false;
-  CalculationReport report = calculator_->Calculate(CalcView(), [this] { Relieve(); }, changed);
+  CalculationReport report = calculator_->Calculate(
+      CalcView(), [this] { Relieve(); }, changed);
   if (changed) prepared_ = false;
   return report;
 }

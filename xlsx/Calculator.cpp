@@ -29,10 +29,14 @@ uint64_t Key(int row, int column) {
 }
 
 bool HexDigit(char c, int& v) {
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else return false;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else
+    return false;
   return true;
 }
 
@@ -375,7 +379,8 @@ class Calculator::Run : public CellSource {
               formula.array = ParseRange(f.attribute("ref").value(), first, formula.last);
               if (formula.array) arrays.push_back(static_cast<int>(model->formulas.size()));
             }
-            if (shared) sharedMasters[f.attribute("si").value()] = static_cast<int>(model->formulas.size());
+            if (shared)
+              sharedMasters[f.attribute("si").value()] = static_cast<int>(model->formulas.size());
             slot.formula = static_cast<int>(model->formulas.size());
             model->formulas.push_back(formula);
           }
@@ -563,9 +568,9 @@ class Calculator::Run : public CellSource {
         }
       }
       pugi::xml_node v = c.child("v");
-      bool same = has ? (v && std::strcmp(c.attribute("t").value(), type) == 0 &&
-                         text == v.text().get())
-                      : (!v && !c.attribute("t"));
+      bool same =
+          has ? (v && std::strcmp(c.attribute("t").value(), type) == 0 && text == v.text().get())
+              : (!v && !c.attribute("t"));
       if (same) continue;
       if (!mutated) {
         calc_.store_.MutableXml(*s.part);

@@ -22,13 +22,13 @@ class WorksheetPart;
 // What the last calculation left for one worksheet.
 struct SheetCalcState {
   static constexpr uint64_t kNever = UINT64_MAX;
-  uint64_t version = kNever;  // the part's version its results were stored at
-  bool stored = false;        // the document holds results computed here
-  bool complete = false;      // every formula has its result
-  std::vector<std::string> problems;  // what was not computed, once each
-  std::vector<const Part*> dependsOn; // other sheets' parts its formulas read
-  bool usesNames = false;       // reads defined names
-  bool unresolvedSheet = false; // names a sheet the workbook does not have
+  uint64_t version = kNever;           // the part's version its results were stored at
+  bool stored = false;                 // the document holds results computed here
+  bool complete = false;               // every formula has its result
+  std::vector<std::string> problems;   // what was not computed, once each
+  std::vector<const Part*> dependsOn;  // other sheets' parts its formulas read
+  bool usesNames = false;              // reads defined names
+  bool unresolvedSheet = false;        // names a sheet the workbook does not have
   uint64_t namesSerial = 0;
   uint64_t sheetsSerial = 0;
 };

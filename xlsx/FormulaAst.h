@@ -17,13 +17,13 @@ enum class FormulaOp : uint8_t {
   Number,
   Text,
   Boolean,
-  Error,     // an error literal: text holds "#N/A" and the like
-  Ref,       // a cell or rectangle, maybe on another sheet
-  Name,      // a defined name: text holds it folded, sheet the sheet that qualifies it
-  Array,     // {1,2;3,4}: children row by row, rows × columns in `rows`, `columns`
-  Missing,   // an argument left out: "IF(A1,,2)"
-  Negate,    // unary minus; unary plus leaves its operand as it is
-  Percent,   // postfix %
+  Error,    // an error literal: text holds "#N/A" and the like
+  Ref,      // a cell or rectangle, maybe on another sheet
+  Name,     // a defined name: text holds it folded, sheet the sheet that qualifies it
+  Array,    // {1,2;3,4}: children row by row, rows × columns in `rows`, `columns`
+  Missing,  // an argument left out: "IF(A1,,2)"
+  Negate,   // unary minus; unary plus leaves its operand as it is
+  Percent,  // postfix %
   Add,
   Subtract,
   Multiply,
@@ -50,11 +50,11 @@ struct RefEnd {
 
 struct FormulaNode {
   FormulaOp op = FormulaOp::Number;
-  int function = -1;  // Function: an index into the function table
-  double number = 0;  // Number; Boolean as 0 or 1
-  std::string text;   // Text, Error, Name
-  std::string sheet;  // Ref, Name: the qualifying sheet folded, "" for the formula's own
-  RefEnd first, last;  // Ref: both ends (equal for one cell)
+  int function = -1;          // Function: an index into the function table
+  double number = 0;          // Number; Boolean as 0 or 1
+  std::string text;           // Text, Error, Name
+  std::string sheet;          // Ref, Name: the qualifying sheet folded, "" for the formula's own
+  RefEnd first, last;         // Ref: both ends (equal for one cell)
   int rows = 0, columns = 0;  // Array
   std::vector<int> children;
 };

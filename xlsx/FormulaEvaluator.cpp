@@ -7,7 +7,10 @@ namespace rimbalo::xlsx {
 class Evaluator {
  public:
   Evaluator(const FormulaAst& ast, CellSource& source, const EvalPlace& place, int nameDepth = 0)
-      : ast_(ast), source_(source), place_(place), arrayMode_(place.arrayFormula),
+      : ast_(ast),
+        source_(source),
+        place_(place),
+        arrayMode_(place.arrayFormula),
         nameDepth_(nameDepth) {}
 
   Value Eval(int index) {
@@ -64,8 +67,7 @@ class Evaluator {
       return source_.Cell(r.sheet, r.firstRow, r.firstColumn);
     if (r.firstColumn == r.lastColumn && place_.row >= r.firstRow && place_.row <= r.lastRow)
       return source_.Cell(r.sheet, place_.row, r.firstColumn);
-    if (r.firstRow == r.lastRow && place_.column >= r.firstColumn &&
-        place_.column <= r.lastColumn)
+    if (r.firstRow == r.lastRow && place_.column >= r.firstColumn && place_.column <= r.lastColumn)
       return source_.Cell(r.sheet, r.firstRow, place_.column);
     return CellValue::Error(errors::kValue);
   }
@@ -75,8 +77,7 @@ class Evaluator {
       case Value::Kind::Scalar:
         return v.scalar;
       case Value::Kind::Range:
-        if (arrayMode_)
-          return source_.Cell(v.range.sheet, v.range.firstRow, v.range.firstColumn);
+        if (arrayMode_) return source_.Cell(v.range.sheet, v.range.firstRow, v.range.firstColumn);
         return Intersect(v.range);
       case Value::Kind::Array:
         return v.array->cells.empty() ? CellValue::Error(errors::kValue) : v.array->cells[0];
@@ -119,8 +120,8 @@ class Evaluator {
     int sheet = SheetOf(node.sheet);
     if (sheet < 0) return CellValue::Error(errors::kRef);
     auto move = [&](const RefEnd& end, int& row, int& column, bool last) {
-      row = end.row == 0 ? (last ? kMaxRows : 1)
-                         : end.row + (end.absoluteRow ? 0 : place_.rowShift);
+      row =
+          end.row == 0 ? (last ? kMaxRows : 1) : end.row + (end.absoluteRow ? 0 : place_.rowShift);
       column = end.column == 0 ? (last ? kMaxColumns : 1)
                                : end.column + (end.absoluteColumn ? 0 : place_.columnShift);
       return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
@@ -364,8 +365,8 @@ Value EvaluateFormula(const FormulaAst& ast, CellSource& source, const EvalPlace
   return evaluator.Eval(ast.root);
 }
 
-CellValue CellResult(const Value& value, CellSource& source, const EvalPlace& place,
-                     int rowOffset, int columnOffset) {
+CellValue CellResult(const Value& value, CellSource& source, const EvalPlace& place, int rowOffset,
+                     int columnOffset) {
   CellValue result;
   switch (value.kind) {
     case Value::Kind::Scalar:

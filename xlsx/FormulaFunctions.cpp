@@ -57,9 +57,9 @@ CellValue Result(double value) {
 // Walks the arguments of SUM, MAX, …: numbers in ranges and arrays, and direct arguments
 // converted. Returns an error value met on the way, else empty.
 struct Walk {
-  bool countText = false;     // COUNTA: every value that is not empty counts
-  bool directCoerce = true;   // texts and booleans given directly are numbers
-  bool errorsCount = false;   // COUNT and COUNTA skip errors instead of failing
+  bool countText = false;    // COUNTA: every value that is not empty counts
+  bool directCoerce = true;  // texts and booleans given directly are numbers
+  bool errorsCount = false;  // COUNT and COUNTA skip errors instead of failing
 };
 
 template <typename F>
@@ -77,8 +77,10 @@ CellValue WalkValues(FunctionCall& call, const Walk& walk, F visit) {
       failed = true;
       return;
     }
-    if (v.IsNumber()) visit(v.number);
-    else if (walk.countText && !v.IsEmpty()) visit(0.0);
+    if (v.IsNumber())
+      visit(v.number);
+    else if (walk.countText && !v.IsEmpty())
+      visit(0.0);
   };
   for (int i = 0; i < call.Count(); ++i) {
     if (call.Missing(i)) {
@@ -278,8 +280,8 @@ struct Criteria {
       k.value = CellValue::Boolean(folded == "true");
     } else {
       k.value = CellValue::Text(folded);
-      k.wildcard = (k.op == Op::Eq || k.op == Op::Ne) &&
-                   folded.find_first_of("*?~") != std::string::npos;
+      k.wildcard =
+          (k.op == Op::Eq || k.op == Op::Ne) && folded.find_first_of("*?~") != std::string::npos;
     }
     return k;
   }
@@ -304,12 +306,18 @@ struct Criteria {
       c = NearlyEqual(cell.number, value.number) ? 0 : cell.number < value.number ? -1 : 1;
     }
     switch (op) {
-      case Op::Eq: return c == 0;
-      case Op::Ne: return c != 0;
-      case Op::Lt: return c < 0;
-      case Op::Le: return c <= 0;
-      case Op::Gt: return c > 0;
-      case Op::Ge: return c >= 0;
+      case Op::Eq:
+        return c == 0;
+      case Op::Ne:
+        return c != 0;
+      case Op::Lt:
+        return c < 0;
+      case Op::Le:
+        return c <= 0;
+      case Op::Gt:
+        return c > 0;
+      case Op::Ge:
+        return c >= 0;
     }
     return false;
   }
@@ -366,8 +374,8 @@ Value ConditionalAggregate(FunctionCall& call) {
       if (kKind != IfKind::Average || row < 0) ++count;
       return;
     }
-    CellValue v = call.Source().Cell(target.sheet, target.firstRow + row,
-                                     target.firstColumn + column);
+    CellValue v =
+        call.Source().Cell(target.sheet, target.firstRow + row, target.firstColumn + column);
     if (v.IsError() && error.IsEmpty()) error = v;
     if (v.IsNumber()) sum += v.number, ++count;
   });
@@ -384,8 +392,8 @@ Value ConditionalAggregate(FunctionCall& call) {
 Value If(FunctionCall& call) {
   Value condition = call.Arg(0);
   if (condition.kind == Value::Kind::Range)
-    condition = call.ArrayMode() ? Value::Of(call.ToArray(condition))
-                                 : Value(call.Scalar(condition));
+    condition =
+        call.ArrayMode() ? Value::Of(call.ToArray(condition)) : Value(call.Scalar(condition));
   auto branch = [&](bool which) -> Value {
     int i = which ? 1 : 2;
     if (i >= call.Count()) return CellValue::Boolean(which);
@@ -395,9 +403,8 @@ Value If(FunctionCall& call) {
   if (condition.kind == Value::Kind::Array) {
     auto pick = [&](bool which) {
       Value v = branch(which);
-      return call.ToArray(v.kind == Value::Kind::Range && !call.ArrayMode()
-                              ? Value(call.Scalar(v))
-                              : v);
+      return call.ToArray(v.kind == Value::Kind::Range && !call.ArrayMode() ? Value(call.Scalar(v))
+                                                                            : v);
     };
     auto yes = pick(true), no = pick(false);
     const ArrayValue& c = *condition.array;
@@ -485,7 +492,8 @@ Value Position(FunctionCall& call) {
   if (call.Count() == 0 || call.Missing(0))
     return CellValue::Number(kColumn ? call.Place().column : call.Place().row);
   Value v = call.Arg(0);
-  if (v.kind != Value::Kind::Range) return v.IsScalar() && v.scalar.IsError() ? v : Err(errors::kValue);
+  if (v.kind != Value::Kind::Range)
+    return v.IsScalar() && v.scalar.IsError() ? v : Err(errors::kValue);
   const RangeRef& r = v.range;
   int first = kColumn ? r.firstColumn : r.firstRow;
   int count = kColumn ? r.Columns() : r.Rows();
@@ -627,8 +635,8 @@ Value Lookup(FunctionCall& call) {
   for (int i = 0; i < lines; ++i) keys.push_back(kVertical ? &table->At(i, 0) : &table->At(0, i));
   long at = Find(keys, key, approximate ? 1 : 0);
   if (at < 0) return Err(errors::kNA);
-  const CellValue& v =
-      kVertical ? table->At(static_cast<int>(at), index - 1) : table->At(index - 1, static_cast<int>(at));
+  const CellValue& v = kVertical ? table->At(static_cast<int>(at), index - 1)
+                                 : table->At(index - 1, static_cast<int>(at));
   return v.IsEmpty() ? CellValue::Number(0) : v;
 }
 
@@ -641,7 +649,8 @@ CellValue Round(Args a, FunctionCall& call) {
   CellValue error;
   if (!Numbers(a, call, v, error)) return error;
   int digits = static_cast<int>(std::trunc(v[1]));
-  if (digits > 15 || digits < -15) return digits > 15 ? CellValue::Number(v[0]) : CellValue::Number(0);
+  if (digits > 15 || digits < -15)
+    return digits > 15 ? CellValue::Number(v[0]) : CellValue::Number(0);
   double scale = std::pow(10.0, std::abs(digits));
   double x = digits >= 0 ? v[0] * scale : v[0] / scale;
   x = RoundToSignificant(x);
@@ -880,7 +889,7 @@ class TextFormatter {
         i = j;
       } else if (c == '?' || c == '*' || c == '_' || c == '@' || lower == 'e' || c == '/' ||
                  lower == 'a' || lower == 'g') {
-        if (c == '/' ) {
+        if (c == '/') {
           tokens.push_back({Token::Literal, "/"});
           ++i;
           continue;
@@ -970,8 +979,10 @@ class TextFormatter {
         bool digitAfter = false;
         for (size_t j = i + 1; j < tokens.size(); ++j)
           if (tokens[j].kind == Token::Digit) digitAfter = true;
-        if (seenDigit && digitAfter && !point) grouping = true;
-        else if (seenDigit && !digitAfter) ++scaleCommas;
+        if (seenDigit && digitAfter && !point)
+          grouping = true;
+        else if (seenDigit && !digitAfter)
+          ++scaleCommas;
       } else if (t.kind == Token::Percent) {
         ++percents;
       }
@@ -1060,8 +1071,7 @@ CellValue EndOfMonth(Args a, FunctionCall& call) {
   bool date1904 = call.Source().Date1904();
   int year, month, day;
   if (!SerialDate(v[0], date1904, year, month, day)) return Err(errors::kNum);
-  double serial =
-      DateSerial(year, month + static_cast<int>(std::trunc(v[1])) + 1, 1, date1904) - 1;
+  double serial = DateSerial(year, month + static_cast<int>(std::trunc(v[1])) + 1, 1, date1904) - 1;
   if (serial < 0) return Err(errors::kNum);
   return CellValue::Number(serial);
 }

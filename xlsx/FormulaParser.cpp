@@ -95,8 +95,8 @@ class Parser {
   }
 
   void SkipSpace() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' ||
-                                s_[pos_] == '\t'))
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
       ++pos_;
   }
   bool Take(char c) {
@@ -126,13 +126,20 @@ class Parser {
     int left = Concatenation();
     for (;;) {
       FormulaOp op;
-      if (TakeWord("<>")) op = FormulaOp::NotEqual;
-      else if (TakeWord("<=")) op = FormulaOp::LessEqual;
-      else if (TakeWord(">=")) op = FormulaOp::GreaterEqual;
-      else if (Take('<')) op = FormulaOp::Less;
-      else if (Take('>')) op = FormulaOp::Greater;
-      else if (Take('=')) op = FormulaOp::Equal;
-      else return left;
+      if (TakeWord("<>"))
+        op = FormulaOp::NotEqual;
+      else if (TakeWord("<="))
+        op = FormulaOp::LessEqual;
+      else if (TakeWord(">="))
+        op = FormulaOp::GreaterEqual;
+      else if (Take('<'))
+        op = FormulaOp::Less;
+      else if (Take('>'))
+        op = FormulaOp::Greater;
+      else if (Take('='))
+        op = FormulaOp::Equal;
+      else
+        return left;
       left = Binary(op, left, Concatenation());
     }
   }
@@ -144,17 +151,23 @@ class Parser {
   int Additive() {
     int left = Multiplicative();
     for (;;) {
-      if (Take('+')) left = Binary(FormulaOp::Add, left, Multiplicative());
-      else if (Take('-')) left = Binary(FormulaOp::Subtract, left, Multiplicative());
-      else return left;
+      if (Take('+'))
+        left = Binary(FormulaOp::Add, left, Multiplicative());
+      else if (Take('-'))
+        left = Binary(FormulaOp::Subtract, left, Multiplicative());
+      else
+        return left;
     }
   }
   int Multiplicative() {
     int left = Power();
     for (;;) {
-      if (Take('*')) left = Binary(FormulaOp::Multiply, left, Power());
-      else if (Take('/')) left = Binary(FormulaOp::Divide, left, Power());
-      else return left;
+      if (Take('*'))
+        left = Binary(FormulaOp::Multiply, left, Power());
+      else if (Take('/'))
+        left = Binary(FormulaOp::Divide, left, Power());
+      else
+        return left;
     }
   }
   int Power() {
@@ -304,11 +317,16 @@ class Parser {
       int element;
       bool negative = Take('-');
       SkipSpace();
-      if (pos_ < s_.size() && s_[pos_] == '"') element = StringLiteral();
-      else if (pos_ < s_.size() && s_[pos_] == '#') element = ErrorLiteral();
-      else if (TakeWordCaseless("TRUE")) element = BooleanNode(true);
-      else if (TakeWordCaseless("FALSE")) element = BooleanNode(false);
-      else element = NumberLiteral();
+      if (pos_ < s_.size() && s_[pos_] == '"')
+        element = StringLiteral();
+      else if (pos_ < s_.size() && s_[pos_] == '#')
+        element = ErrorLiteral();
+      else if (TakeWordCaseless("TRUE"))
+        element = BooleanNode(true);
+      else if (TakeWordCaseless("FALSE"))
+        element = BooleanNode(false);
+      else
+        element = NumberLiteral();
       if (negative) {
         if (ast_.nodes[element].op != FormulaOp::Number) throw ParseFailure{};
         ast_.nodes[element].number = -ast_.nodes[element].number;
@@ -319,8 +337,10 @@ class Parser {
       bool endRow = Take(';');
       bool end = !endRow && Take('}');
       if (!endRow && !end) throw ParseFailure{};
-      if (rows == 0) columns = inRow;
-      else if (inRow != columns) throw ParseFailure{};
+      if (rows == 0)
+        columns = inRow;
+      else if (inRow != columns)
+        throw ParseFailure{};
       ++rows;
       inRow = 0;
       if (end) break;

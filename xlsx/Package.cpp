@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/Utf8Path.h"
-#include "xlsx/CaseFolding.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/ChartPart.h"
 #include "xlsx/LegacyDrawing.h"
 #include "xlsx/Relationships.h"

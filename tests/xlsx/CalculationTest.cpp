@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <pugixml.hpp>
+#include <set>
+#include <sstream>
 
 #include "TestPackage.h"
 #include "xlsx/Workbook.h"
@@ -12,11 +16,16 @@ namespace {
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -47,11 +56,16 @@ std::string SheetXml(const Sheet& sheet) {
       row = r;
     }
     xml += "<c r=\"" + c.ref + "\"";
-    if (c.kind == "n") xml += "><v>" + c.content + "</v></c>";
-    else if (c.kind == "s") xml += " t=\"inlineStr\"><is><t>" + Escape(c.content) + "</t></is></c>";
-    else if (c.kind == "b") xml += " t=\"b\"><v>" + c.content + "</v></c>";
-    else if (c.kind == "f") xml += "><f>" + Escape(c.content) + "</f></c>";
-    else xml += ">" + c.content + "</c>";
+    if (c.kind == "n")
+      xml += "><v>" + c.content + "</v></c>";
+    else if (c.kind == "s")
+      xml += " t=\"inlineStr\"><is><t>" + Escape(c.content) + "</t></is></c>";
+    else if (c.kind == "b")
+      xml += " t=\"b\"><v>" + c.content + "</v></c>";
+    else if (c.kind == "f")
+      xml += "><f>" + Escape(c.content) + "</f></c>";
+    else
+      xml += ">" + c.content + "</c>";
   }
   if (!row.empty()) xml += "</row>";
   return xml + "</sheetData></worksheet>";
@@ -67,7 +81,8 @@ void WriteBook(const std::filesystem::path& file, const std::vector<Sheet>& shee
       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
       "<Override PartName=\"/xl/workbook.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/"
+      ">";
   std::string rels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -80,9 +95,10 @@ void WriteBook(const std::filesystem::path& file, const std::vector<Sheet>& shee
              "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    list += "<sheet name=\"" + Escape(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" +
-            n + "\"/>";
+            "worksheet\" Target=\"worksheets/sheet" +
+            n + ".xml\"/>";
+    list += "<sheet name=\"" + Escape(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n +
+            "\"/>";
   }
   types += "</Types>";
   rels += "</Relationships>";
@@ -103,8 +119,7 @@ void WriteBook(const std::filesystem::path& file, const std::vector<Sheet>& shee
           "</workbook>");
   parts.emplace_back("xl/_rels/workbook.xml.rels", rels);
   for (size_t i = 0; i < sheets.size(); ++i)
-    parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
-                       SheetXml(sheets[i]));
+    parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", SheetXml(sheets[i]));
   ASSERT_TRUE(WritePackage(file, parts));
 }
 
@@ -140,14 +155,13 @@ void ExpectValue(const CellValue& actual, const CellValue& expected, const std::
 // The input sheet the table of formulas reads.
 Sheet DataSheet() {
   Sheet data{"Data", {}};
-  data.cells = {{"A1", "n", "10"}, {"B1", "n", "1"},  {"C1", "s", "x"},  {"E1", "n", "1"},
-                {"F1", "n", "2"},  {"G1", "n", "3"},  {"H1", "n", "5"},  {"I1", "n", "0"},
-                {"J1", "n", "7"},  {"K1", "n", "0"},  {"L1", "n", "0"},  {"M1", "n", "0"},
-                {"N1", "n", "0"},  {"O1", "n", "0"},  {"P1", "n", "0"},  {"Q1", "n", "0"},
-                {"R1", "n", "0"},  {"S1", "n", "0"},  {"A2", "n", "20"}, {"B2", "n", "2"},
-                {"C2", "s", "y"},  {"E2", "s", "p"},  {"F2", "s", "q"},  {"G2", "s", "r"},
-                {"A3", "s", "30"}, {"B3", "n", "3"},  {"C3", "s", "z"},  {"A4", "b", "1"},
-                {"A6", "s", "abc"}};
+  data.cells = {
+      {"A1", "n", "10"}, {"B1", "n", "1"}, {"C1", "s", "x"}, {"E1", "n", "1"},  {"F1", "n", "2"},
+      {"G1", "n", "3"},  {"H1", "n", "5"}, {"I1", "n", "0"}, {"J1", "n", "7"},  {"K1", "n", "0"},
+      {"L1", "n", "0"},  {"M1", "n", "0"}, {"N1", "n", "0"}, {"O1", "n", "0"},  {"P1", "n", "0"},
+      {"Q1", "n", "0"},  {"R1", "n", "0"}, {"S1", "n", "0"}, {"A2", "n", "20"}, {"B2", "n", "2"},
+      {"C2", "s", "y"},  {"E2", "s", "p"}, {"F2", "s", "q"}, {"G2", "s", "r"},  {"A3", "s", "30"},
+      {"B3", "n", "3"},  {"C3", "s", "z"}, {"A4", "b", "1"}, {"A6", "s", "abc"}};
   return data;
 }
 
@@ -156,8 +170,8 @@ struct Case {
   CellValue expected;
 };
 
-TEST(Calculation, ComputesTheTableOfFormulas) {
-  const std::vector<Case> cases = {
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
       // Operators and their precedence.
       {"1+2*3", N(7)},
       {"-2^2", N(4)},
@@ -291,16 +305,26 @@ TEST(Calculation, ComputesTheTableOfFormulas) {
       {"Local", N(5)},
       {"SUM('売上高 (2)'!$C$33:$N$33)", N(6)},
   };
+  return cases;
+}
+
+// A workbook of the table's formulas in Calc!A1…, over Data and a quoted sheet name.
+void WriteTableBook(const std::filesystem::path& file) {
+  const std::vector<Case>& cases = Cases();
   Sheet calc{"Calc", {}};
   for (size_t i = 0; i < cases.size(); ++i)
     calc.cells.push_back({"A" + std::to_string(i + 1), "f", cases[i].formula});
   Sheet quoted{"売上高 (2)", {{"C33", "n", "1"}, {"D33", "n", "2"}, {"N33", "n", "3"}}};
-  auto folder = TempFolder("calc-table");
-  auto file = folder / "in.xlsx";
   WriteBook(file, {DataSheet(), calc, quoted},
             "<definedName name=\"Rate\">Data!$A$1</definedName>"
             "<definedName name=\"Local\" localSheetId=\"1\">5</definedName>"
             "<definedName name=\"Local\">7</definedName>");
+}
+
+TEST(Calculation, ComputesTheTableOfFormulas) {
+  const std::vector<Case>& cases = Cases();
+  auto file = TempFolder("calc-table") / "in.xlsx";
+  WriteTableBook(file);
   Workbook book = Workbook::Open(file);
   CalculationReport report = book.Calculate();
   EXPECT_TRUE(report.complete);
@@ -341,9 +365,8 @@ TEST(Calculation, SharedArrayIntersectedAndChainedFormulas) {
   Workbook book = Workbook::Open(file);
   EXPECT_TRUE(book.Calculate().complete);
   const std::vector<std::pair<std::string, CellValue>> expected = {
-      {"B1", N(21)}, {"B2", N(41)},  {"B3", N(61)},  {"C1", N(10)},
-      {"C2", N(20)}, {"C3", N(30)},  {"E2", N(40)},  {"E1", N(41)},
-      {"Z1", N(chain)}, {"Z2999", N(2)}};
+      {"B1", N(21)}, {"B2", N(41)}, {"B3", N(61)}, {"C1", N(10)},    {"C2", N(20)},
+      {"C3", N(30)}, {"E2", N(40)}, {"E1", N(41)}, {"Z1", N(chain)}, {"Z2999", N(2)}};
   for (const auto& [cell, value] : expected) ExpectValue(Stored(book, 1, cell), value, cell);
 }
 
@@ -457,8 +480,10 @@ TEST(Calculation, TemplateFormulasMatchTheirCachedResultsAndAPartialYear) {
     std::string cached = c.child("v").text().get();
     ++formulas;
     if (std::string(c.attribute("t").value()) == "str") {
-      if (cached == "#N/A") EXPECT_EQ(v, E("#N/A")) << ref;
-      else EXPECT_EQ(v, S(cached)) << ref;
+      if (cached == "#N/A")
+        EXPECT_EQ(v, E("#N/A")) << ref;
+      else
+        EXPECT_EQ(v, S(cached)) << ref;
     } else {
       ASSERT_TRUE(v.IsNumber()) << ref;
       EXPECT_NEAR(v.number, std::stod(cached), 1e-9) << ref;
@@ -483,6 +508,96 @@ TEST(Calculation, TemplateFormulasMatchTheirCachedResultsAndAPartialYear) {
   EXPECT_EQ(book.Evaluate(0, rule, "C33", "I33"), B(false));
   EXPECT_EQ(book.Evaluate(0, rule, "C33", "J33"), B(true));
   EXPECT_EQ(book.Evaluate(0, "=$O$45*2", "C33", "J33"), N(14));
+}
+
+constexpr const char* kCsvFilter =
+    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+
+// Converts `files` with LibreOffice set never to recalculate on load: it shows the cached
+// values the workbooks carry.
+bool ConvertShowingCachedValues(const std::vector<std::filesystem::path>& files,
+                                const std::filesystem::path& outDir) {
+  auto profile = TempFolder("lo-never-recalc");
+  std::filesystem::create_directories(profile / "user");
+  std::ofstream(profile / "user" / "registrymodifications.xcu")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+         "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<item "
+         "oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+         "oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>1</value></prop></item>\n"
+         "</oor:items>\n";
+  std::string command = "timeout 240 soffice -env:UserInstallation=file://" + profile.string() +
+                        " --headless --norestore --convert-to '" + kCsvFilter + "' --outdir '" +
+                        outDir.string() + "'";
+  for (const auto& f : files) command += " '" + f.string() + "'";
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Where LibreOffice departs from the spreadsheet application: it counts booleans in ranges,
+// refuses texts among SUM's arguments and gives % and DATE results formats of their own.
+const std::set<std::string> kLibreOfficeDiffers = {
+    "10%",           "SUM(Data!A1:A6)",   "SUM(Data!A1,\"5\",TRUE)",
+    "SUM(Data!A:A)", "COUNT(Data!A1:A6)", "DATE(2022,13,1)",
+    "DATE(1900,3,1)"};
+
+// Builds the same workbooks twice: once left for LibreOffice to compute, once computed
+// here. LibreOffice's own results must be what it shows of ours.
+TEST(CalculationLibreOffice, ComputesWhatLibreOfficeComputes) {
+  auto folder = TempFolder("calc-lo");
+  std::vector<std::filesystem::path> theirs, ours;
+  auto table = folder / "table.xlsx";
+  WriteTableBook(table);
+  auto tmpl = TemplateFile();
+  for (const char* kind : {"lo", "engine"}) {
+    bool compute = std::string(kind) == "engine";
+    {
+      Workbook book = Workbook::Open(table);
+      if (compute) {
+        ASSERT_TRUE(book.Calculate().complete);
+      }
+      book.SaveAs(folder / (std::string("table-") + kind + ".xlsx"));
+    }
+    (compute ? ours : theirs).push_back(folder / (std::string("table-") + kind + ".xlsx"));
+    if (tmpl.empty()) continue;
+    Workbook book = Workbook::Open(tmpl);
+    book.CopySheet(1, 1);
+    book.CopySheet(0, 1);
+    for (int i = 0; i < 4; ++i) {
+      book.RenameSheet(i, "S" + std::to_string(i));
+      FillPartialYear(book, i, 3 + 2 * i, 1000.0 * (i + 1));
+    }
+    if (compute) {
+      ASSERT_TRUE(book.Calculate().complete);
+    }
+    book.SaveAs(folder / (std::string("template-") + kind + ".xlsx"));
+    (compute ? ours : theirs).push_back(folder / (std::string("template-") + kind + ".xlsx"));
+  }
+  auto theirCsv = TempFolder("calc-lo-theirs"), ourCsv = TempFolder("calc-lo-ours");
+  ASSERT_TRUE(LibreOfficeConvert(theirs, theirCsv, kCsvFilter));
+  ASSERT_TRUE(ConvertShowingCachedValues(ours, ourCsv));
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(theirCsv)) {
+    std::string name = entry.path().filename().string();
+    std::string mine = name;
+    mine.replace(mine.find("-lo-"), 4, "-engine-");
+    SCOPED_TRACE(name);
+    std::string a = ReadText(entry.path()), b = ReadText(ourCsv / mine);
+    ASSERT_FALSE(b.empty());
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    bool calc = name.find("-Calc.") != std::string::npos;
+    for (int line = 1;
+         static_cast<bool>(std::getline(x, p)) | static_cast<bool>(std::getline(y, q));
+         ++line, p.clear(), q.clear()) {
+      if (calc && line <= static_cast<int>(Cases().size()) &&
+          kLibreOfficeDiffers.count(Cases()[line - 1].formula))
+        continue;
+      EXPECT_EQ(p, q) << "line " << line;
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, tmpl.empty() ? 3 : 7);
 }
 
 }  // namespace
