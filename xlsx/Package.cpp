@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/Utf8Path.h"
-#include "xlsx/CaseFolding.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/ChartPart.h"
 #include "xlsx/LegacyDrawing.h"
 #include "xlsx/Relationships.h"
@@ -54,6 +54,7 @@ bool IsControlType(const std::string& type) {
 }  // namespace
 
 Package::Package(const std::filesystem::path& file) : store_(file) {
+  calculator_ = std::make_unique<Calculator>(store_);
   types_ = std::make_unique<ContentTypes>(store_);
   for (const Relationship& rel : ReadRelationships(store_, "")) {
     std::string kind = TypeKind(rel.type);
@@ -423,6 +424,7 @@ WorksheetPart& Package::Cells(int sheet, const std::string& cell, CellRef& ref) 
 void Package::MarkWritten(int sheet) {
   // The sheet's own formulas may depend on what is written: readers must compute them.
   sheets_[sheet].cells->DropFormulaResults();
+  sheets_[sheet].calc.stored = false;
   sheets_[sheet].written = cellsWritten_ = true;
 }
 
@@ -569,9 +571,19 @@ void Package::PrepareSave() {
     std::unordered_set<std::string> written;
     for (size_t i = 0; i < sheets_.size(); ++i)
       if (sheets_[i].written) written.insert(FoldCase(workbook_->Sheets()[i].name));
+    // Results computed since the last change stay; those computed before a change of
+    // what they depend on go, like the template's own.
+    std::vector<bool> current = calculator_->Current(CalcView());
     for (size_t i = 0; i < sheets_.size(); ++i) {
       SheetState& state = sheets_[i];
-      if (!state.cells || state.written || state.cells->ResultsDropped()) continue;
+      if (!state.cells || current[i]) continue;
+      if (state.calc.stored) {
+        Relieve();
+        state.cells->DropFormulaResults();
+        state.calc.stored = false;
+        continue;
+      }
+      if (state.written || state.cells->ResultsDropped()) continue;
       Relieve();
       Part& part = store_.Get(workbook_->Sheets()[i].part);
       EnsureRefs(part);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "xlsx/Calculator.h"
 #include "xlsx/CellRef.h"
 #include "xlsx/ContentTypes.h"
 #include "xlsx/DocProps.h"
@@ -53,6 +54,11 @@ class Package {
   void Save(const std::filesystem::path& target, bool durable);
   // Writes only the sheets [first, first + count) to `target`, leaving the package as it is.
   void SaveRange(const std::filesystem::path& target, int first, int count);
+  // Computes the worksheets' formulas and stores their results (see Workbook::Calculate).
+  CalculationReport Calculate();
+  // `formula` written for `anchor` evaluated at `cell` of `sheet` (see Workbook::Evaluate).
+  CellValue Evaluate(int sheet, const std::string& formula, const std::string& anchor,
+                     const std::string& cell);
   // How many documents of copied parts may stay parsed; the rest wait compressed.
   void SetResidentPartLimit(size_t parts) { store_.SetResidentLimit(parts); }
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
@@ -70,7 +76,10 @@ class Package {
     std::unique_ptr<WorksheetPart> cells;  // worksheets only
     bool written = false;
     std::optional<std::vector<Part*>> tables;  // the sheet's table parts, once looked up
+    SheetCalcState calc;
   };
+  // The sheets as the calculator sees them.
+  CalcWorkbook CalcView();
 
   // Unloads the documents of copied parts beyond the resident limit; called where no
   // reference into a document is held.
@@ -137,6 +146,7 @@ class Package {
   bool cellsWritten_ = false;
   bool prepared_ = false;  // no change since the last PrepareSave
   PartGraph rangeGraph_;   // for SaveRange, while the package does not change
+  std::unique_ptr<Calculator> calculator_;
   int level_ = 6;
 };
 

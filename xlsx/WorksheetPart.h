@@ -32,6 +32,8 @@ class WorksheetPart {
   void ForgetIndex();
   // Whether the cached results were dropped already.
   bool ResultsDropped() const { return resultsDropped_; }
+  // Records that the cached results were computed anew: the next change drops them again.
+  void KeepResults() { resultsDropped_ = false; }
 
   // Sets the tab colour (ARGB) of a worksheet or chart sheet document.
   static void SetTabColor(pugi::xml_node root, uint32_t argb);

@@ -88,6 +88,14 @@ int main(int argc, char** argv) {
     }
     double fillMs = bench::MsSince(t);
 
+    // Every sheet once, then again with nothing changed (as before a second save).
+    t = std::chrono::steady_clock::now();
+    bool complete = book.Calculate().complete;
+    double calcMs = bench::MsSince(t);
+    t = std::chrono::steady_clock::now();
+    book.Calculate();
+    double recalcMs = bench::MsSince(t);
+
     t = std::chrono::steady_clock::now();
     auto out = folder / "all.xlsx";
     book.SaveAs(out);
@@ -111,6 +119,8 @@ int main(int argc, char** argv) {
     std::printf("open + header: %.1f ms\n", openMs);
     std::printf("copy %d sheets: %.1f ms\n", 2 * (companies - 1), copyMs);
     std::printf("rename, fill (50 cells) and colour %d sheets: %.1f ms\n", 2 * companies, fillMs);
+    std::printf("calculate: %.1f ms (%.3f ms per company)%s, again unchanged: %.1f ms\n", calcMs,
+                calcMs / companies, complete ? "" : " INCOMPLETE", recalcMs);
     std::printf("save: %.1f ms (%ju bytes)\n", saveMs,
                 static_cast<uintmax_t>(std::filesystem::file_size(out)));
     if (ranges > 0)

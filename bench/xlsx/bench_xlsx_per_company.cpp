@@ -24,17 +24,19 @@ int main(int argc, char** argv) {
   std::printf("open: %.2f ms\n", openMs);
   std::printf("companies: %d (2 sheets x 50 cells each, then save)\n", companies);
 
-  enum class Mode { NoSync, SyncEach, Grouped };
+  enum class Mode { NoSync, Computed, SyncEach, Grouped };
   const struct {
     Mode mode;
     const char* name;
   } modes[] = {{Mode::NoSync, "no sync (snapshot)"},
+               {Mode::Computed, "computed, no sync"},
                {Mode::SyncEach, "synced, one by one"},
                {Mode::Grouped, "synced in groups (a run)"}};
   for (const auto& m : modes) {
     const auto out = folder / m.name;
     std::filesystem::create_directories(out);
-    double fillMs = 0, saveMs = 0, worst = 0;
+    double fillMs = 0, saveMs = 0, worst = 0, calcMs = 0, calcWorst = 0;
+    bool complete = true;
     auto runStart = std::chrono::steady_clock::now();
     {
       std::optional<SaveGroup> group;
@@ -46,8 +48,15 @@ int main(int argc, char** argv) {
         book.SetTabColor(0, 0x0000FF);
         bench::FillSheet(book, 1, label, 10.0 * c, true);
         book.SetTabColor(1, 0xFF0000);
+        if (m.mode == Mode::Computed) {
+          auto c0 = std::chrono::steady_clock::now();
+          complete = book.Calculate().complete && complete;
+          double ms = bench::MsSince(c0);
+          calcMs += ms;
+          if (c > 0 && ms > calcWorst) calcWorst = ms;
+        }
         double filled = bench::MsSince(t0);
-        if (m.mode == Mode::NoSync) {
+        if (m.mode == Mode::NoSync || m.mode == Mode::Computed) {
           book.SaveSnapshot(out / (label + ".xlsx"));
         } else {
           book.SaveAs(out / (label + ".xlsx"));
@@ -64,6 +73,9 @@ int main(int argc, char** argv) {
         "%-26s %.3f ms per company (fill %.3f ms, save %.3f ms), slowest after the first %.3f "
         "ms, %.0f ms in all\n",
         m.name, all / companies, fillMs / companies, saveMs / companies, worst, all);
+    if (m.mode == Mode::Computed)
+      std::printf("%-26s Calculate adds %.3f ms per company (slowest after the first %.3f ms)%s\n",
+                  "", calcMs / companies, calcWorst, complete ? "" : ", INCOMPLETE");
   }
   std::printf("output size: %ju bytes per workbook\n",
               static_cast<uintmax_t>(

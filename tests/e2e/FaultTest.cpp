@@ -87,7 +87,8 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
     SCOPED_TRACE(c.name);
     NativeBackend backend({.executable = WriteScript(tools_ / c.name, c.script),
                            .batchTimeBase = std::chrono::milliseconds(300),
-                           .batchTimePerFile = std::chrono::milliseconds(0)});
+                           .batchTimePerFile = std::chrono::milliseconds(0),
+                           .nativePages = false});
     RunOutcome run =
         Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
     EXPECT_FALSE(run.completed) << "the last PDF failed";
@@ -136,7 +137,8 @@ TEST_F(Faults, AFullTemporaryFolderIsToldAsSuchAndKeepsNoOfficeFiles) {
       "[ \"$1\" = \"--version\" ] && exit 0\n"
       "head -c 4000000 /dev/zero > \"${TMPDIR:-/tmp}/lu$$.tmp\" 2>/dev/null\nexit 1\n";
   NativeBackend backend({.executable = WriteScript(tools_ / "office", script),
-                         .batchTimeBase = std::chrono::milliseconds(5000)});
+                         .batchTimeBase = std::chrono::milliseconds(5000),
+                         .nativePages = false});
   RunOutcome run = Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
   EXPECT_FALSE(run.completed);
   EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
@@ -154,7 +156,7 @@ TEST_F(Faults, AFullTemporaryFolderIsToldAsSuchAndKeepsNoOfficeFiles) {
 }
 
 TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
-  NativeBackend backend({.executable = convert_});
+  NativeBackend backend({.executable = convert_, .nativePages = false});
   const auto out = dir_ / "locked";
   std::filesystem::create_directory(out);
   UnwritableFolder lock(out);
@@ -180,7 +182,7 @@ TEST_F(Faults, AnUnwritableOutputFolderFailsEveryFileOnce) {
 
 TEST_F(Faults, BrokenTemplatesAreToldOnce) {
   TempFolder exe;
-  NativeBackend backend({.executable = convert_});
+  NativeBackend backend({.executable = convert_, .nativePages = false});
   // Missing: refused before anything is made.
   RunOutcome missing =
       Run(two_, Options(Arrangement::PerCompany, OutputKind::Workbook), backend, exe.Path());
@@ -240,7 +242,7 @@ TEST_F(Faults, ATemplateWithAnUndeclaredEntityIsRefusedOnOpening) {
   TempFolder exe;
   CopyWithPartEdited(BinaryDir() / "Org.xlsx", exe / "Org.xlsx", "xl/worksheets/sheet1.xml",
                      "<sheetData>", "<sheetData>&i;");
-  NativeBackend backend({.executable = convert_});
+  NativeBackend backend({.executable = convert_, .nativePages = false});
   for (Arrangement houhou : {Arrangement::PerCompany, Arrangement::AllByKind}) {
     SCOPED_TRACE(ChoiceIndex(houhou));
     RunOutcome run = Run(two_, Options(houhou, OutputKind::Workbook), backend, exe.Path());
@@ -282,7 +284,7 @@ TEST_F(Faults, ARepeatedLabelKeepsTheFirstFileAndTheRunGoesOn) {
 }
 
 TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
-  NativeBackend backend({.executable = convert_});
+  NativeBackend backend({.executable = convert_, .nativePages = false});
   std::string longName;
   for (int i = 0; i < 90; ++i) longName += "東";  // 270 bytes
   const std::vector<Company> companies = {{"0001", longName, true, 1},
@@ -309,7 +311,7 @@ TEST_F(Faults, ALabelTooLongForAFileNameIsRefusedClearly) {
 }
 
 TEST_F(Faults, AThousandCompaniesFitInOneWorkbook) {
-  NativeBackend backend({.executable = convert_});
+  NativeBackend backend({.executable = convert_, .nativePages = false});
   std::vector<Company> companies;
   for (int i = 1; i <= 1000; ++i)
     companies.push_back({std::to_string(10000 + i), "社" + std::to_string(i), true, i});

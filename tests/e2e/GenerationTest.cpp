@@ -59,7 +59,7 @@ const GenerationSettings kSingle =
 class Generations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!NativeBackend().CanExportPdf()) return;
+    if (!PdfRenderer().Available()) return;
     dir_ = new TempFolder;
     std::filesystem::create_directory(*dir_ / "desktop");
     NativeBackend backend;

@@ -79,7 +79,9 @@ for a in "$@"; do
   *.xlsx) printf '%%PDF-1.4\n%%%%EOF\n' > "$out/$(basename "$a" .xlsx).pdf";; esac
 done
 )sh");
-  PdfExportQueue queue(std::make_shared<PdfRenderer>(PdfRendererOptions{.executable = fake}), 4);
+  PdfExportQueue queue(
+      std::make_shared<PdfRenderer>(PdfRendererOptions{.executable = fake, .nativePages = false}),
+      4);
   xlsx::Workbook book = Companies(5);
   queue.Stage(book, out / "all.pdf");
   queue.Stage(book, out / "other.pdf");

@@ -67,6 +67,7 @@ std::map<std::string, Pages> RenderPdfs(const GenerationSettings& options, bool 
                                         int offices = 1) {
   std::filesystem::create_directories(work / "desktop");
   PdfRendererOptions pdf;
+  pdf.nativePages = false;  // LibreOffice's two ways are what these compare
   pdf.warm = warm;
   if (warm) pdf.maxProcesses = offices;
   NoteFallbacks(pdf, log);
@@ -126,7 +127,7 @@ TEST(WarmRenderer, StepsAsideWherePagesWouldDiffer) {
 }
 
 TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
-  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+  if (!PdfRenderer().Available() || !WarmRenderer::Supported())
     GTEST_SKIP() << "LibreOffice or the warm renderer";
   TempFolder dir;
   for (int houhou : {0, 1, 2}) {
@@ -158,7 +159,7 @@ TEST(WarmRendererWithLibreOffice, GivesTheSamePagesAsTheSavedWorkbook) {
 }
 
 TEST(WarmRendererWithLibreOffice, OneDocumentForAllFromSeveralOfficesKeepsItsPageOrder) {
-  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+  if (!PdfRenderer().Available() || !WarmRenderer::Supported())
     GTEST_SKIP() << "LibreOffice or the warm renderer";
   TempFolder dir;
   std::vector<Company> companies;
@@ -186,7 +187,7 @@ TEST(WarmRendererWithLibreOffice, OneDocumentForAllFromSeveralOfficesKeepsItsPag
 }
 
 TEST(WarmRendererWithLibreOffice, NumberedPagesAcrossCompaniesTakeTheSavedWorkbook) {
-  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+  if (!PdfRenderer().Available() || !WarmRenderer::Supported())
     GTEST_SKIP() << "LibreOffice or the warm renderer";
   TempFolder dir;
   const auto exe = dir / "exe";
@@ -247,7 +248,7 @@ class StopAtFirstPdf : public RecordingProgress {
 };
 
 TEST(WarmRendererWithLibreOffice, StopEndsTheOfficesKeepsFinishedPdfsAndLeavesNothingElse) {
-  if (!NativeBackend().CanExportPdf() || !WarmRenderer::Supported())
+  if (!PdfRenderer().Available() || !WarmRenderer::Supported())
     GTEST_SKIP() << "LibreOffice or the warm renderer";
   TempFolder dir;
   std::vector<Company> companies;
@@ -269,6 +270,7 @@ TEST(WarmRendererWithLibreOffice, StopEndsTheOfficesKeepsFinishedPdfsAndLeavesNo
   setenv("TMPDIR", temp.c_str(), 1);
   std::string log;
   PdfRendererOptions pdf;
+  pdf.nativePages = false;
   NoteFallbacks(pdf, log);
   NativeBackend backend(pdf);
   StopAtFirstPdf progress;

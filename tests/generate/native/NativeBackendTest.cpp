@@ -74,7 +74,7 @@ class NativeBackendTest : public ::testing::Test {
 };
 
 TEST_F(NativeBackendTest, OpensAndRefusesBrokenFiles) {
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   auto app = backend.Start();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->GetVersion(), "16.0");
@@ -85,7 +85,7 @@ TEST_F(NativeBackendTest, OpensAndRefusesBrokenFiles) {
 }
 
 TEST_F(NativeBackendTest, SheetsKeepTheirIdentityWhileCopiesMoveThem) {
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   auto app = backend.Start();
   auto book = app->GetWorkbooks()->Open(SmallBook(dir_));
   auto sheets = book->GetSheets();
@@ -113,7 +113,7 @@ TEST_F(NativeBackendTest, SheetsKeepTheirIdentityWhileCopiesMoveThem) {
 }
 
 TEST_F(NativeBackendTest, RefusesWhatTheObjectModelDoesNotOffer) {
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   auto app = backend.Start();
   auto book = app->GetWorkbooks()->Open(SmallBook(dir_));
   auto sheet = book->GetSheets()->Item(1);
@@ -129,7 +129,7 @@ TEST_F(NativeBackendTest, RefusesWhatTheObjectModelDoesNotOffer) {
 }
 
 TEST_F(NativeBackendTest, NeverReplacesAFileAndSaysWhich) {
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   auto app = backend.Start();
   auto book = app->GetWorkbooks()->Open(SmallBook(dir_));
   const auto taken = dir_ / "0012_東西商事.xlsx";
@@ -165,7 +165,7 @@ TEST_F(NativeBackendTest, NeverReplacesAFileAndSaysWhich) {
 }
 
 TEST_F(NativeBackendTest, ExportsAfterTheLoopInRequestOrder) {
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   ASSERT_TRUE(backend.CanExportPdf());
   auto app = backend.Start();
   auto book = app->GetWorkbooks()->Open(SmallBook(dir_));
@@ -206,7 +206,7 @@ TEST_F(NativeBackendTest, RefusesExportsItCannotFinish) {
   EXPECT_NE(ErrorOf([&] { book->ExportAsFixedFormat(dir_ / "a.pdf"); }).find("LibreOffice"),
             std::string::npos);
 
-  NativeBackend backend({.executable = fake_});
+  NativeBackend backend({.executable = fake_, .nativePages = false});
   auto app2 = backend.Start();
   auto book2 = app2->GetWorkbooks()->Open(SmallBook(dir_));
   if (access(locked.Path().c_str(), W_OK) != 0) {  // root may write anywhere
