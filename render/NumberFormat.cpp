@@ -116,6 +116,7 @@ struct Section {
   bool twelveHour = false;
   int subSecondDigits = 0;
   bool hasFill = false;
+  std::array<std::vector<char>, 7> places;  // the placeholders of each Role, in order
 };
 
 struct ParsedFormat {
@@ -608,6 +609,19 @@ void ClassifyNumber(Section& section, ParsedFormat& format) {
   }
 }
 
+// Whether every number matches one of two conditions ("[<=100]" and "[>100]" do): checked at
+// both bounds, beside them, between and beyond them, where a gap would show.
+bool CoverEveryNumber(const Condition& a, const Condition& b) {
+  double low = std::min(a.bound, b.bound), high = std::max(a.bound, b.bound);
+  const double probes[] = {
+      low - 1,          std::nextafter(low, -HUGE_VAL),  low,  std::nextafter(low, HUGE_VAL),
+      (low + high) / 2, std::nextafter(high, -HUGE_VAL), high, std::nextafter(high, HUGE_VAL),
+      high + 1};
+  for (double v : probes)
+    if (!a.Matches(v) && !b.Matches(v)) return false;
+  return true;
+}
+
 ParsedFormat Parse(std::string_view code) {
   ParsedFormat format;
   std::vector<std::string_view> parts;
@@ -655,6 +669,9 @@ ParsedFormat Parse(std::string_view code) {
     } else {
       ClassifyNumber(section, format);
     }
+    for (const Token& token : section.tokens)
+      if (token.kind == Kind::Digit)
+        section.places[static_cast<size_t>(token.role)].push_back(token.text[0]);
     format.sections.push_back(std::move(section));
   }
 
@@ -686,19 +703,25 @@ ParsedFormat Parse(std::string_view code) {
         format.Unsupported("a condition after the second section");
     if (sections[0].condition.op == Op::None)
       format.Unsupported("a condition in the second section only");
+    size_t numbers = format.textSection >= 0 ? sections.size() - 1 : sections.size();
+    if (numbers == 1 || (numbers == 2 && sections[1].condition.op != Op::None &&
+                         !CoverEveryNumber(sections[0].condition, sections[1].condition)))
+      format.Unsupported("no section for numbers that match no condition");
   }
   return format;
 }
 
+struct CodeHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using FormatMap =
+    std::unordered_map<std::string, std::shared_ptr<const ParsedFormat>, CodeHash, std::equal_to<>>;
+
 // One parse per distinct code, shared by every thread.
-std::shared_ptr<const ParsedFormat> Parsed(std::string_view code) {
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+std::shared_ptr<const ParsedFormat> SharedParsed(std::string_view code) {
   static std::shared_mutex mutex;
-  static std::unordered_map<std::string, std::shared_ptr<const ParsedFormat>, Hash, std::equal_to<>>
-      cache;
+  static FormatMap cache;
   // Bounded so that a long-lived process reading many workbooks does not grow without end.
   constexpr size_t kMaxCached = 4096;
   {
@@ -710,6 +733,17 @@ std::shared_ptr<const ParsedFormat> Parsed(std::string_view code) {
   std::unique_lock lock(mutex);
   if (cache.size() >= kMaxCached) return parsed;
   return cache.emplace(std::string(code), parsed).first->second;
+}
+
+// Each thread keeps the codes it uses, so that threads formatting at once never contend for
+// the shared cache's lock.
+const ParsedFormat& Parsed(std::string_view code) {
+  thread_local FormatMap local;
+  auto found = local.find(code);
+  if (found != local.end()) return *found->second;
+  std::shared_ptr<const ParsedFormat> parsed = SharedParsed(code);
+  if (local.size() >= 256) local.clear();
+  return *local.emplace(std::string(code), std::move(parsed)).first->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -853,11 +887,8 @@ std::vector<Shown> LeftAligned(const std::string& digits, const std::vector<char
   return shown;
 }
 
-std::vector<char> Placeholders(const Section& section, Role role) {
-  std::vector<char> out;
-  for (const Token& token : section.tokens)
-    if (token.kind == Kind::Digit && token.role == role) out.push_back(token.text[0]);
-  return out;
+const std::vector<char>& Placeholders(const Section& section, Role role) {
+  return section.places[static_cast<size_t>(role)];
 }
 
 void Emit(Output& out, const Shown& shown) {
@@ -1263,12 +1294,12 @@ std::string GeneralText(double magnitude) {
 // The section a number goes to, and whether it shows a minus of its own. Null when the
 // number matches no section.
 const Section* ChooseSection(const ParsedFormat& format, double v, bool& minus) {
-  std::vector<const Section*> numeric;
-  for (size_t i = 0; i < format.sections.size(); ++i)
-    if (static_cast<int>(i) != format.textSection) numeric.push_back(&format.sections[i]);
+  std::array<const Section*, 4> numeric{};
+  size_t count = 0;
+  for (size_t i = 0; i < format.sections.size() && count < numeric.size(); ++i)
+    if (static_cast<int>(i) != format.textSection) numeric[count++] = &format.sections[i];
   minus = false;
-  if (numeric.empty()) return nullptr;
-  size_t count = numeric.size();
+  if (count == 0) return nullptr;
   if (!format.conditional) {
     if (count == 1 || v > 0) {
       minus = v < 0;
@@ -1369,7 +1400,7 @@ FormattedValue FormatValue(std::string_view code, const xlsx::CellValue& value, 
       out.Text(value.text);
       return result;
     case xlsx::CellValue::Type::Text: {
-      std::shared_ptr<const ParsedFormat> format = Parsed(code);
+      const ParsedFormat* format = &Parsed(code);
       if (format->textSection < 0) {
         out.Text(value.text);
         return result;
@@ -1389,15 +1420,11 @@ FormattedValue FormatValue(std::string_view code, const xlsx::CellValue& value, 
     out.Text("#NUM!");
     return result;
   }
-  std::shared_ptr<const ParsedFormat> format = Parsed(code);
+  const ParsedFormat* format = &Parsed(code);
   bool minus = false;
   const Section* section = ChooseSection(*format, v, minus);
   if (!section) {
-    if (format->conditional) {
-      FillWithHashes(result);
-    } else {
-      out.Text(FormatGeneralNumber(v));
-    }
+    out.Text(FormatGeneralNumber(v));
     return result;
   }
   result.colour = section->colour;
@@ -1489,7 +1516,7 @@ std::optional<std::string> BuiltInFormatCode(int numFmtId) {
 }
 
 bool IsSupportedFormat(std::string_view code, std::string* why) {
-  std::shared_ptr<const ParsedFormat> format = Parsed(code);
+  const ParsedFormat* format = &Parsed(code);
   if (!format->supported && why) *why = format->why;
   return format->supported;
 }

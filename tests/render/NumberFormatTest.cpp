@@ -140,7 +140,6 @@ const Case kCases[] = {
     {"[>=100]\"a\"0;\"b\"0;\"c\"0", N(500), "a500"},
     {"[Red][<=100]0;[Blue][>100]0", N(50), "50", kRed},
     {"[Red][<=100]0;[Blue][>100]0", N(150), "150", kBlue},
-    {"[>=100]0;[<=-100]0", N(5), kHashes},
     // Fractions.
     {"# ?/?", N(0.5), " 1/2"},
     {"# ?/?", N(1.75), "1 3/4"},
@@ -303,6 +302,8 @@ TEST(NumberFormat, RefusesWhatItDoesNotShow) {
       "0 bbbb",
       "yyyy 0",
       "[<0]0;0;[=0]0",
+      "[>=100]0;[<=-100]0",
+      "[>=100]0.00",
   };
   for (const char* code : refused) {
     std::string why;
