@@ -32,9 +32,17 @@ struct FormattedValue {
   bool operator==(const FormattedValue&) const = default;
 };
 
-// Applies `code` to `value`. `date1904` is the workbook's date system.
+// Applies `code` to `value`. `date1904` is the workbook's date system. Each distinct code is
+// parsed once and kept (safe from any thread). A number in General (and in a section that
+// holds General) is shown as in a cell wide enough for 11 characters; a layout whose column is
+// narrower asks FormatGeneralNumber again with the room it has.
 FormattedValue FormatValue(std::string_view code, const xlsx::CellValue& value,
                            bool date1904 = false);
+
+// A number as General shows it in at most `maxCharacters` characters (a minus sign not
+// counted): fixed while that keeps as many significant digits as scientific would, else
+// scientific ("1.23457E+11"). Empty when not even the scientific form fits.
+std::string FormatGeneralNumber(double value, int maxCharacters = 11);
 
 // The code of a built-in format id (0 General, 3 "#,##0", 14 dates, the Japanese ids 27–58
 // as a Japanese system shows them); nullopt for an id that is not built in.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "render/NumberFormat.h"
 #include "render/PageRenderer.h"
@@ -335,8 +336,18 @@ class PageBuilder {
     return model_.formats[cell ? cell->xf : 0];
   }
 
-  // The conditional formats' changes to the cell, in priority order.
+  // The conditional formats' changes to the cell, asked once per cell: fills and texts
+  // are laid out in passes of their own.
   DiffFormat Conditional(const Cell& cell) const {
+    const long long key = (static_cast<long long>(cell.row) << 20) | cell.col;
+    auto known = conditional_.find(key);
+    if (known == conditional_.end())
+      known = conditional_.emplace(key, ComputeConditional(cell)).first;
+    return known->second;
+  }
+
+  // The conditional formats' changes to the cell, in priority order.
+  DiffFormat ComputeConditional(const Cell& cell) const {
     DiffFormat out;
     if (model_.conditionalFormats.empty() || !context_.evaluate) return out;
     struct Hit {
@@ -957,6 +968,7 @@ class PageBuilder {
 
   const SheetModel& model_;
   const SheetContext& context_;
+  mutable std::unordered_map<long long, DiffFormat> conditional_;
   const FontCatalogue& fonts_;
   const AreaGeometry& area_;
   const PageSpan& span_;
