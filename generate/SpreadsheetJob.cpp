@@ -35,8 +35,7 @@ class JobFaults {
   // shown already; no call is made on it any more.
   void Report(const ApplicationUnusable& error) {
     std::string text = error.what();
-    if (inHand_ && !inHand_->empty())
-      text += "\n" + FormatString(msg::kCompanyInHand, {*inHand_});
+    if (inHand_ && !inHand_->empty()) text += "\n" + FormatString(msg::kCompanyInHand, {*inHand_});
     text += "\n" + FormatString(msg::kMadeFilesKept, {});
     Report(AutomationError(text));
     unusable_ = true;

@@ -5,8 +5,8 @@
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/DispatchCall.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::com {
 
@@ -62,7 +62,8 @@ std::string ComApplication::GetVersion() {
 }
 
 std::unique_ptr<Workbooks> ComApplication::GetWorkbooks() {
-  return std::make_unique<ComWorkbooks>(session_.get(), InvokeForObject(session_.get(), application_, kWorkbooks, CallKind::Get));
+  return std::make_unique<ComWorkbooks>(
+      session_.get(), InvokeForObject(session_.get(), application_, kWorkbooks, CallKind::Get));
 }
 
 void ComApplication::PutVisible(bool visible) {
@@ -110,7 +111,8 @@ void AppendOmitted(std::vector<Variant>& args, int count) {
 }  // namespace
 
 std::unique_ptr<Sheets> ComWorkbook::GetSheets() {
-  return std::make_unique<ComSheets>(session_, InvokeForObject(session_, workbook_, kSheets, CallKind::Get));
+  return std::make_unique<ComSheets>(session_,
+                                     InvokeForObject(session_, workbook_, kSheets, CallKind::Get));
 }
 
 void ComWorkbook::SaveAs(const std::filesystem::path& file) {

@@ -108,8 +108,7 @@ class ComWorksheet : public Worksheet {
 // A range of a worksheet in the spreadsheet application.
 class ComRange : public Range {
  public:
-  ComRange(ComSession* session, DispatchRef range)
-      : session_(session), range_(std::move(range)) {}
+  ComRange(ComSession* session, DispatchRef range) : session_(session), range_(std::move(range)) {}
   // Puts a text that stays text: sent behind the application's text prefix, the
   // apostrophe, so that nothing in it is read as a date, a number or a formula.
   void PutValue2(const std::string& text) override;
@@ -127,8 +126,7 @@ std::string AsCellText(const std::string& text);
 // The tab of a worksheet in the spreadsheet application.
 class ComTab : public Tab {
  public:
-  ComTab(ComSession* session, DispatchRef tab)
-      : session_(session), tab_(std::move(tab)) {}
+  ComTab(ComSession* session, DispatchRef tab) : session_(session), tab_(std::move(tab)) {}
   // Sends the colour as VT_R8, the way the application takes it.
   void PutColor(double bgr) override;
 

@@ -5,8 +5,8 @@
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
 #include "generate/com/ComErrorText.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::com {
 namespace {
@@ -36,8 +36,7 @@ DISPID BindByName(IDispatch* object, const Member& member) {
 // Rejected because the application is busy; nothing was done, so asking again is safe.
 bool IsBusy(HRESULT hr) {
   constexpr HRESULT kIgnoredWhileBusy = static_cast<HRESULT>(0x800AC472);
-  return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER ||
-         hr == kIgnoredWhileBusy;
+  return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER || hr == kIgnoredWhileBusy;
 }
 
 // The application's process is gone or its connection broke.
@@ -69,8 +68,8 @@ void PumpMessagesFor(std::chrono::milliseconds duration) {
   }
 }
 
-Variant Invoke(ComSession* session, const DispatchRef& object, const Member& member,
-               CallKind kind, std::vector<Variant> args) {
+Variant Invoke(ComSession* session, const DispatchRef& object, const Member& member, CallKind kind,
+               std::vector<Variant> args) {
   if (!object) throw AutomationError(FormatString(msg::kNoObject, {Utf8FromWide(member.name)}));
   // Invoke takes the last argument first; the VARIANTs stay owned by `args`.
   std::vector<VARIANTARG> reversed;
@@ -109,7 +108,9 @@ Variant Invoke(ComSession* session, const DispatchRef& object, const Member& mem
         PumpMessagesFor(kBusyRetryPause);
         continue;
       }
-      if (!session) throw ApplicationUnusable(FormatString(msg::kExcelBusy, {std::to_string(kDefaultBusyLimit.count() / 1000)}));
+      if (!session)
+        throw ApplicationUnusable(
+            FormatString(msg::kExcelBusy, {std::to_string(kDefaultBusyLimit.count() / 1000)}));
       session->GiveUp(EndReason::Busy);
       throw ApplicationUnusable(session->ReasonText());
     }

@@ -20,8 +20,8 @@ enum class CallKind { Get, Put, Method };
 // application rejects as busy is asked again until the session's busy limit. Throws
 // ApplicationUnusable when the application stayed busy, was given up by the watch or
 // went away: the session's instance is ended then.
-Variant Invoke(ComSession* session, const DispatchRef& object, const Member& member,
-               CallKind kind, std::vector<Variant> args = {});
+Variant Invoke(ComSession* session, const DispatchRef& object, const Member& member, CallKind kind,
+               std::vector<Variant> args = {});
 
 // The same call, for members whose result is an object.
 DispatchRef InvokeForObject(ComSession* session, const DispatchRef& object, const Member& member,

@@ -60,9 +60,9 @@ std::unique_ptr<InstanceProcess> InstanceProcess::Claim(HWND window,
     *refused = true;
     return nullptr;
   }
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_SET_QUOTA | SYNCHRONIZE |
-                                   PROCESS_QUERY_LIMITED_INFORMATION,
-                               FALSE, id);
+  HANDLE process = OpenProcess(
+      PROCESS_TERMINATE | PROCESS_SET_QUOTA | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+      FALSE, id);
   if (!process) process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
   if (!process) return nullptr;
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -70,8 +70,7 @@ std::unique_ptr<InstanceProcess> InstanceProcess::Claim(HWND window,
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     // Without the job the instance still ends with every run and on a console's events.
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits) ||
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
         !AssignProcessToJobObject(job, process)) {
       CloseHandle(job);
       job = nullptr;

@@ -81,8 +81,10 @@ class ComJob : public ::testing::Test {
   }
 
   Lines Opening() const {
-    return {"Application.Hwnd get()", "Application.DisplayAlerts put(bool false)",
-            "Application.Version get()", "Application.Workbooks get()",
+    return {"Application.Hwnd get()",
+            "Application.DisplayAlerts put(bool false)",
+            "Application.Version get()",
+            "Application.Workbooks get()",
             "Workbooks.Open call(" + Quoted(settings.TemplatePath) + ", omitted×14)",
             "Workbook.Sheets get()"};
   }
@@ -152,8 +154,9 @@ TEST_F(ComJob, PerCompanyRunCallsEachMemberWithItsArguments) {
   EXPECT_EQ(b1[0], "Sheet1.Range get('B1', 'B1')");
   EXPECT_EQ(
       excel.LinesStartingWith("Sheet1!B1."),
-      (Lines{"Sheet1!B1.Value2 put(''0012_東西商事')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)",
-             "Sheet1!B1.Value2 put(''0014_北海')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)"}));
+      (Lines{"Sheet1!B1.Value2 put(''0012_東西商事')",
+             "Sheet1!B1.HorizontalAlignment put(i2 -4152)", "Sheet1!B1.Value2 put(''0014_北海')",
+             "Sheet1!B1.HorizontalAlignment put(i2 -4152)"}));
   const FakeExcel::Sheet& sales = excel.SheetById(1);
   EXPECT_EQ(sales.cells.at("N31"), "'2022年11月現在'");
   EXPECT_EQ(sales.cells.at("C32"), "r8 4");
@@ -237,9 +240,9 @@ TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
     EXPECT_EQ(Run(table), c.proceeds ? 1 : 0);
     if (!c.proceeds) {
       // Not even told to quit.
-      EXPECT_EQ(excel.log, (Lines{"Application.Hwnd get()",
-                                  "Application.DisplayAlerts put(bool false)",
-                                  "Application.Version get()"}));
+      EXPECT_EQ(excel.log,
+                (Lines{"Application.Hwnd get()", "Application.DisplayAlerts put(bool false)",
+                       "Application.Version get()"}));
       EXPECT_EQ(messages.Texts(), Lines{"Excel2007以降のバージョンでないと処理できません"});
     } else {
       EXPECT_EQ(excel.log.back(), "Application.Quit call()");
@@ -380,7 +383,8 @@ TEST_F(ComJob, BusyApplicationIsAskedAgainUntilItTakesTheCall) {
     EXPECT_TRUE(RunSpreadsheetJob(backend, table, settings, messages, progress, &notMade));
     EXPECT_EQ(notMade, 0);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(excel.LinesStartingWith("Workbook.SaveAs").size(), 3u + (member == "Workbook.SaveAs" ? 3 : 0));
+    EXPECT_EQ(excel.LinesStartingWith("Workbook.SaveAs").size(),
+              3u + (member == "Workbook.SaveAs" ? 3 : 0));
   }
 }
 
@@ -429,8 +433,8 @@ TEST_F(ComJob, FailedExportWithoutAPrinterSaysAPrinterIsNeeded) {
     messages.shown.clear();
     com::ComOptions options;
     options.printerInstalled = [printer] { return printer; };
-    com::ComBackend withPrinters(
-        [this] { return com::DispatchRef::Adopt(excel.NewApplication()); }, options);
+    com::ComBackend withPrinters([this] { return com::DispatchRef::Adopt(excel.NewApplication()); },
+                                 options);
     excel.failures = {{"Workbook.ExportAsFixedFormat", 1, L"ドキュメントは保存されませんでした"}};
     const CompanyTable table = MakeTable({{"A", "甲"}});
     settings.CheckedCount = 1;

@@ -76,7 +76,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   rimbalo::test::FakeExcel excel;
-  for (int i = 3; i < argc; ++i) excel.failures.push_back(ParseFailure(rimbalo::Utf8FromWide(argv[i])));
+  for (int i = 3; i < argc; ++i)
+    excel.failures.push_back(ParseFailure(rimbalo::Utf8FromWide(argv[i])));
   excel.logFile = _wfopen(argv[2], L"w");
   excel.window = MakeMainWindow();
   excel.quitEndsLoop = true;

@@ -90,7 +90,8 @@ bool ReadsAsDate(const std::wstring& text) {
     size_t start = 0;
     for (;;) {
       const size_t at = text.find(separators[0], start);
-      parts.push_back(text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
+      parts.push_back(
+          text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
       if (at == std::wstring::npos) break;
       start = at + 1;
     }
@@ -113,8 +114,8 @@ std::string AsTyped(const VARIANT& arg) {
   if (!text.empty() && text[0] == L'\'') return "'" + utf8.substr(1) + "'";
   if (!text.empty() && text[0] == L'=') return "formula " + utf8;
   if (ReadsAsDate(text)) return "date " + utf8;
-  if (Digits(text) || (text.size() > 1 && (text[0] == L'-' || text[0] == L'+') &&
-                       Digits(text.substr(1))))
+  if (Digits(text) ||
+      (text.size() > 1 && (text[0] == L'-' || text[0] == L'+') && Digits(text.substr(1))))
     return "number " + utf8;
   return "'" + utf8 + "'";
 }

@@ -12,8 +12,8 @@ namespace rimbalo::test {
 
 FakeProcess::FakeProcess(const std::vector<std::string>& behaviours) {
   static std::atomic<int> counter{0};
-  const std::wstring stem = L"rimbalo-fake-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(counter++);
+  const std::wstring stem =
+      L"rimbalo-fake-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
   marshalled_ = std::filesystem::temp_directory_path() / (stem + L".objref");
   log_ = std::filesystem::temp_directory_path() / (stem + L".log");
   std::wstring line = L"\"" + WideFromUtf8(RIMBALO_FAKE_SERVER) + L"\" \"" + marshalled_.wstring() +
