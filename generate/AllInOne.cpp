@@ -113,6 +113,7 @@ void FillSheet(Sheets& sheets, int index, int row, FigureKind kind, GenerationCo
                FailedSheets& failed) {
   const GenerationSettings& settings = context.settings;
   const bool sales = kind == FigureKind::Sales;
+  context.inHand = CompanyLabel(context.table, row);
   auto sheet = sheets.Item(static_cast<int16_t>(index));
   const std::string name = SheetTabName(context.table, row, settings.TabName, sales);
   sheet->PutName(name);

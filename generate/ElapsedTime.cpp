@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 

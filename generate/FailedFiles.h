@@ -31,6 +31,8 @@ class FailedFiles {
   // Shows what was kept: a single failure as it is, several in one box naming the first
   // kNamedInBox documents and the count. Empties the list.
   void ReportKept(Messages& messages);
+  // Counts `files` documents not made whose failure was already shown.
+  void CountShown(int files) { count_ += files; }
   // How many documents failed so far.
   int Count() const { return count_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 #include "data/CompanyTable.h"
 #include "generate/FailedFiles.h"
@@ -24,6 +25,8 @@ struct GenerationContext {
   Progress& progress;
   ExportLog exports;
   FailedFiles failedFiles;
+  // The company being made, for the report when the application has to be given up.
+  std::string inHand;
 };
 
 }  // namespace rimbalo

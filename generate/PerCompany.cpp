@@ -34,9 +34,14 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
       if (!context.table.IsChecked(row)) continue;
       // A stop takes effect between companies, so every file made is whole.
       if (context.progress.StopRequested()) return false;
-      if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context)) continue;
-      if (!FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context))
+      context.inHand = CompanyLabel(context.table, row);
+      // A company whose sheets could not be filled has its files not made.
+      const int files = settings.FileType == OutputKind::WorkbookAndPdf ? 2 : 1;
+      if (!FillAndColour(sheets, 1, row, FigureKind::Sales, settings.TabCol1, context) ||
+          !FillAndColour(sheets, 2, row, FigureKind::OrdinaryProfit, settings.TabCol2, context)) {
+        context.failedFiles.CountShown(files);
         continue;
+      }
       // The cells keep control characters; a file name may not.
       result =
           SaveByFileType(workbook, RemoveControlChars(CompanyLabel(context.table, row)), context);
@@ -47,6 +52,7 @@ bool GeneratePerCompany(Workbook& workbook, Sheets& sheets, GenerationContext& c
     ReportAutomationError(context.messages, error);
     return false;
   }
+  context.inHand.clear();
   context.progress.SetPosition(0);
   return result;
 }

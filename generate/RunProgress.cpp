@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {

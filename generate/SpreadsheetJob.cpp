@@ -13,6 +13,7 @@
 #include "generate/PerCompany.h"
 #include "generate/SheetFilling.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {
@@ -30,19 +31,36 @@ class JobFaults {
     if (!reported_) ReportAutomationError(messages_, error);
     reported_ = true;
   }
+  // Shows why the application was given up, with the company in hand, unless a fault was
+  // shown already; no call is made on it any more.
+  void Report(const ApplicationUnusable& error) {
+    std::string text = error.what();
+    if (inHand_ && !inHand_->empty()) text += "\n" + FormatString(msg::kCompanyInHand, {*inHand_});
+    text += "\n" + FormatString(msg::kMadeFilesKept, {});
+    Report(AutomationError(text));
+    unusable_ = true;
+  }
   bool Any() const { return reported_; }
+  bool Unusable() const { return unusable_; }
+  // Where the company in hand is kept once the arrangement runs.
+  void FollowCompanyInHand(const std::string* inHand) { inHand_ = inHand; }
 
  private:
   Messages& messages_;
   bool reported_ = false;
+  bool unusable_ = false;
+  const std::string* inHand_ = nullptr;
 };
 
 // Runs `call`, turning what it throws into a reported fault; false when it threw.
 template <typename Call>
 bool Guarded(JobFaults& faults, Call&& call) {
+  if (faults.Unusable()) return false;
   try {
     call();
     return true;
+  } catch (const ApplicationUnusable& error) {
+    faults.Report(error);
   } catch (const AutomationError& error) {
     faults.Report(error);
   } catch (const std::exception& error) {
@@ -77,6 +95,11 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   std::unique_ptr<Application> application;
   try {
     application = backend.Start();
+  } catch (const AutomationError& error) {
+    // What the backend found wrong with the instance it got, such as one not its own.
+    ReportAutomationError(messages, AutomationError(FormatString(msg::kExcelNotStarted, {}) + "\n" +
+                                                    error.Description()));
+    return false;
   } catch (const std::exception&) {
     application.reset();
   }
@@ -86,6 +109,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
   }
 
   JobFaults faults(messages);
+  application->WatchForStop([&progress] { return progress.StopRequested(); });
   long long version = 0;
   if (!Guarded(faults, [&] { version = LeadingWholeNumber(application->GetVersion()); })) {
     Guarded(faults, [&] { application->Quit(); });
@@ -97,7 +121,8 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
     return false;
   }
 
-  GenerationContext context{table, settings, messages, progress, {}, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}, {}};
+  faults.FollowCompanyInHand(&context.inHand);
   std::unique_ptr<Workbooks> workbooks;
   std::unique_ptr<Workbook> workbook;
   std::unique_ptr<Sheets> sheets;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ class Application {
   virtual std::vector<FailedExport> FinishPendingExports(Progress& /*progress*/) { return {}; }
   // Whether ExportAsFixedFormat only stages its document, made in FinishPendingExports.
   virtual bool ExportsLater() const { return false; }
+  // How the run tells that the user asked it to stop; a backend whose calls can wait
+  // forever asks it from a thread of its own while a call is in hand.
+  virtual void WatchForStop(std::function<bool()> /*stopRequested*/) {}
 };
 
 // Starts a spreadsheet application of one backend; nullptr when it cannot be started.

@@ -1,6 +1,5 @@
 #include "win32/Win32JobRunner.h"
 
-#include <future>
 #include <string>
 #include <utility>
 
@@ -30,12 +29,23 @@ class Win32JobRunner::ThreadMessages : public Messages {
  public:
   explicit ThreadMessages(Win32JobRunner& runner) : runner_(runner) {}
   MessageAnswer Show(const std::string& text, MessageStyle style) override {
-    std::promise<MessageAnswer> answer;
-    std::future<MessageAnswer> answered = answer.get_future();
+    MessageAnswer answer = MessageAnswer::None;
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     runner_.Post([&](bool abandoned) {
-      answer.set_value(abandoned ? MessageAnswer::None : runner_.messages_.Show(text, style));
+      answer = abandoned ? MessageAnswer::None : runner_.messages_.Show(text, style);
+      SetEvent(answered);
     });
-    return answered.get();
+    // The job's thread may be a COM apartment: it keeps handling its messages meanwhile.
+    while (MsgWaitForMultipleObjects(1, &answered, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    CloseHandle(answered);
+    return answer;
   }
   bool ListsEveryFailure() const override { return runner_.messages_.ListsEveryFailure(); }
 

@@ -13,6 +13,7 @@
 #include "batch/BatchRun.h"
 #include "batch/StderrMessages.h"
 #include "batch/TerminalProgress.h"
+#include "generate/com/InstanceProcess.h"
 #include "settings/RegistryProfile.h"
 #include "win32/Services.h"
 
@@ -37,6 +38,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(rimbalo::Utf8FromWide(argv[i]));
   rimbalo::EnsureComInitialised();
+  // Ctrl+C or a closed console must not leave a run's spreadsheet application behind.
+  rimbalo::com::EndInstancesOnConsoleEvents();
 
   const std::time_t t = std::time(nullptr);
   std::tm now{};

@@ -2,6 +2,7 @@
 
 #include "generate/com/ComModel.h"
 #include "generate/com/ComServer.h"
+#include "generate/com/InstanceProcess.h"
 
 namespace rimbalo::com {
 
@@ -12,9 +13,15 @@ std::unique_ptr<Application> ComBackend::Start() {
   // and stays until the application object is released there.
   auto apartment = std::make_unique<ComApartment>();
   if (!apartment->Usable()) return nullptr;
+  // Seen before asking, so that an instance handed over from these is known as not ours.
+  const std::set<DWORD> runningBefore = ProcessesWithWindowClass(kApplicationWindowClass);
   DispatchRef application = factory_ ? factory_() : DispatchRef();
   if (!application) return nullptr;
-  return std::make_unique<ComApplication>(std::move(apartment), std::move(application));
+  auto started = std::make_unique<ComApplication>(
+      std::move(apartment), std::move(application),
+      std::make_unique<ComSession>(options_.limits, options_.printerInstalled));
+  started->Claim(runningBefore);
+  return started;
 }
 
 }  // namespace rimbalo::com

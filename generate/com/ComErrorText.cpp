@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/WideText.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::com {
 

@@ -5,8 +5,8 @@
 
 #include "base/WideText.h"
 #include "generate/AutomationError.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::com {
 namespace {

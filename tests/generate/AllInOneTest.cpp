@@ -36,7 +36,7 @@ struct AllInOneFixture {
   RecordingProgress progress;
   CompanyTable table;
   GenerationSettings settings;
-  GenerationContext context{table, settings, messages, progress, {}, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}, {}};
 };
 
 // Codes A, B, C with an unchecked row between; names 甲, 乙, 丙.

@@ -37,7 +37,7 @@ struct PerCompanyFixture {
   RecordingProgress progress;
   CompanyTable table;
   GenerationSettings settings;
-  GenerationContext context{table, settings, messages, progress, {}, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}, {}};
 };
 
 const std::vector<TestCompany> kThreeOfFour = {
@@ -91,6 +91,7 @@ TEST(GeneratePerCompany, FailedFillSkipsTheCompanyAndGoesOn) {
   EXPECT_EQ(f.Files(), (std::vector<std::string>{"/out/新規フォルダ/0012_東西商事.xlsx",
                                                  "/out/新規フォルダ/0014_中央.xlsx"}));
   EXPECT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.context.failedFiles.Count(), 1);  // so the run does not end as all saved
   EXPECT_EQ(f.progress.steps,
             (std::vector<std::string>{"range 0 3", "pos 0", "pos 1", "pos 2", "pos 0"}));
   // The failed sheet's tab is still coloured; the second sheet is not touched for it.

@@ -23,7 +23,7 @@ struct FillingFixture {
   RecordingProgress progress;
   CompanyTable table = MakeTable({{"0012", "東西商事"}});
   GenerationSettings settings;
-  GenerationContext context{table, settings, messages, progress, {}, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}, {}};
 
   std::unique_ptr<Worksheet> Sheet(int index) { return opened.sheets->Item(index); }
   const FakeSheet& Cells(int index) const { return opened.state.Sheet(index - 1); }

@@ -67,6 +67,49 @@ TEST(Win32JobRunner, JobRunsOffTheWindowsThreadAndReachesItInOrder) {
   for (DWORD thread : window.threads) EXPECT_EQ(thread, GetCurrentThreadId());
 }
 
+// A window of the job's thread, which answers only while that thread handles messages.
+LRESULT CALLBACK Answering(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP + 7) return 42;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(Win32JobRunner, JobsThreadHandlesItsMessagesWhileABoxIsOpen) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  info.lpfnWndProc = Answering;
+  info.hInstance = GetModuleHandleW(nullptr);
+  info.lpszClassName = L"RimbaloJobThreadWindow";
+  RegisterClassExW(&info);
+  std::atomic<HWND> jobWindow{nullptr};
+  class Asking : public ThreadRecorder {
+   public:
+    explicit Asking(std::atomic<HWND>& window) : window_(window) {}
+    MessageAnswer Show(const std::string& text, MessageStyle style) override {
+      DWORD_PTR reply = 0;
+      answered = SendMessageTimeoutW(window_, WM_APP + 7, 0, 0, SMTO_NORMAL, 5000, &reply) != 0 &&
+                 reply == 42;
+      return ThreadRecorder::Show(text, style);
+    }
+    bool answered = false;
+
+   private:
+    std::atomic<HWND>& window_;
+  } window(jobWindow);
+  Win32JobRunner runner(window, window);
+  bool done = false;
+  runner.Start(
+      [&](Messages& messages, Progress&) {
+        jobWindow = CreateWindowExW(0, L"RimbaloJobThreadWindow", nullptr, 0, 0, 0, 0, 0,
+                                    HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+        messages.Show("続けますか", MessageStyle::Question);
+        DestroyWindow(jobWindow);
+        return 1;
+      },
+      [&](int) { done = true; });
+  ASSERT_TRUE(test::PumpUntil([&] { return done; }));
+  EXPECT_TRUE(window.answered);
+}
+
 TEST(Win32JobRunner, GoingWhileItsJobWaitsOnABoxLetsTheJobEnd) {
   ThreadRecorder window;
   std::atomic<bool> jobEnded{false};

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,8 @@
 #include "generate/com/ComErrorText.h"
 #include "generate/com/ComModel.h"
 #include "generate/native/NativeBackend.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/generate/TestTable.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingProgress.h"
@@ -78,7 +81,10 @@ class ComJob : public ::testing::Test {
   }
 
   Lines Opening() const {
-    return {"Application.Version get()", "Application.Workbooks get()",
+    return {"Application.Hwnd get()",
+            "Application.DisplayAlerts put(bool false)",
+            "Application.Version get()",
+            "Application.Workbooks get()",
             "Workbooks.Open call(" + Quoted(settings.TemplatePath) + ", omitted×14)",
             "Workbook.Sheets get()"};
   }
@@ -148,8 +154,9 @@ TEST_F(ComJob, PerCompanyRunCallsEachMemberWithItsArguments) {
   EXPECT_EQ(b1[0], "Sheet1.Range get('B1', 'B1')");
   EXPECT_EQ(
       excel.LinesStartingWith("Sheet1!B1."),
-      (Lines{"Sheet1!B1.Value2 put('0012_東西商事')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)",
-             "Sheet1!B1.Value2 put('0014_北海')", "Sheet1!B1.HorizontalAlignment put(i2 -4152)"}));
+      (Lines{"Sheet1!B1.Value2 put(''0012_東西商事')",
+             "Sheet1!B1.HorizontalAlignment put(i2 -4152)", "Sheet1!B1.Value2 put(''0014_北海')",
+             "Sheet1!B1.HorizontalAlignment put(i2 -4152)"}));
   const FakeExcel::Sheet& sales = excel.SheetById(1);
   EXPECT_EQ(sales.cells.at("N31"), "'2022年11月現在'");
   EXPECT_EQ(sales.cells.at("C32"), "r8 4");
@@ -229,10 +236,13 @@ TEST_F(ComJob, VersionBelowTwelveIsRefusedBeforeAnyWorkbookOpens) {
     excel.version = c.version;
     settings.Houhou = Arrangement::PerCompany;
     settings.FileType = OutputKind::Workbook;
-    std::filesystem::remove(out.path() / "A_甲.xlsx");
+    std::filesystem::remove(out.path() / WideFromUtf8("A_甲.xlsx"));
     EXPECT_EQ(Run(table), c.proceeds ? 1 : 0);
     if (!c.proceeds) {
-      EXPECT_EQ(excel.log, Lines{"Application.Version get()"});  // not even told to quit
+      // Not even told to quit.
+      EXPECT_EQ(excel.log,
+                (Lines{"Application.Hwnd get()", "Application.DisplayAlerts put(bool false)",
+                       "Application.Version get()"}));
       EXPECT_EQ(messages.Texts(), Lines{"Excel2007以降のバージョンでないと処理できません"});
     } else {
       EXPECT_EQ(excel.log.back(), "Application.Quit call()");
@@ -336,19 +346,103 @@ TEST_F(ComJob, FailedCallIsReportedOnceWithTheApplicationsDescriptionThenQuits) 
   EXPECT_FALSE(com::SystemErrorText(E_ACCESSDENIED).empty());
 }
 
-TEST_F(ComJob, TextsThatLookLikeFormulasStayText) {
+TEST_F(ComJob, TextsStayTextsWhereTheApplicationWouldReadThemAsEntries) {
   settings.Houhou = Arrangement::PerCompany;
   settings.FileType = OutputKind::Workbook;
-  settings.NowText = "=NOW()";
-  ASSERT_EQ(Run(MakeTable({{"-12", "@社"}})), 1);
-  EXPECT_EQ(excel.SheetById(1).cells.at("N31"), "''=NOW()'");
-  EXPECT_EQ(excel.SheetById(1).cells.at("B1"), "''-12_@社'");
+  // The fake keeps what the application would: dates, numbers and formulas for texts
+  // typed in bare, the text itself behind the apostrophe.
+  for (const std::string text :
+       {"2022/11", "11/30", "1-2", "2022年11月", "=NOW()", "-12", "'x", "", "2022年11月現在"}) {
+    SCOPED_TRACE(text);
+    excel.Reset();
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    settings.NowText = text;
+    ASSERT_EQ(Run(MakeTable({{"1", "2"}})), 1);
+    EXPECT_EQ(excel.SheetById(1).cells.at("N31"), "'" + text + "'");
+    EXPECT_EQ(excel.SheetById(1).cells.at("B1"), "'1_2'");
+  }
+}
 
-  const std::pair<std::string, std::string> cases[] = {
-      {"=1", "'=1"},  {"+1", "'+1"}, {"-1", "'-1"}, {"@a", "'@a"},
-      {"a=b", "a=b"}, {"", ""},      {"'x", "'x"},  {"２０２２年", "２０２２年"},
-  };
-  for (const auto& [text, sent] : cases) EXPECT_EQ(com::AsCellText(text), sent) << text;
+TEST_F(ComJob, BusyApplicationIsAskedAgainUntilItTakesTheCall) {
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
+  const CompanyTable table = MakeTable({{"A", "甲"}, {"B", "乙"}, {"C", "丙"}});
+  const FakeExcel::Failure busy{"", 1, L"", false, RPC_E_CALL_REJECTED, 3};
+  for (const std::string member : {"Application.Version", "Range.Value2", "Workbook.SaveAs"}) {
+    SCOPED_TRACE(member);
+    excel.Reset();
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    messages.shown.clear();
+    excel.failures = {busy};
+    excel.failures[0].member = member;
+    excel.failures[0].occurrence = member == "Workbook.SaveAs" ? 2 : 1;
+    int notMade = -1;
+    settings.CheckedCount = table.CheckedCount();
+    EXPECT_TRUE(RunSpreadsheetJob(backend, table, settings, messages, progress, &notMade));
+    EXPECT_EQ(notMade, 0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(excel.LinesStartingWith("Workbook.SaveAs").size(),
+              3u + (member == "Workbook.SaveAs" ? 3 : 0));
+  }
+}
+
+TEST_F(ComJob, ApplicationThatStaysBusyEndsTheRunSayingSo) {
+  com::ComOptions options;
+  options.limits.busy = std::chrono::milliseconds(500);
+  com::ComBackend impatient([this] { return com::DispatchRef::Adopt(excel.NewApplication()); },
+                            options);
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Workbook;
+  excel.failures = {{"Range.Value2", 0, L"", false, RPC_E_CALL_REJECTED}};
+  const CompanyTable table = MakeTable({{"A", "甲"}, {"B", "乙"}});
+  settings.CheckedCount = table.CheckedCount();
+  EXPECT_FALSE(RunSpreadsheetJob(impatient, table, settings, messages, progress));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, FormatString(msg::kExcelBusy, {"1"}) + "\n" +
+                                        FormatString(msg::kCompanyInHand, {"A_甲"}) + "\n" +
+                                        FormatString(msg::kMadeFilesKept, {}));
+  EXPECT_TRUE(excel.LinesStartingWith("Application.Quit").empty());  // nothing more asked
+  EXPECT_EQ(excel.liveObjects, 0);
+}
+
+TEST_F(ComJob, CompanyWhoseCellWriteIsRefusedCountsAsNotMade) {
+  settings.Houhou = Arrangement::PerCompany;
+  const CompanyTable table = MakeTable({{"A", "甲"}, {"B", "乙"}});
+  for (OutputKind kind : {OutputKind::Workbook, OutputKind::WorkbookAndPdf}) {
+    excel.Reset();
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    messages.shown.clear();
+    settings.FileType = kind;
+    excel.failures = {{"Range.Value2", 1, L"", false, E_ACCESSDENIED}};  // A's label
+    int notMade = -1;
+    settings.CheckedCount = table.CheckedCount();
+    RunSpreadsheetJob(backend, table, settings, messages, progress, &notMade);
+    EXPECT_EQ(notMade, kind == OutputKind::Workbook ? 1 : 2);
+    EXPECT_EQ(excel.LinesStartingWith("Workbook.SaveAs"), Lines{SaveAsLine("B_乙.xlsx")});
+  }
+}
+
+TEST_F(ComJob, FailedExportWithoutAPrinterSaysAPrinterIsNeeded) {
+  settings.Houhou = Arrangement::PerCompany;
+  settings.FileType = OutputKind::Pdf;
+  for (bool printer : {false, true}) {
+    excel.Reset();
+    messages.shown.clear();
+    com::ComOptions options;
+    options.printerInstalled = [printer] { return printer; };
+    com::ComBackend withPrinters([this] { return com::DispatchRef::Adopt(excel.NewApplication()); },
+                                 options);
+    excel.failures = {{"Workbook.ExportAsFixedFormat", 1, L"ドキュメントは保存されませんでした"}};
+    const CompanyTable table = MakeTable({{"A", "甲"}});
+    settings.CheckedCount = 1;
+    RunSpreadsheetJob(withPrinters, table, settings, messages, progress);
+    const std::string needed = FormatString(msg::kPdfNeedsPrinter, {}) + "\n";
+    EXPECT_EQ(messages.Texts(),
+              Lines{(printer ? "" : needed) + "ドキュメントは保存されませんでした"});
+  }
 }
 
 TEST_F(ComJob, ExistingFileIsRefusedBeforeTheApplicationIsAsked) {
@@ -373,8 +467,8 @@ TEST_F(ComJob, MemberNotAnsweredByItsIdIsBoundByName) {
   ASSERT_EQ(Run(MakeTable({{"A", "甲"}})), 1);
   const Lines b1 = excel.LinesStartingWith("Sheet1!B1.");
   ASSERT_GE(b1.size(), 2u);
-  EXPECT_EQ(b1[0], "Sheet1!B1.#56C put('A_甲')");
-  EXPECT_EQ(b1[1], "Sheet1!B1.Value2 put('A_甲')");
+  EXPECT_EQ(b1[0], "Sheet1!B1.#56C put(''A_甲')");
+  EXPECT_EQ(b1[1], "Sheet1!B1.Value2 put(''A_甲')");
   EXPECT_EQ(excel.SheetById(1).cells.at("C33"), "r8 2");
   EXPECT_TRUE(messages.shown.empty());
 }

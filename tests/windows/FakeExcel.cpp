@@ -12,6 +12,7 @@ FakeExcel::FakeExcel() {
 
 void FakeExcel::Reset() {
   log.clear();
+  window = nullptr;
   version = L"16.0";
   failures.clear();
   renumbered.clear();
@@ -51,10 +52,20 @@ const FakeExcel::Sheet& FakeExcel::SheetById(int id) const {
   throw std::out_of_range("no sheet " + std::to_string(id));
 }
 
+void FakeExcel::Record(const std::string& line) {
+  log.push_back(line);
+  if (logFile) {
+    std::fputs((line + "\n").c_str(), logFile);
+    std::fflush(logFile);
+  }
+}
+
 const FakeExcel::Failure* FakeExcel::FailureFor(const std::string& member) {
   const int count = ++callCounts[member];
   for (const Failure& failure : failures) {
-    if (failure.member == member && (failure.occurrence == 0 || failure.occurrence == count)) {
+    if (failure.member == member &&
+        (failure.occurrence == 0 ||
+         (count >= failure.occurrence && count < failure.occurrence + failure.times))) {
       return &failure;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <oaidl.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,13 +30,16 @@ class FakeExcel {
   };
 
   // A failure to raise: the n-th call (from 1; 0 for every one) of a member given as
-  // "<Object kind>.<Member>", e.g. "Workbook.SaveAs" or "Range.Value2".
+  // "<Object kind>.<Member>", e.g. "Workbook.SaveAs" or "Range.Value2", and the `times`-1
+  // calls after it (a rejected call asked again counts as a call).
   struct Failure {
     std::string member;
     int occurrence = 1;
     std::wstring description;         // raised as EXCEPINFO with DISP_E_EXCEPTION
     bool deferred = false;            // filled in through pfnDeferredFillIn
     HRESULT code = DISP_E_EXCEPTION;  // any other code is returned bare
+    int times = 1;
+    bool hangs = false;  // the call never returns, as on a prompt nobody sees
   };
 
   FakeExcel();
@@ -48,8 +52,14 @@ class FakeExcel {
   // A new application object holding one reference, as the system would hand it out.
   IDispatch* NewApplication();
 
-  // Every call, in order.
+  // Every call, in order; each also written to `logFile` at once when there is one.
   std::vector<std::string> log;
+  std::FILE* logFile = nullptr;
+  void Record(const std::string& line);
+  // The application's main window, answered by Application.Hwnd (none: 0).
+  HWND window = nullptr;
+  // Application.Quit ends the thread's message loop (the fake in a process of its own).
+  bool quitEndsLoop = false;
   // The log without the lines of ranges (the cell writes), to see a run's structure.
   std::vector<std::string> Structure() const;
   // Lines of the log that begin with `prefix`.
@@ -60,7 +70,10 @@ class FakeExcel {
   // Members the fixed id does not reach; they answer only to the id their name gives.
   std::map<std::string, DISPID> renumbered;
 
-  // Sheets in tab order.
+  // Sheets in tab order. A cell shows what the application would keep of a put: a
+  // number as "r8 4", a text as 'text' (its text prefix, the apostrophe, dropped), and a
+  // text the application would read as a typed entry as "date 2022/11", "number 12" or
+  // "formula =A1".
   std::vector<Sheet> sheets;
   const Sheet& SheetById(int id) const;
 

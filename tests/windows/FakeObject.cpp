@@ -19,6 +19,8 @@ constexpr MemberId kMembers[] = {
     {FakeObject::Kind::Application, 0x23C, "Workbooks"},
     {FakeObject::Kind::Application, 0x22E, "Visible"},
     {FakeObject::Kind::Application, 0x12E, "Quit"},
+    {FakeObject::Kind::Application, 0x157, "DisplayAlerts"},
+    {FakeObject::Kind::Application, 0x7F01, "Hwnd"},
     {FakeObject::Kind::Workbooks, 0x783, "Open"},
     {FakeObject::Kind::Workbook, 0x1E5, "Sheets"},
     {FakeObject::Kind::Workbook, 0x785, "SaveAs"},
@@ -71,6 +73,51 @@ std::string ArgText(const VARIANT& arg) {
     default:
       return "vt " + std::to_string(V_VT(&arg));
   }
+}
+
+// Whether `text` is all digits, at least one.
+bool Digits(const std::wstring& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'０' && c <= L'９');
+  });
+}
+
+// Whether the application would take `text`, typed into a cell, for a date: "2022/11",
+// "11/30", "1-2", "2022/11/30", "2022年11月", "11月30日".
+bool ReadsAsDate(const std::wstring& text) {
+  for (const wchar_t* separators : {L"/", L"-"}) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+      const size_t at = text.find(separators[0], start);
+      parts.push_back(
+          text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
+      if (at == std::wstring::npos) break;
+      start = at + 1;
+    }
+    if ((parts.size() == 2 || parts.size() == 3) && std::all_of(parts.begin(), parts.end(), Digits))
+      return true;
+  }
+  for (const auto& [first, second] : {std::pair{L'年', L'月'}, std::pair{L'月', L'日'}}) {
+    const size_t a = text.find(first);
+    if (a == std::wstring::npos || text.empty() || text.back() != second) continue;
+    if (Digits(text.substr(0, a)) && Digits(text.substr(a + 1, text.size() - a - 2))) return true;
+  }
+  return false;
+}
+
+// What the application keeps of a put value, read as a typed entry would be.
+std::string AsTyped(const VARIANT& arg) {
+  if (V_VT(&arg) != VT_BSTR) return ArgText(arg);
+  const std::wstring text(V_BSTR(&arg), SysStringLen(V_BSTR(&arg)));
+  const std::string utf8 = Utf8FromWide(text);
+  if (!text.empty() && text[0] == L'\'') return "'" + utf8.substr(1) + "'";
+  if (!text.empty() && text[0] == L'=') return "formula " + utf8;
+  if (ReadsAsDate(text)) return "date " + utf8;
+  if (Digits(text) ||
+      (text.size() > 1 && (text[0] == L'-' || text[0] == L'+') && Digits(text.substr(1))))
+    return "number " + utf8;
+  return "'" + utf8 + "'";
 }
 
 std::string FlagsText(WORD flags) {
@@ -224,10 +271,11 @@ HRESULT FakeObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* para
       !(params && params->cNamedArgs == 1 && params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT)) {
     line += " unnamed";
   }
-  excel_.log.push_back(line);
+  excel_.Record(line);
   if (member.empty()) return DISP_E_MEMBERNOTFOUND;
 
   if (const FakeExcel::Failure* failure = excel_.FailureFor(KindName() + "." + member)) {
+    if (failure->hangs) Sleep(INFINITE);
     if (failure->code != DISP_E_EXCEPTION) return failure->code;
     if (info) {
       *info = EXCEPINFO{};
@@ -281,7 +329,19 @@ HRESULT FakeObject::Answer(const std::string& member, const std::vector<VARIANT>
   } else if (member == "Color") {
     excel_.sheets[SheetPosition()].tabColor = ArgText(args.at(0));
   } else if (member == "Value2") {
-    excel_.sheets[SheetPosition()].cells[cell_] = ArgText(args.at(0));
+    excel_.sheets[SheetPosition()].cells[cell_] = AsTyped(args.at(0));
+  } else if (member == "Hwnd") {
+    if (!result) return E_POINTER;
+    V_VT(result) = VT_I4;
+    V_I4(result) = static_cast<LONG>(reinterpret_cast<LONG_PTR>(excel_.window));
+  } else if (member == "SaveAs" || member == "ExportAsFixedFormat") {
+    // An empty file where the document would be, so a test sees what was made.
+    const VARIANT& name = args.at(member == "SaveAs" ? 0 : 1);
+    if (V_VT(&name) == VT_BSTR) {
+      if (std::FILE* file = _wfopen(V_BSTR(&name), L"wb")) std::fclose(file);
+    }
+  } else if (member == "Quit") {
+    if (excel_.quitEndsLoop) PostQuitMessage(0);
   } else if (member == "HorizontalAlignment") {
     excel_.sheets[SheetPosition()].alignment = ArgText(args.at(0));
   }
