@@ -1,6 +1,7 @@
 // Renders each worksheet of the workbooks given natively and with LibreOffice, and prints per
 // page: whether the texts are equal (pdftotext), the largest distance between the same
-// words' box centres in mm (pdftotext -bbox, words matched in order) and the share of
+// words' box centres in mm (pdftotext -bbox, nearest words of the same text matched first)
+// and the share of
 // differing pixels at 100 dpi.
 //
 // The pixel figure counts a pixel of either page as differing when its grey level is more
@@ -8,7 +9,7 @@
 // tolerance forgives anti-aliasing and sub-pixel placement, so what remains are strokes,
 // fills and glyphs that are missing, extra or moved by more than a pixel (0.25 mm).
 //
-// usage: render_fidelity [--keep DIR] WORKBOOK.xlsx...
+// usage: render_fidelity [--keep DIR] [--far] WORKBOOK.xlsx...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -131,16 +132,19 @@ double PixelDifference(const Grey& a, const Grey& b) {
 
 int main(int argc, char** argv) {
   fs::path keep;
+  bool listFar = false;  // --far: every matched word more than 1 mm away
   std::vector<fs::path> books;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--keep" && i + 1 < argc)
       keep = argv[++i];
+    else if (arg == "--far")
+      listFar = true;
     else
       books.emplace_back(arg);
   }
   if (books.empty()) {
-    std::cerr << "usage: render_fidelity [--keep DIR] WORKBOOK.xlsx...\n";
+    std::cerr << "usage: render_fidelity [--keep DIR] [--far] WORKBOOK.xlsx...\n";
     return 2;
   }
   const fs::path work =
@@ -194,26 +198,54 @@ int main(int argc, char** argv) {
           Squeezed(Run("pdftotext" + range + Quote(native.string()) + " - 2>/dev/null"));
       const std::string b =
           Squeezed(Run("pdftotext" + range + Quote(office.string()) + " - 2>/dev/null"));
-      const bool equal = a == b && !a.empty();
+      // The same characters, whatever order the two write the page's texts in (chart texts
+      // come in another order).
+      std::string sortedA = a, sortedB = b;
+      std::sort(sortedA.begin(), sortedA.end());
+      std::sort(sortedB.begin(), sortedB.end());
+      const bool equal = sortedA == sortedB && !a.empty();
       std::vector<Word> wa = Words(native, p), wb = Words(office, p);
-      // Each native word is matched with the nearest unmatched word of the same text on
-      // LibreOffice's page: the same figure may stand in many cells.
+      // LibreOffice may write one label as two words ("10" "月"): its neighbours on a line
+      // are offered joined too.
+      const size_t single = wb.size();
+      for (size_t k = 0; k + 1 < single; ++k) {
+        if (std::abs(wb[k].cy - wb[k + 1].cy) < 2)
+          wb.push_back({wb[k].text + wb[k + 1].text, (wb[k].cx + wb[k + 1].cx) / 2, wb[k].cy});
+      }
+      // Pairs of the same text, nearest first: each word of either page is used once, so a
+      // figure that stands in many cells is matched with its own cell.
+      struct Pair {
+        double distance;
+        size_t native, office;
+      };
+      std::vector<Pair> pairs;
+      for (size_t i = 0; i < wa.size(); ++i)
+        for (size_t k = 0; k < wb.size(); ++k)
+          if (wb[k].text == wa[i].text)
+            pairs.push_back(
+                {std::max(std::abs(wa[i].cx - wb[k].cx), std::abs(wa[i].cy - wb[k].cy)), i, k});
+      std::sort(pairs.begin(), pairs.end(),
+                [](const Pair& x, const Pair& y) { return x.distance < y.distance; });
       double worst = 0;
       size_t matched = 0;
-      std::vector<bool> used(wb.size(), false);
-      for (const Word& w : wa) {
-        size_t best = wb.size();
-        double bestDistance = 1e9;
-        for (size_t k = 0; k < wb.size(); ++k) {
-          if (used[k] || wb[k].text != w.text) continue;
-          const double d = std::max(std::abs(w.cx - wb[k].cx), std::abs(w.cy - wb[k].cy));
-          if (d < bestDistance) bestDistance = d, best = k;
+      std::vector<bool> usedA(wa.size(), false), usedB(wb.size(), false);
+      for (const Pair& pair : pairs) {
+        if (usedA[pair.native] || usedB[pair.office]) continue;
+        usedA[pair.native] = true;
+        usedB[pair.office] = true;
+        if (pair.office >= single) {
+          // A joined pair uses both its words.
+          const size_t first = pair.office - single;
+          usedB[first] = usedB[first + 1] = true;
         }
-        if (best == wb.size()) continue;
-        used[best] = true;
-        worst = std::max(worst, bestDistance);
+        worst = std::max(worst, pair.distance);
         ++matched;
+        if (listFar && pair.distance * 25.4 / 72 > 1)
+          std::printf("  %-12s native (%.1f, %.1f) LibreOffice (%.1f, %.1f) pt\n",
+                      wa[pair.native].text.c_str(), wa[pair.native].cx, wa[pair.native].cy,
+                      wb[pair.office].cx, wb[pair.office].cy);
       }
+      wb.resize(single);
       const double mm = worst * 25.4 / 72;
       const double pixels =
           PixelDifference(Raster(native, p, work / (stem + ".n" + std::to_string(p))),
