@@ -6,7 +6,10 @@
 
 namespace rimbalo::xlsx {
 
-CalcWorkbook Package::CalcView() {
+const CalcWorkbook& Package::CalcView() {
+  // Conditional formats evaluate cell by cell: the view of thousands of sheets is made once.
+  if (calcView_ && calcView_->sheets.size() == sheets_.size()) return *calcView_;
+  calcView_.reset();
   CalcWorkbook book;
   book.workbook = &store_.Get(workbookName_);
   for (const Relationship& rel : ReadRelationships(store_, workbookName_)) {
@@ -23,7 +26,8 @@ CalcWorkbook Package::CalcView() {
     sheet.state = &sheets_[i].calc;
     book.sheets.push_back(sheet);
   }
-  return book;
+  calcView_ = std::move(book);
+  return *calcView_;
 }
 
 CalculationReport Package::Calculate() {

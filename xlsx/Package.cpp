@@ -109,6 +109,9 @@ void Package::Relieve() {
 void Package::Changing() {
   prepared_ = false;
   rangeGraph_.Clear();
+  calcView_.reset();
+  sheetsByFolded_.clear();
+  printParts_.reset();
 }
 
 void Package::CheckIndex(int sheet) const {

@@ -59,6 +59,8 @@ class Package {
   // `formula` written for `anchor` evaluated at `cell` of `sheet` (see Workbook::Evaluate).
   CellValue Evaluate(int sheet, const std::string& formula, const std::string& anchor,
                      const std::string& cell);
+  // Unloads documents of copied parts beyond the resident limit (see Relieve).
+  void SetAside() { Relieve(); }
   // How many documents of copied parts may stay parsed; the rest wait compressed.
   void SetResidentPartLimit(size_t parts) { store_.SetResidentLimit(parts); }
   // The deflate level of parts written anew (1 fastest .. 9 smallest).
@@ -79,7 +81,7 @@ class Package {
     SheetCalcState calc;
   };
   // The sheets as the calculator sees them.
-  CalcWorkbook CalcView();
+  const CalcWorkbook& CalcView();
 
   // Unloads the documents of copied parts beyond the resident limit; called where no
   // reference into a document is held.
@@ -147,6 +149,14 @@ class Package {
   bool prepared_ = false;  // no change since the last PrepareSave
   PartGraph rangeGraph_;   // for SaveRange, while the package does not change
   std::unique_ptr<Calculator> calculator_;
+  // What holds while the package stays as it is (Changing forgets it): the calculation's
+  // view of the sheets, sheets by folded name, and the parts every sheet's print shares.
+  std::optional<CalcWorkbook> calcView_;
+  mutable std::unordered_map<std::string, int> sheetsByFolded_;
+  struct SharedPrintParts {
+    pugi::xml_node styles, sharedStrings, theme;
+  };
+  std::optional<SharedPrintParts> printParts_;
   int level_ = 6;
 };
 

@@ -31,14 +31,22 @@ PrintDocuments Package::Documents(int sheet) {
     Part* part = store_.Find(name);
     return part ? store_.Xml(*part).document_element() : pugi::xml_node();
   };
-  for (const Relationship& rel : ReadRelationships(store_, workbookName_)) {
-    if (rel.external) continue;
-    const std::string kind = TypeKind(rel.type);
-    const std::string target = ResolveTarget(workbookName_, rel.target);
-    if (kind == "styles") docs.styles = xmlOf(target);
-    if (kind == "sharedStrings") docs.sharedStrings = xmlOf(target);
-    if (kind == "theme") docs.theme = xmlOf(target);
+  // The workbook's relationships name every sheet: read once, not once per sheet.
+  if (!printParts_) {
+    SharedPrintParts shared;
+    for (const Relationship& rel : ReadRelationships(store_, workbookName_)) {
+      if (rel.external) continue;
+      const std::string kind = TypeKind(rel.type);
+      const std::string target = ResolveTarget(workbookName_, rel.target);
+      if (kind == "styles") shared.styles = xmlOf(target);
+      if (kind == "sharedStrings") shared.sharedStrings = xmlOf(target);
+      if (kind == "theme") shared.theme = xmlOf(target);
+    }
+    printParts_ = shared;
   }
+  docs.styles = printParts_->styles;
+  docs.sharedStrings = printParts_->sharedStrings;
+  docs.theme = printParts_->theme;
 
   auto noteOther = [&](const Relationship& rel, const std::string& source) {
     if (IsHarmless(TypeKind(rel.type))) return;
@@ -72,14 +80,21 @@ PrintDocuments Package::Documents(int sheet) {
 
 int Package::FindSheet(const std::string& name) const {
   auto& sheets = workbook_->Sheets();
-  const std::string folded = FoldCase(name);
-  for (size_t i = 0; i < sheets.size(); ++i)
-    if (FoldCase(sheets[i].name) == folded) return static_cast<int>(i);
-  return -1;
+  if (sheetsByFolded_.size() != sheets.size()) {
+    sheetsByFolded_.clear();
+    for (size_t i = 0; i < sheets.size(); ++i)
+      sheetsByFolded_.emplace(FoldCase(sheets[i].name), static_cast<int>(i));
+  }
+  const auto found = sheetsByFolded_.find(FoldCase(name));
+  return found == sheetsByFolded_.end() ? -1 : found->second;
 }
 
 PrintDocuments Workbook::Documents(int sheet) {
   return package_->Documents(sheet);
+}
+
+void Workbook::SetAsideDocuments() {
+  package_->SetAside();
 }
 
 int Workbook::FindSheet(const std::string& name) const {

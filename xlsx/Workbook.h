@@ -95,6 +95,10 @@ class Workbook {
                      const std::string& cell);
   // The parsed parts that print worksheet `sheet`; throws Error for a chart sheet.
   PrintDocuments Documents(int sheet);
+  // Lets the engine set aside parsed parts beyond its resident limit, as its own operations
+  // do, so that printing thousands of sheets one by one keeps memory bounded. Nodes handed
+  // out by Documents before are invalid afterwards.
+  void SetAsideDocuments();
   // The index of the sheet named `name` (ignoring case, as references do), or -1.
   int FindSheet(const std::string& name) const;
 

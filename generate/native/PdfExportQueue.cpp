@@ -267,6 +267,12 @@ bool PdfExportQueue::UseWarm(const std::filesystem::path& templateFile) {
 
 void PdfExportQueue::Prepare(const std::filesystem::path& templateFile, int companies) {
   try {
+    // Offices only for a template the program's own renderer does not draw.
+    if (native_ && !templateFile.empty()) {
+      xlsx::Workbook blank = xlsx::Workbook::Open(templateFile);
+      std::string why;
+      if (native_->CanDraw(blank, {}, why)) return;
+    }
     if (companies > 0 && UseWarm(templateFile)) warm_->StartProcesses(companies);
   } catch (const std::exception&) {
     // No staging folder: the exports will say so when they come.

@@ -73,6 +73,7 @@ void NativePages::Draw(xlsx::Workbook& book, const std::filesystem::path& pdf) {
       throw AutomationError(FormatString(msg::kPdfNoFaceForText, {run->font.face, run->utf8}));
     }
     for (const render::Page& page : pages) document.AddPage(page);
+    book.SetAsideDocuments();
   }
   try {
     document.Finish();

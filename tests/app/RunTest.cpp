@@ -141,7 +141,7 @@ i=0; while :; do : > "$p/user/f$((i % 20))"; i=$((i+1)); done
     ScopedVariable tmp("TMPDIR", temp.string());
 
     CTovariDlg& d = Open();
-    NativeBackend backend;
+    NativeBackend backend({.nativePages = false});  // the offices are what this stops
     test::FakeShell shell(root / "Desktop");
     d.SetBackend(&backend);
     d.SetShell(&shell);
