@@ -95,7 +95,8 @@ PdfExportQueue::PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer, int 
 }
 
 PdfExportQueue::~PdfExportQueue() {
-  warm_.reset();  // its processes write into the staging folder
+  pool_.reset();  // it writes into the staging folder, and so do the warm processes
+  warm_.reset();
   RemoveStagingFolder();
 }
 
@@ -204,7 +205,18 @@ bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSh
   std::snprintf(name, sizeof name, "%06d.pdf", ++counter_);
   const auto pdf = StagingFolder() / name;
   try {
-    EngineCall([&] { native_->Draw(book, pdf); });
+    // A company's few pages are drawn beside the run; a document of many is drawn here page
+    // by page, so its pages never wait in memory all at once.
+    if (book.SheetCount() <= kPooledSheets) {
+      std::vector<render::Page> pages = EngineCall([&] { return native_->Layout(book); });
+      if (!pool_) {
+        pool_ = std::make_unique<PdfDrawingPool>(native_->Fonts(),
+                                                 PdfDrawingPool::WorkersForThisMachine());
+      }
+      pending.drawing = pool_->Add(std::move(pages), pdf);
+    } else {
+      EngineCall([&] { native_->Draw(book, pdf); });
+    }
   } catch (const AutomationError&) {
     std::error_code ec;
     std::filesystem::remove(pdf, ec);
@@ -371,8 +383,12 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
   std::vector<bool> stopped;
   std::vector<std::string> coldWhy;
   std::vector<std::filesystem::path> warm = FinishWarm(progress, stopped, coldWhy);
-  for (size_t i = 0; i < pending_.size(); ++i)
+  const std::vector<std::string> drawing = pool_ ? pool_->Finish() : std::vector<std::string>();
+  std::vector<std::string> notDrawn(pending_.size());
+  for (size_t i = 0; i < pending_.size(); ++i) {
     if (!pending_[i].drawn.empty()) warm[i] = pending_[i].drawn;
+    if (pending_[i].drawing >= 0) notDrawn[i] = drawing[pending_[i].drawing];
+  }
   std::vector<std::filesystem::path> sources;
   std::vector<int> weights;
   int warmCompanies = 0;
@@ -417,7 +433,9 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     const auto& target = pending.target;
     std::string error;
     std::filesystem::path pdf = warm[i];
-    if (stopped[i]) {
+    if (!notDrawn[i].empty()) {
+      error = notDrawn[i];
+    } else if (stopped[i]) {
       error = kStopped;
     } else if (pdf.empty()) {
       const size_t count = pending.snapshots.size();
@@ -453,6 +471,7 @@ std::vector<FailedExport> PdfExportQueue::Finish(Progress& progress) {
     if (!error.empty()) failures.push_back({target, error});
   }
   pending_.clear();
+  pool_.reset();
   RemoveStagingFolder();
   return failures;
 }

@@ -9,6 +9,7 @@
 
 #include "generate/SpreadsheetModel.h"
 #include "generate/pdf/NativePages.h"
+#include "generate/pdf/PdfDrawingPool.h"
 #include "generate/pdf/PdfRenderer.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "xlsx/Workbook.h"
@@ -25,6 +26,8 @@ class PdfExportQueue {
   // Sheets per rendered part of a big workbook: LibreOffice's memory grows with every
   // sheet of a document, so a workbook beyond this is rendered in parts and joined.
   static constexpr int kPartSheets = 40;
+  // Documents of at most this many sheets are drawn on worker threads.
+  static constexpr int kPooledSheets = 4;
 
   explicit PdfExportQueue(std::shared_ptr<const PdfRenderer> renderer,
                           int partSheets = kPartSheets);
@@ -62,6 +65,7 @@ class PdfExportQueue {
     std::vector<std::vector<int>> companyParts;
     // The document the program's own renderer drew, when it drew it.
     std::filesystem::path drawn;
+    int drawing = -1;  // its number in the drawing pool, when drawn there
   };
   // Whether the warm renderer may render documents made from `templateFile`; starts it
   // with the first.
@@ -100,11 +104,12 @@ class PdfExportQueue {
   std::set<std::filesystem::path> targets_;  // every target asked for in this run
   int counter_ = 0;
   int partSheets_;
-  std::unique_ptr<WarmRenderer> warm_;   // from the first warm export to Finish
-  std::filesystem::path warmTemplate_;   // the one template it renders from
-  bool warmRefused_ = false;             // it could not be started: all goes the cold way
-  std::unique_ptr<NativePages> native_;  // none when every document goes to LibreOffice
-  bool toldOfficeWay_ = false;           // why a document went to LibreOffice, told once
+  std::unique_ptr<WarmRenderer> warm_;    // from the first warm export to Finish
+  std::filesystem::path warmTemplate_;    // the one template it renders from
+  bool warmRefused_ = false;              // it could not be started: all goes the cold way
+  std::unique_ptr<NativePages> native_;   // none when every document goes to LibreOffice
+  std::unique_ptr<PdfDrawingPool> pool_;  // draws small documents beside the run
+  bool toldOfficeWay_ = false;            // why a document went to LibreOffice, told once
 };
 
 }  // namespace rimbalo

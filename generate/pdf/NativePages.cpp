@@ -65,6 +65,18 @@ bool NativePages::CanDraw(xlsx::Workbook& book, const std::vector<FilledSheet>& 
   return true;
 }
 
+std::vector<render::Page> NativePages::Layout(xlsx::Workbook& book) {
+  std::vector<render::Page> pages;
+  for (int sheet = 0; sheet < book.SheetCount(); ++sheet) {
+    for (render::Page& page : render::LayoutSheet(book, sheet, *fonts_))
+      pages.push_back(std::move(page));
+  }
+  if (const render::TextRun* run = FirstUncoveredText(pages, *fonts_)) {
+    throw AutomationError(FormatString(msg::kPdfNoFaceForText, {run->font.face, run->utf8}));
+  }
+  return pages;
+}
+
 void NativePages::Draw(xlsx::Workbook& book, const std::filesystem::path& pdf) {
   render::PdfDocument document(pdf, fonts_);
   for (int sheet = 0; sheet < book.SheetCount(); ++sheet) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generate/pdf/FilledSheet.h"
+#include "render/DisplayList.h"
 #include "render/FontCatalogue.h"
 #include "xlsx/Workbook.h"
 
@@ -26,6 +27,10 @@ class NativePages {
   // AutomationError when a text needs a face no installed font stands for (no document
   // with empty boxes is left), or the file cannot be written.
   void Draw(xlsx::Workbook& book, const std::filesystem::path& pdf);
+  // Lays out the worksheets of `book` (formulas computed by CanDraw) into pages, to be drawn
+  // elsewhere. Throws AutomationError as Draw does for a text no face covers.
+  std::vector<render::Page> Layout(xlsx::Workbook& book);
+  const std::shared_ptr<const render::FontCatalogue>& Fonts() const { return fonts_; }
 
  private:
   std::shared_ptr<const render::FontCatalogue> fonts_;
