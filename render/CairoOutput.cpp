@@ -117,15 +117,30 @@ void DrawText(cairo_t* cr, const TextRun& run, const FontCatalogue& fonts) {
 }
 
 void Draw(cairo_t* cr, const Page& page, const FontCatalogue& fonts) {
-  for (const Item& item : page.items) {
+  const std::vector<Item>& items = page.items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    // A run of fills of one colour, or of lines of one stroke, is drawn as one path: the
+    // PDF gets one operation for a table's rules instead of one for each.
     if (const auto* fill = std::get_if<FillRect>(&item)) {
       SetColour(cr, fill->colour);
-      cairo_rectangle(cr, fill->rect.x, fill->rect.y, fill->rect.width, fill->rect.height);
+      for (;;) {
+        const FillRect& f = std::get<FillRect>(items[i]);
+        cairo_rectangle(cr, f.rect.x, f.rect.y, f.rect.width, f.rect.height);
+        const auto* next = i + 1 < items.size() ? std::get_if<FillRect>(&items[i + 1]) : nullptr;
+        if (!next || next->colour != fill->colour) break;
+        ++i;
+      }
       cairo_fill(cr);
     } else if (const auto* line = std::get_if<Polyline>(&item)) {
       if (line->stroke.width <= 0) continue;
       SetStroke(cr, line->stroke);
-      Path(cr, line->points);
+      for (;;) {
+        Path(cr, std::get<Polyline>(items[i]).points);
+        const auto* next = i + 1 < items.size() ? std::get_if<Polyline>(&items[i + 1]) : nullptr;
+        if (!next || !(next->stroke == line->stroke)) break;
+        ++i;
+      }
       cairo_stroke(cr);
     } else if (const auto* shape = std::get_if<Polygon>(&item)) {
       Path(cr, shape->points);
