@@ -27,12 +27,14 @@
 #include "app/CompanyListView.h"
 #include "app/CompanyTableModel.h"
 #include "app/DataFileDialog.h"
+#include "app/QtPreviewWindow.h"
 #include "base/Utf8Path.h"
 #include "generate/BackendChoice.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "settings/QSettingsProfile.h"
 #include "shared/DataFileLookup.h"
 #include "widgets/ColorButton.h"
 #include "widgets/Icons.h"
@@ -130,6 +132,9 @@ CTovariDlg::CTovariDlg(Profile& profile, Messages* messages, QWidget* parent)
 
   model_ = new CompanyTableModel(core_->Table(), this);
   list_->SetTableModel(model_);
+  previewSection_ = std::make_unique<QSettingsProfile>(QStringLiteral("Preview"));
+  preview_ = new QtPreviewWindow(*previewSection_, this);
+  core_->SetPreviewWindow(preview_);
   ConnectSignals();
   MakeRoomForBarText();
   core_->OnInitDialog(Rect{0, 0, width(), height()}, LocalNow());
@@ -190,6 +195,22 @@ void CTovariDlg::ConnectSignals() {
   });
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, &CTovariDlg::ShowListMenu);
+  // The preview: opened on a double-clicked row, following the current row and the options
+  // it shows.
+  connect(list_, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { core_->OpenPreview(index.row()); });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { core_->OnCurrentRowChanged(current.row()); });
+  for (int id : {kNameLeft, kNameCentre, kNameRight}) {
+    connect(static_cast<QRadioButton*>(Control(id)), &QRadioButton::toggled, this,
+            [this, id](bool on) {
+              if (on) core_->OnControlChanged(id);
+            });
+  }
+  connect(static_cast<QComboBox*>(Control(kFirstMonth)), &QComboBox::currentIndexChanged, this,
+          [this] { core_->OnControlChanged(kFirstMonth); });
+  connect(static_cast<QLineEdit*>(Control(kNowText)), &QLineEdit::textEdited, this,
+          [this] { core_->OnControlChanged(kNowText); });
 }
 
 std::string CTovariDlg::Text(int id) const {

@@ -24,6 +24,7 @@ class CompanyTableModel;
 class Profile;
 class QtMessages;
 class QtJobRunner;
+class QtPreviewWindow;
 class QtProgress;
 
 // The main window's Qt view (core: MainDialog; Win32 view: Win32MainWindow; data: main_dialog).
@@ -48,6 +49,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   bool Running() const { return core_->Running(); }
   CompanyTable& Table() { return core_->Table(); }
   CompanyListView& List() const { return *list_; }
+  // The preview window (hidden until a row is previewed).
+  QtPreviewWindow& Preview() const { return *preview_; }
   const GenerationSettings& Settings() const { return core_->Settings(); }
 
   // Loads a data file into the list as the browse button and a drop do: rows unchecked.
@@ -118,6 +121,8 @@ class CTovariDlg : public QDialog, private DialogWindow, private CompanyListCont
   QWidget* MakeCustomControl(const ControlTemplate& c, QWidget* parent);
   void ConnectSignals();
 
+  std::unique_ptr<Profile> previewSection_;  // the preview window's own settings
+  QtPreviewWindow* preview_ = nullptr;
   std::unique_ptr<QtMessages> ownMessages_;
   // The core's boxes, held until the window is on screen.
   std::unique_ptr<HeldMessages> heldMessages_;

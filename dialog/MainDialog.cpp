@@ -271,8 +271,10 @@ void MainDialog::OnCurrentRowChanged(int row) {
   ShowPreview(row);
 }
 
-void MainDialog::OnPreviewOptionChanged() {
-  if (PreviewRow() >= 0) ShowPreview(previewRow_);
+void MainDialog::OnControlChanged(int id) {
+  const bool shown = id == kNameLeft || id == kNameCentre || id == kNameRight ||
+                     id == kFirstMonth || id == kNowText;
+  if (shown && !running_ && PreviewRow() >= 0) ShowPreview(previewRow_);
 }
 
 void MainDialog::ShowPreview(int row) {

@@ -117,9 +117,9 @@ class MainDialog : private RunWindow {
   void OpenPreview(int row);
   // The list's current row is now `row` (-1: none): an open preview follows it.
   void OnCurrentRowChanged(int row);
-  // The name position, the first month or the as-of text changed: an open preview is drawn
-  // anew with the options shown.
-  void OnPreviewOptionChanged();
+  // The user changed control `id`: where it is the name position, the first month or the
+  // as-of text, an open preview is drawn anew with the options shown.
+  void OnControlChanged(int id);
   // The row an open preview shows, -1 when it is closed.
   int PreviewRow() const { return preview_ && preview_->IsOpen() ? previewRow_ : -1; }
 

@@ -1,5 +1,6 @@
 // Opens the main window (with a data file when given), the Help and the About window and
-// saves a picture of each into a folder: rimbalo_screenshots <folder> [data file] [--run].
+// saves a picture of each, and of the first company's preview, into a folder:
+// rimbalo_screenshots <folder> [data file] [--run].
 // With --run it also starts a run of the checked companies (workbook and PDF, through
 // LibreOffice, into a temporary desktop) and takes the window 6 s into it, then stops it.
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 
 #include "app/CTovariApp.h"
 #include "app/CTovariDlg.h"
+#include "app/QtPreviewWindow.h"
 #include "help/CAboutDlg.h"
 #include "help/CHelpDlg.h"
 #include "res/Ids.h"
@@ -93,6 +95,16 @@ int main(int argc, char** argv) {
   if (auto* popup = dialog.findChild<rimbalo::ColorPopup*>()) {
     popup->grab().save(out.filePath(QStringLiteral("palette.png")));
     popup->close();
+  }
+
+  // The preview of the first company, beside the window.
+  dialog.Core().OpenPreview(0);
+  QApplication::processEvents();
+  if (dialog.Preview().isVisible()) {
+    dialog.Preview().resize(900, 720);
+    QApplication::processEvents();
+    dialog.Preview().grab().save(out.filePath(QStringLiteral("preview.png")));
+    dialog.Preview().Close();
   }
 
   rimbalo::CHelpDlg help(&dialog);
