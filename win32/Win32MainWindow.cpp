@@ -14,6 +14,7 @@
 #include "generate/BackendChoice.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "settings/RegistryProfile.h"
 #include "shared/DataFileLookup.h"
 #include "win32/DialogTemplateEx.h"
 #include "win32/HelpAbout.h"
@@ -177,6 +178,11 @@ void Win32MainWindow::OnInitDialog() {
   heldMessages_ = std::make_unique<HeldMessages>(messages);
   core_ = std::make_unique<MainDialog>(view, list, services_.profile, *heldMessages_,
                                        std::move(environment));
+  if (!services_.previewSection)
+    ownPreviewSection_ = std::make_unique<RegistryProfile>(SettingsName(), L"Preview");
+  preview_ = std::make_unique<Win32PreviewWindow>(
+      services_.previewSection ? *services_.previewSection : *ownPreviewSection_, hwnd_);
+  core_->SetPreviewWindow(preview_.get());
   // The table lives in the core: the list is made once the core exists.
   list_ = std::make_unique<CompanyList>(Item(kList), core_->Table());
   list_->CreateColumns();
@@ -263,8 +269,17 @@ void Win32MainWindow::OnSize(int cx, int cy) {
 }
 
 void Win32MainWindow::OnCommand(int id, int code) {
+  // The options a preview shows, as the user changes them.
+  if ((code == CBN_SELCHANGE && id == kFirstMonth) || (code == EN_CHANGE && id == kNowText)) {
+    core_->OnControlChanged(id);
+    return;
+  }
   // Buttons report BN_CLICKED (0), menu commands 0 as well; other notifications pass.
   if (code != BN_CLICKED) return;
+  if (id == kNameLeft || id == kNameCentre || id == kNameRight) {
+    core_->OnControlChanged(id);
+    return;
+  }
   heldMessages_->Release();
   switch (id) {
     case kClose:
@@ -296,7 +311,18 @@ LRESULT Win32MainWindow::OnNotify(const NMHDR& header) {
     case NM_DBLCLK: {
       const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
       const int row = list_->CheckBoxRowAt(click.ptAction);
-      if (row >= 0) ToggleCheck(row);
+      if (row >= 0) {
+        ToggleCheck(row);
+      } else if (header.code == NM_DBLCLK && click.iItem >= 0) {
+        core_->OpenPreview(click.iItem);
+      }
+      return 0;
+    }
+    case LVN_ITEMCHANGED: {
+      const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+      if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_FOCUSED) &&
+          !(change.uOldState & LVIS_FOCUSED))
+        core_->OnCurrentRowChanged(change.iItem);
       return 0;
     }
     case LVN_KEYDOWN:

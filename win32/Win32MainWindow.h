@@ -18,6 +18,7 @@
 #include "win32/CompanyList.h"
 #include "win32/Services.h"
 #include "win32/Win32JobRunner.h"
+#include "win32/Win32PreviewWindow.h"
 
 namespace rimbalo::win32 {
 
@@ -33,6 +34,8 @@ struct Win32MainWindowServices {
   std::function<std::tm()> now;         // the local time of the as-of default
   // Files named on the command line, loaded over the stored one as a drop loads them.
   std::vector<std::filesystem::path> commandLineFiles;
+  // The preview window's own settings section; nullptr: "Preview" in the registry.
+  Profile* previewSection = nullptr;
 };
 
 // The main window's Win32 view (core: MainDialog; Qt view: CTovariDlg; data: main_dialog).
@@ -57,6 +60,8 @@ class Win32MainWindow : private DialogWindow, private CompanyListControl {
   Colour ShownColour(int id) const { return ColourOf(id); }
   // The colour button `id`, or nullptr.
   const ColorButton* ShownColourButton(int id) const { return ColourButton(id); }
+  // The preview window (none before the dialog exists).
+  Win32PreviewWindow* Preview() const { return preview_.get(); }
   // The file-open dialog, replaced in tests; returns an empty text when cancelled.
   std::function<std::string()> chooseFile;
 
@@ -116,6 +121,8 @@ class Win32MainWindow : private DialogWindow, private CompanyListControl {
   std::unique_ptr<MainDialog> core_;
   // The core's boxes, held until the window is on screen.
   std::unique_ptr<HeldMessages> heldMessages_;
+  std::unique_ptr<Profile> ownPreviewSection_;
+  std::unique_ptr<Win32PreviewWindow> preview_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };
