@@ -14,12 +14,16 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/WideText.h"
 #include "dialog/DialogTemplate.h"
+#include "generate/PagePreview.h"
+#include "generate/SheetFilling.h"
 #include "generate/SpreadsheetModel.h"
 #include "generate/native/NativeBackend.h"
+#include "render/PageRenderer.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "tests/settings/MemoryProfile.h"
@@ -114,6 +118,7 @@ class Win32MainWindowTest : public testing::Test {
     services.executableDir = exeDir_;
     services.chooseBackend = chooseBackend_;
     services.commandLineFiles = commandLineFiles_;
+    services.previewSection = &previewSection_;
     services.now = [] {
       std::tm t{};
       t.tm_year = 124;
@@ -174,6 +179,7 @@ class Win32MainWindowTest : public testing::Test {
   static inline int counter_ = 0;
   fs::path root_, exeDir_, desktop_;
   MemoryProfile profile_;
+  MemoryProfile previewSection_;
   test::RecordingMessages messages_{MessageAnswer::No};
   std::unique_ptr<test::FakeShell> shell_;
   std::function<std::unique_ptr<SpreadsheetBackend>()> chooseBackend_ = [] {
@@ -423,6 +429,103 @@ TEST_F(Win32MainWindowTest, AClickTicksARowOnlyOnItsBox) {
   EXPECT_EQ(CheckedRows(), (std::vector<int>{1}));
   click(*box);
   EXPECT_TRUE(CheckedRows().empty());
+}
+
+TEST_F(Win32MainWindowTest, PreviewOpensOnADoubleClickAndFollowsTheRowAndEachOption) {
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
+  const fs::path data = WriteData(root_ / "data.csv", 3);
+  Open();
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  HWND list = Item(kList);
+  Win32PreviewWindow& preview = *dialog_->Preview();
+  EXPECT_FALSE(preview.IsOpen());
+  auto title = [&] {
+    wchar_t text[256] = {};
+    GetWindowTextW(preview.Handle(), text, 256);
+    return Utf8FromWide(text);
+  };
+  auto label = [&](int row) { return CompanyLabel(dialog_->Table(), row); };
+  // The pages shown against the renderer's own of `row` with the options shown.
+  auto expectRenderersPages = [&](int row) {
+    GenerationSettings settings;
+    static_cast<RunOptions&>(settings) = RunOptions{};
+    settings.NamePos = Checked(kNameLeft)     ? NamePosition::Left
+                       : Checked(kNameCentre) ? NamePosition::Centre
+                                              : NamePosition::Right;
+    settings.FirstMon = static_cast<int>(SendMessageW(Item(kFirstMonth), CB_GETCURSEL, 0, 0)) + 1;
+    settings.NowText = Utf8FromWide(Text(kNowText));
+    settings.TemplatePath = exeDir_ / "Org.xlsx";
+    const auto fonts = render::SystemFontCatalogue();
+    const PreviewPages expected = LayOutPreview(dialog_->Table(), row, settings, *fonts);
+    ASSERT_EQ(preview.Pages().size(), 2u);
+    ASSERT_EQ(expected.pages.size(), 2u);
+    for (size_t p = 0; p < 2; ++p)
+      EXPECT_EQ(render::DrawPageImage(preview.Pages()[p], 30, *fonts).pixels,
+                render::DrawPageImage(expected.pages[p], 30, *fonts).pixels)
+          << "page " << p + 1;
+  };
+  auto textX = [&](const std::string& text) {
+    for (const auto& item : preview.Pages().front().items)
+      if (const auto* run = std::get_if<render::TextRun>(&item); run && run->utf8 == text)
+        return run->x;
+    return -1.0;
+  };
+
+  // A double-click on the name of the second row.
+  RECT cell{};
+  ListView_GetSubItemRect(list, 1, 1, LVIR_BOUNDS, &cell);
+  NMITEMACTIVATE note{};
+  note.hdr = {list, static_cast<UINT_PTR>(kList), static_cast<UINT>(NM_DBLCLK)};
+  note.iItem = 1;
+  note.ptAction = {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  SendMessageW(hwnd_, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&note));
+  test::PumpMessages();
+  ASSERT_TRUE(preview.IsOpen());
+  EXPECT_TRUE(CheckedRows().empty()) << "a double-click on the name ticks nothing";
+  EXPECT_EQ(title(), "プレビュー - " + label(1));
+  EXPECT_EQ(preview.Note(), "");
+  expectRenderersPages(1);
+
+  // The focus on another row.
+  ListView_SetItemState(list, 2, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  test::PumpMessages();
+  EXPECT_EQ(title(), "プレビュー - " + label(2));
+  expectRenderersPages(2);
+
+  // Each of the three options.
+  Click(kNameLeft);
+  const double left = textX(label(2));
+  Click(kNameRight);
+  EXPECT_GT(textX(label(2)), left);
+  expectRenderersPages(2);
+  SendMessageW(Item(kFirstMonth), CB_SETCURSEL, 0, 0);
+  SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(kFirstMonth, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(Item(kFirstMonth)));
+  test::PumpMessages();
+  EXPECT_LT(textX("1月"), textX("12月"));
+  expectRenderersPages(2);
+  SetDlgItemTextW(hwnd_, kNowText, L"2030年3月現在");
+  test::PumpMessages();
+  EXPECT_GE(textX("2030年3月現在"), 0);
+  expectRenderersPages(2);
+
+  // Zoom by the keyboard, Esc closes, and its size and zoom go to their own section.
+  SendMessageW(preview.Handle(), WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_GT(preview.ScrollY(), 0) << "PageDown shows the second page";
+  SendMessageW(preview.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  test::PumpMessages();
+  EXPECT_FALSE(preview.IsOpen());
+  EXPECT_TRUE(previewSection_.ReadInt("Width").has_value());
+  EXPECT_EQ(previewSection_.ReadInt("Zoom"), 0);
+  EXPECT_FALSE(profile_.ReadInt("Width").has_value());
+
+  // The list menu's プレビュー(V) on the selected row.
+  Select({0});
+  Command(list_menu::kPreview);
+  EXPECT_TRUE(preview.IsOpen());
+  EXPECT_EQ(title(), "プレビュー - " + label(0));
+  preview.Close();
 }
 
 TEST(CommandLine, ArgumentsSplitAsWindowsSplitsThemAndNameWholeFiles) {
