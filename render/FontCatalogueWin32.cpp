@@ -157,8 +157,9 @@ class GdiCatalogue : public CairoFontCatalogue {
 }  // namespace
 
 std::unique_lock<std::recursive_mutex> LockFontDevice() {
-  static std::recursive_mutex device;
-  return std::unique_lock(device);
+  // Never destroyed: the catalogue, a static too, takes it when it goes at exit.
+  static auto* device = new std::recursive_mutex;
+  return std::unique_lock(*device);
 }
 
 std::shared_ptr<const FontCatalogue> SystemFontCatalogue() {
