@@ -195,6 +195,7 @@ PdfDocument::PdfDocument(const std::filesystem::path& file,
     state_->failed = true;
     return;
   }
+  auto device = LockFontDevice();
   state_->surface = cairo_pdf_surface_create_for_stream(WriteToFile, state_->out, 595.28, 841.89);
   cairo_pdf_surface_set_metadata(state_->surface, CAIRO_PDF_METADATA_CREATOR, "Rimbalo");
 }

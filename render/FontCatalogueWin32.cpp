@@ -43,8 +43,20 @@ int CALLBACK OnFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM da
   return 1;
 }
 
+// A static cairo sets up its locks on the first surface (a DLL would in DllMain), and its
+// Windows font faces take one of them: a face made before any surface would wait forever.
+void StartCairo() {
+  static const bool started = [] {
+    cairo_surface_destroy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    return true;
+  }();
+  (void)started;
+}
+
 class GdiCatalogue : public CairoFontCatalogue {
  public:
+  GdiCatalogue() { StartCairo(); }
+
   bool Covers(const FontSpec& font, std::string_view utf8) const override {
     if (utf8.empty()) return true;
     const std::wstring text = WideFromUtf8(utf8);
@@ -159,6 +171,7 @@ class GdiCatalogue : public CairoFontCatalogue {
 std::unique_lock<std::recursive_mutex> LockFontDevice() {
   // Never destroyed: the catalogue, a static too, takes it when it goes at exit.
   static auto* device = new std::recursive_mutex;
+  StartCairo();
   return std::unique_lock(*device);
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Holds the words of a PDF (pdftotext -bbox: page, box in points, text) against a fixture,
-# each box within a tolerance; with RIMBALO_UPDATE_FIXTURES=1 writes the fixture instead.
-#   compare-pdf-words.sh PDF FIXTURE [TOLERANCE_POINTS]
+# each box edge within a tolerance across and another one down; with
+# RIMBALO_UPDATE_FIXTURES=1 writes the fixture instead.
+#   compare-pdf-words.sh PDF FIXTURE ACROSS_POINTS DOWN_POINTS
 set -euo pipefail
-pdf=$1 fixture=$2 tolerance=${3:-0.5}
+pdf=$1 fixture=$2 across=$3 down=$4
 words=$(mktemp)
 trap 'rm -f "$words"' EXIT
 pdftotext -bbox "$pdf" - | awk '
@@ -20,26 +21,28 @@ if [ "${RIMBALO_UPDATE_FIXTURES:-}" = 1 ]; then
   exit 0
 fi
 # Line by line: the same words in the same order, on the same page, in the same place.
-paste -d '\n' "$fixture" "$words" | awk -v tol="$tolerance" -v got="$(wc -l <"$words")" \
+paste -d '\n' "$fixture" "$words" | awk -v across="$across" -v down="$down" -v got="$(wc -l <"$words")" \
   -v want="$(wc -l <"$fixture")" '
   function abs(x) { return x < 0 ? -x : x }
+  function text(line, i) { for (i = 0; i < 5; i++) sub(/^[^ ]+ /, "", line); return line }
   NR % 2 == 1 { expected = $0; next }
   {
     n++
     split(expected, e, " "); split($0, g, " ")
-    text_e = expected; sub(/^([^ ]+ ){5}/, "", text_e)
-    text_g = $0; sub(/^([^ ]+ ){5}/, "", text_g)
-    worst = 0
-    for (i = 2; i <= 5; i++) if (abs(e[i] - g[i]) > worst) worst = abs(e[i] - g[i])
-    if (text_e != text_g || e[1] != g[1] || worst > tol) {
+    text_e = text(expected); text_g = text($0)
+    dx = abs(e[2] - g[2]) > abs(e[4] - g[4]) ? abs(e[2] - g[2]) : abs(e[4] - g[4])
+    dy = abs(e[3] - g[3]) > abs(e[5] - g[5]) ? abs(e[3] - g[3]) : abs(e[5] - g[5])
+    if (text_e != text_g || e[1] != g[1] || dx > across || dy > down) {
       bad++
-      if (bad <= 20) printf "word %d: expected \"%s\" on page %s at %s %s, got \"%s\" on page %s at %s %s (%.2f pt off)\n",
-        n, text_e, e[1], e[2], e[3], text_g, g[1], g[2], g[3], worst
+      if (bad <= 20) printf "word %d: expected \"%s\" on page %s at %s %s, got \"%s\" on page %s at %s %s\n",
+        n, text_e, e[1], e[2], e[3], text_g, g[1], g[2], g[3]
     }
-    if (worst > max) max = worst
+    if (dx > maxx) maxx = dx
+    if (dy > maxy) maxy = dy
   }
   END {
     if (got != want) { printf "%d words, expected %d\n", got, want; bad++ }
-    printf "compare-pdf-words: %d words, %d differ, largest box difference %.3f pt\n", want, bad, max
+    printf "compare-pdf-words: %d words, %d differ; largest difference %.2f pt across, %.2f pt down\n",
+      want, bad, maxx, maxy
     exit bad > 0
   }'
