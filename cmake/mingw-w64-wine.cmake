@@ -20,9 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config must see only the Windows libraries.
+# pkg-config must see only the Windows libraries (MinGW's own zlib among them).
 if(DEFINED ENV{RIMBALO_WINDOWS_DEPS})
-  set(ENV{PKG_CONFIG_LIBDIR} "$ENV{RIMBALO_WINDOWS_DEPS}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_LIBDIR}
+      "$ENV{RIMBALO_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
 

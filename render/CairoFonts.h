@@ -49,6 +49,11 @@ class CairoFontCatalogue : public FontCatalogue {
   mutable std::unordered_map<std::string, std::unique_ptr<Entry>> fonts_;
 };
 
+// cairo draws Windows' fonts through one device context shared by all its fonts, so there
+// every cairo call that touches a font (creating, measuring, drawing, embedding) holds this
+// lock; with FreeType fonts it is an empty lock.
+std::unique_lock<std::recursive_mutex> LockFontDevice();
+
 // The installed faces that stand for a face the template names, best first (Japanese faces
 // of the application's systems and metric-compatible Latin ones); empty when none is known.
 const std::vector<std::string>& FaceSubstitutes(std::string_view face);

@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "base/Utf8Path.h"
@@ -156,7 +157,7 @@ void Draw(cairo_t* cr, const Page& page, const FontCatalogue& fonts) {
       cairo_new_path(cr);
     } else if (const auto* circle = std::get_if<Circle>(&item)) {
       cairo_new_sub_path(cr);
-      cairo_arc(cr, circle->centre.x, circle->centre.y, circle->radius, 0, 2 * M_PI);
+      cairo_arc(cr, circle->centre.x, circle->centre.y, circle->radius, 0, 2 * std::numbers::pi);
       if (circle->filled) {
         SetColour(cr, circle->fill);
         circle->outlined ? cairo_fill_preserve(cr) : cairo_fill(cr);
@@ -209,12 +210,14 @@ PdfDocument::PdfDocument(const std::filesystem::path& file,
     state_->failed = true;
     return;
   }
+  auto device = LockFontDevice();
   state_->surface = cairo_pdf_surface_create_for_stream(WriteToFile, state_->out, 595.28, 841.89);
   cairo_pdf_surface_set_metadata(state_->surface, CAIRO_PDF_METADATA_CREATOR, "Rimbalo");
 }
 
 PdfDocument::~PdfDocument() {
   if (!state_->finished) {
+    auto device = LockFontDevice();
     if (state_->surface) cairo_surface_destroy(state_->surface);
     if (state_->out) std::fclose(state_->out);
   }
@@ -223,6 +226,7 @@ PdfDocument::~PdfDocument() {
 void PdfDocument::AddPage(const Page& page) {
   if (state_->failed || state_->finished) return;
   cairo_pdf_surface_set_size(state_->surface, page.width, page.height);
+  auto device = LockFontDevice();
   cairo_t* cr = cairo_create(state_->surface);
   Draw(cr, page, *state_->fonts);
   cairo_show_page(cr);
@@ -235,6 +239,7 @@ void PdfDocument::Finish() {
   state_->finished = true;
   bool failed = state_->failed;
   if (state_->surface) {
+    auto device = LockFontDevice();  // embedding reads the fonts' tables
     cairo_surface_finish(state_->surface);
     failed = failed || cairo_surface_status(state_->surface) != CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(state_->surface);
@@ -252,10 +257,13 @@ PageImage DrawPageImage(const Page& page, double dpi, const FontCatalogue& fonts
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, image.width,
       image.height, image.width * 4);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, factor, factor);
-  Draw(cr, page, fonts);
-  cairo_destroy(cr);
+  {
+    auto device = LockFontDevice();
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, factor, factor);
+    Draw(cr, page, fonts);
+    cairo_destroy(cr);
+  }
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
   return image;

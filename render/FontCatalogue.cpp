@@ -16,6 +16,20 @@ bool IsAscii(std::string_view text) {
 }  // namespace
 
 const std::vector<std::string>& FaceSubstitutes(std::string_view face) {
+#ifdef _WIN32
+  // The Japanese faces Windows ships (some only with its Japanese fonts installed), nearest
+  // in look and metrics first.
+  static const std::vector<std::string> proportionalGothic = {
+      "MS PGothic",   "Meiryo",    "Yu Gothic",     "MS UI Gothic", "Meiryo UI",
+      "Yu Gothic UI", "MS Gothic", "BIZ UDPGothic", "IPAPGothic"};
+  static const std::vector<std::string> gothic = {"MS Gothic", "BIZ UDGothic", "MS PGothic",
+                                                  "Meiryo",    "Yu Gothic",    "MS UI Gothic",
+                                                  "IPAGothic"};
+  static const std::vector<std::string> proportionalMincho = {"MS PMincho", "Yu Mincho",
+                                                              "MS Mincho", "BIZ UDPMincho"};
+  static const std::vector<std::string> mincho = {"MS Mincho", "BIZ UDMincho", "MS PMincho",
+                                                  "Yu Mincho"};
+#else
   // What LibreOffice draws for the same names on the same machine, so both ways print alike.
   static const std::vector<std::string> proportionalGothic = {"IPAPGothic", "IPAexGothic",
                                                               "VL PGothic", "Noto Sans CJK JP"};
@@ -24,6 +38,7 @@ const std::vector<std::string>& FaceSubstitutes(std::string_view face) {
   static const std::vector<std::string> proportionalMincho = {"IPAPMincho", "IPAexMincho",
                                                               "Noto Serif CJK JP"};
   static const std::vector<std::string> mincho = {"IPAMincho", "Noto Serif CJK JP"};
+#endif
   static const std::vector<std::string> calibri = {"Carlito"};
   static const std::vector<std::string> cambria = {"Caladea"};
   static const std::vector<std::string> arial = {"Liberation Sans", "Arimo"};
@@ -64,6 +79,7 @@ const std::vector<std::string>& FaceSubstitutes(std::string_view face) {
 }
 
 CairoFontCatalogue::~CairoFontCatalogue() {
+  auto device = LockFontDevice();
   for (auto& [key, entry] : fonts_) cairo_scaled_font_destroy(entry->font);
 }
 
@@ -98,6 +114,7 @@ const CairoFontCatalogue::Entry& CairoFontCatalogue::Find(const FontSpec& font) 
     if (it != fonts_.end()) return *it->second;
   }
   const std::string family = Resolve(font.face);
+  auto device = LockFontDevice();
   cairo_font_face_t* face = CreateFace(family, font.bold, font.italic);
   cairo_matrix_t matrix, identity;
   cairo_matrix_init_scale(&matrix, font.size, font.size);
@@ -130,6 +147,7 @@ cairo_scaled_font_t* CairoFontCatalogue::ScaledFont(const FontSpec& font) const 
 double CairoFontCatalogue::TextWidth(const FontSpec& font, std::string_view utf8) const {
   if (utf8.empty()) return 0;
   cairo_scaled_font_t* scaled = Find(font).font;
+  auto device = LockFontDevice();
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
   if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
@@ -149,6 +167,7 @@ FontMetrics CairoFontCatalogue::Metrics(const FontSpec& font) const {
 bool CairoFontCatalogue::Covers(const FontSpec& font, std::string_view utf8) const {
   if (utf8.empty()) return true;
   cairo_scaled_font_t* scaled = Find(font).font;
+  auto device = LockFontDevice();
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
   if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),

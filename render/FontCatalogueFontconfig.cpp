@@ -60,6 +60,10 @@ class FontconfigCatalogue : public CairoFontCatalogue {
 
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> LockFontDevice() {
+  return {};
+}
+
 std::shared_ptr<const FontCatalogue> SystemFontCatalogue() {
   static const auto catalogue = std::make_shared<FontconfigCatalogue>();
   return catalogue;

@@ -1043,7 +1043,11 @@ void HeaderFooter(const std::string& spec, const SheetModel& model, int pageNumb
       case 'T': {
         std::time_t now = std::time(nullptr);
         std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
         localtime_r(&now, &local);
+#endif
         std::strftime(buffer, sizeof buffer, code == 'D' ? "%Y/%m/%d" : "%H:%M", &local);
         sections[current].text += buffer;
         break;
