@@ -21,6 +21,7 @@ packages=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 googletest nsis zip xvfb xauth fonts-ipafont-gothic
+  python3 libx11-6
 )
 missing=()
 for p in "${packages[@]}"; do
