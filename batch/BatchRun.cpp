@@ -108,7 +108,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   BatchOptions options;
   if (const auto error = ParseBatchArguments(args, options)) return RefuseUsage(env, *error);
   if (options.help) {
-    env.out << UsageText();
+    env.out << UsageText(env.dataFolders);
     env.out.flush();
     return kExitSuccess;
   }

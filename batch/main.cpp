@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
 
   rimbalo::QSettingsProfile profile;
   rimbalo::DesktopShell shell;
-  rimbalo::TerminalProgress progress(stderr, isatty(fileno(stderr)) != 0);
+  rimbalo::TerminalProgress progress(stderr, isatty(fileno(stderr)) != 0,
+                                     [] { return rimbalo::TerminalColumns(fileno(stderr)); });
   rimbalo::StderrMessages messages(stderr, progress);
   // The template is looked for beside the program, then in the user's and the package's folder.
   const std::filesystem::path exeDir =

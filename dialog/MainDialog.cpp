@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/Utf8Path.h"
 #include "dialog/DialogTemplate.h"
@@ -54,6 +56,28 @@ Choice ShownChoice(const DialogWindow& window, const RadioGroup& group) {
   return ChoiceFromIndex<Choice>(
       RadioIndex(window.IsChecked(group.second), window.IsChecked(group.third)));
 }
+
+// Keeps what a load reports until the list shows what was loaded, so a box about the file
+// stands over its rows (or the emptied list), not over the rows of the file before it.
+// Questions need their answer at once and pass.
+class AfterLoadMessages : public Messages {
+ public:
+  explicit AfterLoadMessages(Messages& target) : target_(target) {}
+  MessageAnswer Show(const std::string& text, MessageStyle style) override {
+    if (style == MessageStyle::Question) return target_.Show(text, style);
+    held_.push_back({text, style});
+    return MessageAnswer::Ok;
+  }
+  bool ListsEveryFailure() const override { return target_.ListsEveryFailure(); }
+  void Release() {
+    for (const auto& [text, style] : held_) target_.Show(text, style);
+    held_.clear();
+  }
+
+ private:
+  Messages& target_;
+  std::vector<std::pair<std::string, MessageStyle>> held_;
+};
 
 }  // namespace
 
@@ -155,7 +179,8 @@ bool MainDialog::OnCancel() {
 
 bool MainDialog::LoadFile(const std::filesystem::path& path) {
   const int rowsBefore = table_.RowCount();
-  const bool loaded = LoadDataFile(path, table_, messages_);
+  AfterLoadMessages messages(messages_);
+  const bool loaded = LoadDataFile(path, table_, messages);
   if (loaded) {
     list_.Reload();
     window_.SetText(kPathBox, PathToUtf8(path));
@@ -173,6 +198,7 @@ bool MainDialog::LoadFile(const std::filesystem::path& path) {
   } else {
     list_.RepaintRows();
   }
+  messages.Release();
   return loaded;
 }
 

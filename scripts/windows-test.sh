@@ -22,6 +22,7 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 googletest nsis zip xvfb xauth fonts-ipafont-gothic
   poppler-utils  # pdftotext: the drawn page's words against the Linux ones
+  python3 libx11-6
 )
 missing=()
 for p in "${packages[@]}"; do

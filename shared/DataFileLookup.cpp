@@ -1,5 +1,6 @@
 #include "shared/DataFileLookup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -28,7 +29,51 @@ std::filesystem::path UserDataFolder(const EnvironmentLookup& environment) {
   return {};
 }
 
+// Each absolute folder of the colon-separated `list`; the base directory rules ignore
+// relative ones.
+std::vector<std::filesystem::path> AbsoluteFolders(std::string_view list) {
+  std::vector<std::filesystem::path> folders;
+  while (!list.empty()) {
+    const size_t colon = list.find(':');
+    const std::filesystem::path folder(list.substr(0, colon));
+    if (folder.is_absolute()) folders.push_back(folder.lexically_normal());
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return folders;
+}
+
+// `folder` without a trailing separator, as the same folder is compared.
+std::filesystem::path Tidy(const std::filesystem::path& folder) {
+  std::filesystem::path tidy = folder.lexically_normal();
+  return tidy.has_filename() || tidy == tidy.root_path() ? tidy : tidy.parent_path();
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> SharedDataFolders() {
+#ifdef _WIN32
+  return {};
+#else
+  return SharedDataFolders([](const char* name) { return std::getenv(name); },
+                           std::filesystem::path(RIMBALO_PACKAGE_DATA_DIR));
+#endif
+}
+
+std::vector<std::filesystem::path> SharedDataFolders(const EnvironmentLookup& environment,
+                                                     const std::filesystem::path& packageDataDir) {
+  const char* dirs = environment("XDG_DATA_DIRS");
+  std::vector<std::filesystem::path> bases = AbsoluteFolders(dirs ? dirs : "");
+  if (bases.empty()) bases = AbsoluteFolders("/usr/local/share:/usr/share");
+  std::vector<std::filesystem::path> folders;
+  const auto add = [&folders](const std::filesystem::path& folder) {
+    const std::filesystem::path tidy = Tidy(folder);
+    if (std::find(folders.begin(), folders.end(), tidy) == folders.end()) folders.push_back(tidy);
+  };
+  for (const std::filesystem::path& base : bases) add(base / "rimbalo");
+  if (!packageDataDir.empty()) add(packageDataDir);
+  return folders;
+}
 
 std::vector<std::filesystem::path> DataFileFolders(const std::filesystem::path& executableDir) {
 #ifdef _WIN32
@@ -47,7 +92,9 @@ std::vector<std::filesystem::path> DataFileFolders(const std::filesystem::path& 
   if (std::filesystem::path user = UserDataFolder(environment); !user.empty()) {
     folders.push_back(std::move(user));
   }
-  if (!packageDataDir.empty()) folders.push_back(packageDataDir);
+  for (std::filesystem::path& shared : SharedDataFolders(environment, packageDataDir)) {
+    folders.push_back(std::move(shared));
+  }
   return folders;
 }
 

@@ -18,8 +18,17 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 
 // The folders the template and the sample are looked for in, first to last: beside the
 // executable, the user's data folder (XDG_DATA_HOME or ~/.local/share, then "Rimbalo"),
-// the package's data folder. On Windows only the executable's folder.
+// the shared data folders. On Windows only the executable's folder.
 std::vector<std::filesystem::path> DataFileFolders(const std::filesystem::path& executableDir);
+
+// The shared data folders, first to last: "rimbalo" in each folder of XDG_DATA_DIRS
+// (/usr/local/share and /usr/share when it names none), then the build's own installed data
+// folder unless listed already. None on Windows.
+std::vector<std::filesystem::path> SharedDataFolders();
+
+// The same from a given environment and installed data folder (empty: none).
+std::vector<std::filesystem::path> SharedDataFolders(const EnvironmentLookup& environment,
+                                                     const std::filesystem::path& packageDataDir);
 
 // The same from a given environment and package data folder (empty: none).
 std::vector<std::filesystem::path> DataFileFolders(const std::filesystem::path& executableDir,

@@ -43,6 +43,10 @@ Rect ToRect(const RECT& r) {
 
 // Posted at the end of WM_INITDIALOG: it arrives once the window is on screen.
 constexpr UINT kReleaseMessages = WM_APP + 20;
+// Posted when the window was asked for less than its smallest size: the window's size is
+// given again, so a host window already made smaller (by a window manager that knows no
+// minimum) follows it back.
+constexpr UINT kRestoreMinimumSize = WM_APP + 21;
 
 }  // namespace
 
@@ -99,6 +103,16 @@ INT_PTR Win32MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const std::optional<Size> min = core_->OnGetMinMaxInfo();
       if (!min) return FALSE;
       reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {min->width, min->height};
+      return TRUE;
+    }
+    case WM_WINDOWPOSCHANGING:
+      HoldMinimumSize(*reinterpret_cast<WINDOWPOS*>(lp));
+      return FALSE;
+    case kRestoreMinimumSize: {
+      RECT window{};
+      GetWindowRect(hwnd_, &window);
+      SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return TRUE;
     }
     case WM_DROPFILES:
@@ -252,6 +266,15 @@ void Win32MainWindow::OnDropFiles(HDROP drop) {
   }
   DragFinish(drop);
   core_->OnDropFiles(entries);
+}
+
+void Win32MainWindow::HoldMinimumSize(WINDOWPOS& pos) {
+  if ((pos.flags & SWP_NOSIZE) || IsIconic(hwnd_) || IsZoomed(hwnd_)) return;
+  const std::optional<Size> min = core_->OnGetMinMaxInfo();
+  if (!min || (pos.cx >= min->width && pos.cy >= min->height)) return;
+  pos.cx = std::max(pos.cx, min->width);
+  pos.cy = std::max(pos.cy, min->height);
+  PostMessageW(hwnd_, kRestoreMinimumSize, 0, 0);
 }
 
 void Win32MainWindow::OnSize(int cx, int cy) {

@@ -73,6 +73,8 @@ class Win32MainWindow : private DialogWindow, private CompanyListControl {
   void MakeRoomForBarText();
   void OnCommand(int id, int code);
   LRESULT OnNotify(const NMHDR& header);
+  // A size asked of the window below the one it opened with is raised to it.
+  void HoldMinimumSize(WINDOWPOS& pos);
   void OnSize(int cx, int cy);
   void OnDropFiles(HDROP drop);
   void ToggleCheck(int row);

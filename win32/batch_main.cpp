@@ -48,7 +48,8 @@ int wmain(int argc, wchar_t** argv) {
   // The window's rule, so both read and write one store of settings.
   rimbalo::RegistryProfile profile(rimbalo::win32::SettingsName());
   DesktopOnlyShell shell;
-  rimbalo::TerminalProgress progress(stderr, _isatty(_fileno(stderr)) != 0);
+  rimbalo::TerminalProgress progress(stderr, _isatty(_fileno(stderr)) != 0,
+                                     [] { return rimbalo::TerminalColumns(_fileno(stderr)); });
   rimbalo::StderrMessages messages(stderr, progress);
   rimbalo::BatchEnvironment env{
       profile, shell, messages, progress, stderr, std::cout, {rimbalo::win32::ExecutableDir()},

@@ -424,6 +424,17 @@ TEST_F(BatchCommandTest, HelpListsEveryOption) {
         "--verbose", "--list", "--help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+  // The template's places as this run looks in them: the shared folders when XDG_DATA_DIRS
+  // names none, and where this build installs its own.
+  for (const fs::path& folder :
+       {fs::path(RIMBALO_BATCH_EXE).parent_path(), home_.Path() / ".local/share/Rimbalo",
+        fs::path("/usr/local/share/rimbalo"), fs::path("/usr/share/rimbalo"),
+        fs::path(RIMBALO_INSTALLED_DATA_DIR)}) {
+    const size_t at = r.out.find("  " + folder.string());
+    ASSERT_NE(at, std::string::npos) << folder << r.out;
+    EXPECT_NE(std::string("\n)").find(r.out[at + 2 + folder.string().size()]), std::string::npos)
+        << folder << r.out;
+  }
 }
 
 TEST_F(BatchCommandTest, VersionPrintsTheNameAndVersionWhateverElseTheLineHolds) {

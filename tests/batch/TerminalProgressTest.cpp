@@ -59,5 +59,40 @@ TEST(TerminalProgressTest, BarIsRedrawnInPlaceAndClosedBeforeAMessage) {
                       std::string(11, ' ') + "\nrimbalo-batch: 失敗\nrimbalo-batch: 続けますか\n");
 }
 
+TEST(TerminalProgressTest, BarLineStaysShortOfTheTerminalsLastColumn) {
+  const struct {
+    int columns;
+    const char* expected;  // the line drawn for half the run done
+  } cases[] = {
+      // Room for the whole bar; unknown width draws it whole.
+      {80, "[####################....................] 12/300社 PDF作成中　残り約1分"},
+      {0, "[####################....................] 12/300社 PDF作成中　残り約1分"},
+      // A 60-column pane: the bar narrows, the text stays whole, 59 columns in all.
+      {60, "[#############..............] 12/300社 PDF作成中　残り約1分"},
+      // Narrower still: the bar keeps 10 cells and the text is cut between characters.
+      {40, "[#####.....] 12/300社 PDF作成中　残り約"},
+      {41, "[#####.....] 12/300社 PDF作成中　残り約1"},
+      {8, "[##..] "},
+  };
+  for (const auto& c : cases) {
+    const std::string text = Written([&](std::FILE* s) {
+      TerminalProgress progress(s, true, [&] { return c.columns; });
+      progress.SetRange(0, 2);
+      progress.SetPosition(1);
+      progress.SetText("12/300社 PDF作成中　残り約1分");
+    });
+    EXPECT_EQ(text, std::string("\r") + c.expected) << c.columns;
+  }
+}
+
+TEST(TerminalProgressTest, TerminalWidthFromTheEnvironmentWhenNoTerminalSays) {
+  std::FILE* file = std::tmpfile();
+  setenv("COLUMNS", "60", 1);
+  EXPECT_EQ(TerminalColumns(fileno(file)), 60);
+  unsetenv("COLUMNS");
+  EXPECT_EQ(TerminalColumns(fileno(file)), 0);
+  std::fclose(file);
+}
+
 }  // namespace
 }  // namespace rimbalo

@@ -291,6 +291,21 @@ TEST_F(MainDialogTest, BrowseLoadsTheChosenFileAndCancelChangesNothing) {
   EXPECT_EQ(CheckedRows(), 0);
 }
 
+TEST_F(MainDialogTest, ABoxAboutALoadStandsOverTheListAsLoaded) {
+  Open();
+  ASSERT_TRUE(core->LoadFile(DataFile("three.csv", 3)));
+  std::vector<int> reloadsBehindBoxes;
+  messages.whileShown = [&] { reloadsBehindBoxes.push_back(list.reloads); };
+  const int reloads = list.reloads;
+  std::ofstream(dir / "empty.csv").close();
+  ASSERT_TRUE(core->LoadFile(dir / "empty.csv"));
+  EXPECT_EQ(core->Table().RowCount(), 0);
+  ASSERT_EQ(messages.Texts(),
+            (std::vector{FormatString(msg::kDataIsEmpty, {PathToUtf8(dir / "empty.csv")})}));
+  // The emptied list was shown before the box that says so.
+  EXPECT_EQ(reloadsBehindBoxes, (std::vector{reloads + 1}));
+}
+
 TEST_F(MainDialogTest, CheckCommandsFromButtonsAndTheListMenu) {
   Open();
   ASSERT_TRUE(core->LoadFile(DataFile("c.csv", 7)));

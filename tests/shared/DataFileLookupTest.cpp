@@ -22,23 +22,39 @@ TEST(DataFileFolders, OnlyBesideTheProgramOnWindows) {
   EXPECT_EQ(DataFileFolders("C:/Rimbalo"), Paths{"C:/Rimbalo"});
 }
 #else
-TEST(DataFileFolders, ExecutableThenUserThenPackage) {
+TEST(DataFileFolders, ExecutableThenUserThenSharedThenTheBuildsOwn) {
+  const Paths system{"/usr/local/share/rimbalo", "/usr/share/rimbalo", "/pkg"};
+  const auto with = [](Paths first, const Paths& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
   const struct {
     const char* what;
     std::map<std::string, std::string> environment;
     Paths expected;
   } cases[] = {
-      {"home only", {{"HOME", "/home/u"}}, {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
+      {"home only",
+       {{"HOME", "/home/u"}},
+       with({"/opt/bin", "/home/u/.local/share/Rimbalo"}, system)},
       {"XDG_DATA_HOME wins over HOME",
        {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}},
-       {"/opt/bin", "/data/Rimbalo", "/pkg"}},
+       with({"/opt/bin", "/data/Rimbalo"}, system)},
       {"relative XDG_DATA_HOME is ignored",
        {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "data"}},
-       {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
+       with({"/opt/bin", "/home/u/.local/share/Rimbalo"}, system)},
       {"empty XDG_DATA_HOME is ignored",
        {{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}},
-       {"/opt/bin", "/home/u/.local/share/Rimbalo", "/pkg"}},
-      {"no home at all", {}, {"/opt/bin", "/pkg"}},
+       with({"/opt/bin", "/home/u/.local/share/Rimbalo"}, system)},
+      {"no home at all", {}, with({"/opt/bin"}, system)},
+      {"XDG_DATA_DIRS in its order, relative entries and repeats passed over",
+       {{"XDG_DATA_DIRS", "/opt/share/:share:/usr/share::/opt/share"}},
+       {"/opt/bin", "/opt/share/rimbalo", "/usr/share/rimbalo", "/pkg"}},
+      {"a folder listed twice is looked in once",
+       {{"XDG_DATA_DIRS", "/:/"}},
+       {"/opt/bin", "/rimbalo", "/pkg"}},
+      {"XDG_DATA_DIRS naming no absolute folder is as if unset",
+       {{"XDG_DATA_DIRS", "share"}},
+       with({"/opt/bin"}, system)},
   };
   for (const auto& c : cases) {
     const auto lookup = [&](const char* name) -> const char* {
@@ -47,10 +63,9 @@ TEST(DataFileFolders, ExecutableThenUserThenPackage) {
     };
     EXPECT_EQ(DataFileFolders("/opt/bin", lookup, "/pkg"), c.expected) << c.what;
   }
-  // Neither a home nor a package folder: beside the program only.
-  EXPECT_EQ(DataFileFolders(
-                "/opt/bin", [](const char*) { return nullptr; }, ""),
-            Paths{"/opt/bin"});
+  // The build installed under /usr/local is looked for there, once.
+  EXPECT_EQ(SharedDataFolders([](const char*) { return nullptr; }, "/usr/local/share/rimbalo/"),
+            (Paths{"/usr/local/share/rimbalo", "/usr/share/rimbalo"}));
 }
 #endif
 

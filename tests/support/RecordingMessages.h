@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,14 @@ class RecordingMessages : public Messages {
   MessageAnswer answer;
   // A log's way (one message per failed file) instead of a window's one box for them all.
   bool listsEveryFailure = false;
+  // Called as each box is shown, to look at what stands behind it.
+  std::function<void()> whileShown;
 
   bool ListsEveryFailure() const override { return listsEveryFailure; }
 
   // Records the box and gives the answer it is set up with.
   MessageAnswer Show(const std::string& text, MessageStyle style) override {
+    if (whileShown) whileShown();
     shown.push_back({text, style});
     if (style != MessageStyle::Question) return MessageAnswer::Ok;
     if (answers.empty()) return answer;

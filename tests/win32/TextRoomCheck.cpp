@@ -214,6 +214,24 @@ int Measure(const fs::path& report) {
     if (bar.bottom < line) {
       out << "main window: the bar is " << bar.bottom << " px tall, a line " << line << "\n";
     }
+    // The size it was fitted to is its smallest: asked for half of it, it keeps it whole.
+    RECT opened{};
+    GetWindowRect(hwnd, &opened);
+    const int width = opened.right - opened.left, height = opened.bottom - opened.top;
+    MINMAXINFO limits{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    if (limits.ptMinTrackSize.x != width || limits.ptMinTrackSize.y != height) {
+      out << "main window: opened " << width << "×" << height << ", smallest "
+          << limits.ptMinTrackSize.x << "×" << limits.ptMinTrackSize.y << "\n";
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, width / 2, height / 2, SWP_NOMOVE | SWP_NOZORDER);
+    test::PumpFor(100);
+    RECT shrunk{};
+    GetWindowRect(hwnd, &shrunk);
+    if (shrunk.right - shrunk.left != width || shrunk.bottom - shrunk.top != height) {
+      out << "main window: opened " << width << "×" << height << ", made "
+          << shrunk.right - shrunk.left << "×" << shrunk.bottom - shrunk.top << "\n";
+    }
     WhileShown(ShowAboutDialog, hwnd, [&](HWND about) { out << Faults(about, "About"); });
     WhileShown(ShowHelpDialog, hwnd, [&](HWND help) { out << Faults(help, "Help"); });
   }

@@ -592,6 +592,16 @@ TEST_F(Win32MainWindowTest, ResizingMovesOnlyTheListAndTheProgressBar) {
   EXPECT_EQ(info.ptMinTrackSize.x, window.right - window.left);
   EXPECT_EQ(info.ptMinTrackSize.y, window.bottom - window.top);
 
+  // Asked for less than it opened with, as a window manager knowing no minimum does, it keeps
+  // that size in each direction.
+  SetWindowPos(hwnd_, nullptr, 0, 0, 528, window.bottom - window.top + 60,
+               SWP_NOMOVE | SWP_NOZORDER);
+  test::PumpMessages();
+  RECT held{};
+  GetWindowRect(hwnd_, &held);
+  EXPECT_EQ(held.right - held.left, window.right - window.left);
+  EXPECT_EQ(held.bottom - held.top, window.bottom - window.top + 60);
+
   SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left + 100,
                window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
   test::PumpMessages();
