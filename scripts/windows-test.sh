@@ -144,20 +144,28 @@ build_dep libxlsxwriter "$src_dir" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_
 # --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+# No Mono or Gecko install prompts; no menu entries written into this machine's home for the
+# shortcuts the installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The text-room check's cases change their prefix's font mapping and DPI: one of their own.
 text_room_prefix=$build/wineprefix-text-room
-# Wine ends with the script, whatever its result: a program a test left running would keep
-# wineserver, and the pipes of the tests, alive.
-end_wine() {
+# Wine and the display end with the script, whatever its result: a program a test left
+# running would keep wineserver, and the output pipes of the tests, alive.
+xvfb_pid=
+end_session() {
   local p
   for p in "$WINEPREFIX" "$text_room_prefix"; do
     [ -d "$p" ] || continue
     WINEPREFIX=$p wineserver -k 2>/dev/null || true
     WINEPREFIX=$p timeout 60 wineserver -w 2>/dev/null || true
   done
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
 }
-trap end_wine EXIT
+trap end_session EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 for p in "$WINEPREFIX" "$text_room_prefix"; do
@@ -187,7 +195,8 @@ status=0
 # build; the other modules' tests join as soon as their code builds for Windows, and are
 # listed when it does not.
 cmake --build "$build" -j "$jobs" --target Rimbalo rimbalo-batch windows_package \
-  windows_com_tests win32_registry_tests win32_dialog_tests win32_installer_tests || status=$?
+  windows_com_tests win32_registry_tests win32_dialog_tests win32_installer_tests \
+  wine_desktop_keeper || status=$?
 if [ $status -eq 0 ]; then
   # Only Windows' own DLLs may be needed.
   for exe in "$build/bin/Rimbalo.exe" "$build/bin/rimbalo-batch.exe"; do
@@ -209,11 +218,31 @@ if [ $status -eq 0 ]; then
     echo "windows-test: not built for Windows (see $build/other-targets.log): $not_built" >&2
   # Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice". The
   # window's tests need a display: a virtual one for the whole run, so Wine keeps one desktop.
-  # Wine's desktop must start on that display: end the one started without it. A server
-  # that stays between tests spares each test starting one as the last one goes.
-  end_wine
-  for p in "$WINEPREFIX" "$text_room_prefix"; do WINEPREFIX=$p wineserver -p; done
-  xvfb-run -a -s '-screen 0 1280x1024x24' \
-    ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
+  # Wine's desktop must start on that display: end the one started without it.
+  end_session
+  display_file=$build/xvfb-display
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$build/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "windows-test: the virtual display did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$display_file")
+  # Per prefix, a process that stays for the whole run and holds the desktop: Wine's desktop
+  # and services start from it, not from a test, whose output pipe they would keep open for
+  # as long as they run. It waits on a pipe nobody writes to; Wine's end ends it.
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  exec {keeper}<>"$fifo"
+  rm -f "$fifo"
+  for p in "$WINEPREFIX" "$text_room_prefix"; do
+    ready=$p/desktop-ready
+    rm -f "$ready"
+    WINEPREFIX=$p wine "$build/bin/wine_desktop_keeper.exe" "Z:$ready" <&"$keeper" \
+      >/dev/null 2>&1 &
+    for _ in $(seq 600); do [ -f "$ready" ] && break; sleep 0.1; done
+    [ -f "$ready" ] || { echo "windows-test: Wine's desktop did not start in $p" >&2; exit 1; }
+  done
+  exec {keeper}>&-
+  ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
 fi
 exit $status

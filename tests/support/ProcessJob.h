@@ -33,8 +33,8 @@ class ProcessJob {
     startup.cb = sizeof startup;
     if (!desktop.empty()) startup.lpDesktop = desktop.data();
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info))
       return nullptr;
     // In the job before it runs, so that what it starts is in the job too.
     if (!job_ || !AssignProcessToJobObject(job_, info.hProcess)) {
@@ -53,8 +53,8 @@ class ProcessJob {
     const ULONGLONG end = GetTickCount64() + limitMs;
     for (;;) {
       JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-      if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info,
-                                     sizeof info, nullptr))
+      if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                     nullptr))
         return false;
       if (info.ActiveProcesses == 0) return true;
       if (GetTickCount64() > end) return false;
