@@ -36,17 +36,71 @@ fi
 
 # --- Sources of libzip and pugixml, from Debian's own source packages ---------------------
 srclist=/etc/apt/sources.list.d/rimbalo-deb-src.sources
+
+# The archive this machine installs Debian's packages from, as "address suite keyring" (the
+# keyring may be empty): its first source of binary packages with the main component, the
+# release's own suite before the others (updates, security). Read from apt's own sources in
+# both formats, so that the sources come from whatever mirror the machine is given.
+apt_archive() {
+  local codename
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  {
+    { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
+      awk '$1 == "deb" {
+        i = 2; options = ""
+        if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) options = options " " $(i++); options = options " " $(i++) }
+        key = ""
+        if (match(options, /signed-by=[^] ]+/)) key = substr(options, RSTART + 10, RLENGTH - 10)
+        for (j = i + 2; j <= NF; j++) if ($j == "main") { print $i, $(i + 1), key; break }
+      }'
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      awk 'BEGIN { RS = ""; FS = "\n" }
+      {
+        delete field
+        for (n = 1; n <= NF; n++) {
+          line = $n
+          if (line ~ /^#/ || line !~ /^[A-Za-z-]+:/) continue
+          name = tolower(substr(line, 1, index(line, ":") - 1))
+          value = substr(line, index(line, ":") + 1)
+          gsub(/^[ \t]+|[ \t]+$/, "", value)
+          field[name] = value
+        }
+        if (tolower(field["enabled"]) == "no") next
+        if (!(" " field["types"] " " ~ / deb /) || !(" " field["components"] " " ~ / main /)) next
+        nu = split(field["uris"], uris, /[ \t]+/)
+        ns = split(field["suites"], suites, /[ \t]+/)
+        for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], field["signed-by"]
+      }' "$f"
+    done
+  } | awk -v codename="$codename" '
+    !first { first = $0 }
+    $2 == codename && !own { own = $0 }
+    END { if (own) print own; else if (first) print first }'
+}
+
+# Writes (or brings up to date) the source lines of the machine's archive for apt-get source.
+add_source_lines() {
+  local archive uri suite key lines
+  archive=$(apt_archive)
+  if [ -z "$archive" ]; then
+    echo "windows-test: no Debian archive with the main component in apt's sources" >&2
+    exit 1
+  fi
+  read -r uri suite key <<<"$archive"
+  lines=$(printf '%s\n' 'Types: deb-src' "URIs: $uri" "Suites: $suite" 'Components: main'
+    [ -n "$key" ] && printf 'Signed-By: %s\n' "$key")
+  [ -f "$srclist" ] && [ "$(cat "$srclist")" = "$lines" ] && return
+  echo "windows-test: adding source lines of $uri $suite in $srclist" >&2
+  printf '%s\n' "$lines" | "${sudo_cmd[@]}" tee "$srclist" >/dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+}
+
 fetch_source() {  # $1 source package; leaves the unpacked tree's path in $src_dir
   local pkg=$1
   src_dir=$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | head -n1 || true)
   [ -n "$src_dir" ] && return
-  if [ ! -f "$srclist" ]; then
-    echo "windows-test: adding Debian bookworm source lines in $srclist" >&2
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
-      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-      "${sudo_cmd[@]}" tee "$srclist" >/dev/null
-    "${sudo_cmd[@]}" apt-get update -qq
-  fi
+  add_source_lines
   mkdir -p "$deps/src"
   (cd "$deps/src" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
     { echo "windows-test: could not fetch the source of $pkg" >&2; exit 1; }
@@ -125,10 +179,34 @@ build_autotools_dep cairo "$src_dir" src --enable-win32 --enable-win32-font --en
 # --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
-mkdir -p "$WINEPREFIX"
-wineserver -p 2>/dev/null || true  # already running for this prefix is fine
-wine cmd /c exit >/dev/null 2>&1 || true
+# No Mono or Gecko install prompts; no menu entries written into this machine's home for the
+# shortcuts the installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The text-room check's cases change their prefix's font mapping and DPI: one of their own.
+text_room_prefix=$build/wineprefix-text-room
+# Wine and the display end with the script, whatever its result: a program a test left
+# running would keep wineserver, and the output pipes of the tests, alive.
+xvfb_pid=
+end_session() {
+  local p
+  for p in "$WINEPREFIX" "$text_room_prefix"; do
+    [ -d "$p" ] || continue
+    WINEPREFIX=$p wineserver -k 2>/dev/null || true
+    WINEPREFIX=$p timeout 60 wineserver -w 2>/dev/null || true
+  done
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+}
+trap end_session EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+for p in "$WINEPREFIX" "$text_room_prefix"; do
+  mkdir -p "$p"
+  WINEPREFIX=$p timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
+done
 # The dialogs' fonts drawn with an installed Japanese font: without it Wine shows digits
 # and Latin letters in them as boxes.
 fonts_done=$WINEPREFIX/rimbalo-fonts.done
@@ -141,7 +219,7 @@ if [ ! -f "$fonts_done" ]; then
       printf '"%s"="IPAPGothic"\r\n' "$face"
     done
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
-  wine regedit /S "$reg" >/dev/null 2>&1 && touch "$fonts_done"
+  timeout 120 wine regedit /S "$reg" >/dev/null 2>&1 && touch "$fonts_done"
 fi
 
 # --- Build and test ----------------------------------------------------------------------
@@ -152,7 +230,8 @@ status=0
 # build; the other modules' tests join as soon as their code builds for Windows, and are
 # listed when it does not.
 cmake --build "$build" -j "$jobs" --target Rimbalo rimbalo-batch windows_package \
-  windows_com_tests win32_registry_tests win32_dialog_tests win32_installer_tests || status=$?
+  windows_com_tests win32_registry_tests win32_dialog_tests win32_installer_tests \
+  wine_desktop_keeper || status=$?
 if [ $status -eq 0 ]; then
   # Only Windows' own DLLs may be needed.
   for exe in "$build/bin/Rimbalo.exe" "$build/bin/rimbalo-batch.exe"; do
@@ -168,16 +247,37 @@ fi
 if [ $status -eq 0 ]; then
   cmake --build "$build" -j "$jobs" -- -k 0 >"$build/other-targets.log" 2>&1 || true
   cd "$build"
+  cmake -P "$root/scripts/check-test-time-limits.cmake" || status=1
   not_built=$(ctest -N -R '_NOT_BUILT$' | sed -n 's/.*Test *#[0-9]*: \(.*\)_NOT_BUILT$/\1/p' | sort -u | tr '\n' ' ')
   [ -n "$not_built" ] &&
     echo "windows-test: not built for Windows (see $build/other-targets.log): $not_built" >&2
   # Tests that drive LibreOffice need a Linux one; they carry the label "libreoffice". The
   # window's tests need a display: a virtual one for the whole run, so Wine keeps one desktop.
   # Wine's desktop must start on that display: end the one started without it.
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  xvfb-run -a -s '-screen 0 1280x1024x24' \
-    ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
+  end_session
+  display_file=$build/xvfb-display
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$build/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "windows-test: the virtual display did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$display_file")
+  # Per prefix, a process that stays for the whole run and holds the desktop: Wine's desktop
+  # and services start from it, not from a test, whose output pipe they would keep open for
+  # as long as they run. It waits on a pipe nobody writes to; Wine's end ends it.
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  exec {keeper}<>"$fifo"
+  rm -f "$fifo"
+  for p in "$WINEPREFIX" "$text_room_prefix"; do
+    ready=$p/desktop-ready
+    rm -f "$ready"
+    WINEPREFIX=$p wine "$build/bin/wine_desktop_keeper.exe" "Z:$ready" <&"$keeper" \
+      >/dev/null 2>&1 &
+    for _ in $(seq 600); do [ -f "$ready" ] && break; sleep 0.1; done
+    [ -f "$ready" ] || { echo "windows-test: Wine's desktop did not start in $p" >&2; exit 1; }
+  done
+  exec {keeper}>&-
+  ctest --output-on-failure -j "$jobs" -LE libreoffice -E '_NOT_BUILT$' "$@" || status=$?
 fi
-wineserver -k 2>/dev/null || true
 exit $status

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/ProcessJob.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,24 +20,22 @@ constexpr wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rimbalo";
 constexpr wchar_t kTitle[] = L"Rimbalo(売上高・経常利益グラフ作成ソフト)";
 
+// The command line that starts `exe` with `arguments`.
+std::wstring Command(const fs::path& exe, const std::wstring& arguments) {
+  return L"\"" + exe.wstring() + L"\" " + arguments;
+}
+
+std::wstring TitleOf(HWND window) {
+  wchar_t title[128] = {};
+  GetWindowTextW(window, title, 128);
+  return title;
+}
+
 // A shell folder of the current user.
 fs::path ShellFolder(int csidl) {
   wchar_t buffer[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer);
   return buffer;
-}
-
-// Starts `exe` with `arguments`; the process handle, or nullptr.
-HANDLE Start(const fs::path& exe, const std::wstring& arguments) {
-  std::wstring line = L"\"" + exe.wstring() + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
-    return nullptr;
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
 }
 
 // Waits for `process` to end and returns its exit code; STILL_ACTIVE after `limit`.
@@ -92,7 +92,9 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   const fs::path dir = ShellFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Rimbalo";
   const fs::path shortcut = ShellFolder(CSIDL_PROGRAMS) / "Rimbalo.lnk";
 
-  HANDLE setup = Start(SetupProgram(), L"/S");
+  // Whatever the installer, the program and the uninstaller start ends with the test.
+  rimbalo::test::ProcessJob job;
+  HANDLE setup = job.Start(Command(SetupProgram(), L"/S"));
   ASSERT_NE(setup, nullptr);
   ASSERT_EQ(Finish(setup, 120s), 0u);
   for (const char* name :
@@ -118,14 +120,18 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
 
   // The installed program opens its window, then closes as from the close box.
   const auto started = std::chrono::steady_clock::now();
-  HANDLE program = Start(dir / "Rimbalo.exe", L"");
+  HANDLE program = job.Start(Command(dir / "Rimbalo.exe", L""));
   ASSERT_NE(program, nullptr);
+  // Its own window: the window's tests beside this one show windows of the same title.
+  const DWORD pid = GetProcessId(program);
   HWND window = nullptr;
-  EXPECT_TRUE(WaitFor([&] { return (window = FindWindowW(L"#32770", kTitle)) != nullptr; }, 60s));
+  EXPECT_TRUE(WaitFor(
+      [&] { return (window = rimbalo::test::WindowOfProcess(pid, L"#32770")) != nullptr; }, 60s));
   const auto shown = std::chrono::steady_clock::now();
   std::printf("start-up until the window exists: %lld ms\n",
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(shown - started).count()));
+  if (window) EXPECT_EQ(TitleOf(window), kTitle);
   if (window) PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(Finish(program, 30s), 0u);
 
@@ -133,7 +139,7 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
   // program started from there may while it closes: the empty folder still goes.
   const fs::path workingFolder = fs::current_path();
   fs::current_path(dir);
-  HANDLE uninstall = Start(dir / "uninstall.exe", L"/S");
+  HANDLE uninstall = job.Start(Command(dir / "uninstall.exe", L"/S"));
   ASSERT_NE(uninstall, nullptr);
   WaitFor([&] { return !fs::exists(dir / "uninstall.exe"); }, 60s);
   std::this_thread::sleep_for(1s);
@@ -148,6 +154,7 @@ TEST(Installer, InstallsForTheUserStartsAndUninstalls) {
     EXPECT_FALSE(
         HasKey(std::wstring(L"Software\\Classes\\") + type + L"\\OpenWithList\\Rimbalo.exe"))
         << type;
+  EXPECT_TRUE(job.AllEndWithin(30000)) << "a process the test started still runs";
 }
 
 }  // namespace

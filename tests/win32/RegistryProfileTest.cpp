@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "settings/RegistryProfile.h"
@@ -10,7 +11,8 @@
 namespace rimbalo {
 namespace {
 
-constexpr wchar_t kApp[] = L"RimbaloRegistryTest";
+// A key of this process's own: the cases run side by side, each in a process of its own.
+const std::wstring kApp = L"RimbaloRegistryTest-" + std::to_wstring(GetCurrentProcessId());
 
 // A value as the registry API itself gives it back.
 struct RawValue {
@@ -22,7 +24,7 @@ class RegistryProfileTest : public testing::Test {
  protected:
   void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, Path().c_str()); }
   void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvenhaus\\RimbaloRegistryTest");
+    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Orvenhaus\\" + kApp).c_str());
   }
   static std::wstring Path() { return RegistryProfile::KeyPath(kApp); }
 

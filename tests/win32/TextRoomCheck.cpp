@@ -27,6 +27,7 @@
 #include "dialog/ColumnHeader.h"
 #include "res/Ids.h"
 #include "tests/settings/MemoryProfile.h"
+#include "tests/support/ProcessJob.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/WindowMessages.h"
 #include "win32/HelpAbout.h"
@@ -276,18 +277,13 @@ std::string RunMeasuringChild() {
       fs::path(temp) / ("rimbalo-text-room-" + std::to_string(GetCurrentProcessId()) + ".txt");
   fs::remove(report);
   std::wstring command = L"\"" + std::wstring(self) + L"\" --measure \"" + report.wstring() + L"\"";
-  std::wstring desktop = kDesktop;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.lpDesktop = desktop.data();
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return "could not start the measuring process\n";
-  const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
+  // In a job, so that it ends with this process even when that is killed at its time limit.
+  test::ProcessJob job;
+  HANDLE process = job.Start(command, kDesktop);
+  if (!process) return "could not start the measuring process\n";
+  const DWORD waited = WaitForSingleObject(process, 120000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process, 1);
+  CloseHandle(process);
   std::ifstream in(report, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
