@@ -66,6 +66,7 @@ std::string Squeezed(const std::string& text) {
 struct Word {
   std::string text;
   double cx, cy;
+  size_t first = 0;  // a joined pair of LibreOffice's words: the index of its first word
 };
 
 std::vector<Word> Words(const fs::path& pdf, int page) {
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
       const size_t single = wb.size();
       for (size_t k = 0; k + 1 < single; ++k) {
         if (std::abs(wb[k].cy - wb[k + 1].cy) < 2)
-          wb.push_back({wb[k].text + wb[k + 1].text, (wb[k].cx + wb[k + 1].cx) / 2, wb[k].cy});
+          wb.push_back({wb[k].text + wb[k + 1].text, (wb[k].cx + wb[k + 1].cx) / 2, wb[k].cy, k});
       }
       // Pairs of the same text, nearest first: each word of either page is used once, so a
       // figure that stands in many cells is matched with its own cell.
@@ -231,13 +232,14 @@ int main(int argc, char** argv) {
       std::vector<bool> usedA(wa.size(), false), usedB(wb.size(), false);
       for (const Pair& pair : pairs) {
         if (usedA[pair.native] || usedB[pair.office]) continue;
-        usedA[pair.native] = true;
-        usedB[pair.office] = true;
         if (pair.office >= single) {
-          // A joined pair uses both its words.
-          const size_t first = pair.office - single;
+          // A joined pair uses both its words, and only while both are free.
+          const size_t first = wb[pair.office].first;
+          if (usedB[first] || usedB[first + 1]) continue;
           usedB[first] = usedB[first + 1] = true;
         }
+        usedA[pair.native] = true;
+        usedB[pair.office] = true;
         worst = std::max(worst, pair.distance);
         ++matched;
         if (listFar && pair.distance * 25.4 / 72 > 1)
@@ -245,6 +247,11 @@ int main(int argc, char** argv) {
                       wa[pair.native].text.c_str(), wa[pair.native].cx, wa[pair.native].cy,
                       wb[pair.office].cx, wb[pair.office].cy);
       }
+      if (listFar)
+        for (size_t i = 0; i < wa.size(); ++i)
+          if (!usedA[i])
+            std::printf("  %-12s native (%.1f, %.1f) pt: not on LibreOffice's page\n",
+                        wa[i].text.c_str(), wa[i].cx, wa[i].cy);
       wb.resize(single);
       const double mm = worst * 25.4 / 72;
       const double pixels =
