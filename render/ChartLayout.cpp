@@ -26,7 +26,8 @@ constexpr double kLegendEdge = 3.6;        // a bottom legend's text to the char
 constexpr double kLegendGap = 18.3;        // category labels to a bottom legend
 constexpr double kLineKeyGap = 2.5;        // a line's legend key to its text
 constexpr double kSquareKeyGap = 0.55;     // a fill's legend key to its text
-constexpr double kLegendEntryGap = 6.4;    // one legend entry to the next
+constexpr double kLineEntryGap = 6.4;      // one legend entry to the next, after a line's
+constexpr double kSquareEntryGap = 8.7;    // and after a fill's
 constexpr double kLineKeyEms = 5.04;       // a line's legend key, in font sizes
 constexpr double kSquareKeyEms = 0.55;     // a fill's legend key
 constexpr double kLineKeyRise = 0.51;      // a line's key above the text's baseline, in sizes
@@ -406,6 +407,7 @@ void Layout::Run() {
 
   // Legend: reserves its side of the chart.
   std::vector<LegendEntry> entries;
+  const double entryGap = (m_.kind == ChartKind::Line ? kLineEntryGap : kSquareEntryGap) * s_;
   const bool showLegend = m_.legend.present && !series_.empty();
   const char legendPos = m_.legend.position;
   const bool legendRow = legendPos == 'b' || legendPos == 't';
@@ -430,8 +432,7 @@ void Layout::Run() {
       double rowWidth = 0;
       legendRows.emplace_back();
       for (size_t i = 0; i < entries.size(); ++i) {
-        const double add =
-            (legendRows.back().empty() ? 0 : kLegendEntryGap * s_) + entries[i].width;
+        const double add = (legendRows.back().empty() ? 0 : entryGap) + entries[i].width;
         if (!legendRows.back().empty() && rowWidth + add > available) {
           legendRows.emplace_back();
           rowWidth = 0;
@@ -818,7 +819,7 @@ void Layout::Run() {
     double y = legendBox.y;
     for (const auto& row : legendRows) {
       double rowWidth = 0;
-      for (size_t i : row) rowWidth += entries[i].width + (rowWidth > 0 ? kLegendEntryGap * s_ : 0);
+      for (size_t i : row) rowWidth += entries[i].width + (rowWidth > 0 ? entryGap : 0);
       double x = legendRow ? frame_.x + (frame_.width - rowWidth) / 2 : legendBox.x;
       if (legendRow && m_.legend.layout) x = legendBox.x;
       for (size_t i : row) {
@@ -863,7 +864,7 @@ void Layout::Run() {
           out_.push_back(std::move(key));
         }
         DrawText(series.name, entry.style, x + keyWidth + keyGap, textTop);
-        x += entry.width + kLegendEntryGap * s_;
+        x += entry.width + entryGap;
       }
       y += entryHeight;
     }
