@@ -12,19 +12,25 @@ namespace rimbalo::render {
 
 namespace {
 
-// Distances of the automatic layout, in points at scale 1, as the printed chart places them.
-constexpr double kSideMargin = 7.8;  // chart edge to the tick labels or the plot area
-constexpr double kTitleTop = 12.1;   // chart top to the title's text
-constexpr double kTitleGap = 5.9;    // title to the top tick label
-constexpr double kTickLength = 3.6;
-constexpr double kValueLabelGap = 5.4;     // value tick labels to the plot area
-constexpr double kCategoryLabelGap = 3.1;  // tick marks to the category labels
-constexpr double kLegendEdge = 0.45;       // a bottom legend's text to the chart's bottom
-constexpr double kLegendGap = 11.0;        // category labels to a bottom legend
-constexpr double kLegendKeyGap = 2.8;      // legend key to its text
-constexpr double kLegendEntryGap = 4.3;    // one legend entry to the next
-constexpr double kLineKeyEms = 3.85;       // a line's legend key, in font sizes
+// Distances of the automatic layout, in points at scale 1. Where the application's own
+// placement is not known, they are the office suite's, measured on its printed pages of the
+// stock template's charts (the pages the renderer is compared with).
+constexpr double kSideShare = 0.02;        // chart edge to the plot area's side, of the width
+constexpr double kEdgeMargin = 7.8;        // chart top or bottom to the plot without a title
+constexpr double kTitleTop = 16.85;        // chart top to the title's text
+constexpr double kTitleGap = 11.9;         // title to the top tick label
+constexpr double kTickLength = 4.25;       // 1.5 mm
+constexpr double kValueLabelGap = 7.6;     // value tick labels to the plot area
+constexpr double kCategoryLabelGap = 5.9;  // tick marks to the category labels
+constexpr double kLegendEdge = 3.6;        // a bottom legend's text to the chart's bottom
+constexpr double kLegendGap = 18.3;        // category labels to a bottom legend
+constexpr double kLineKeyGap = 2.5;        // a line's legend key to its text
+constexpr double kSquareKeyGap = 0.55;     // a fill's legend key to its text
+constexpr double kLineEntryGap = 6.4;      // one legend entry to the next, after a line's
+constexpr double kSquareEntryGap = 8.7;    // and after a fill's
+constexpr double kLineKeyEms = 5.04;       // a line's legend key, in font sizes
 constexpr double kSquareKeyEms = 0.55;     // a fill's legend key
+constexpr double kLineKeyRise = 0.51;      // a line's key above the text's baseline, in sizes
 constexpr double kDefaultLineWidth = 2.25;
 constexpr double kDefaultMarkerSize = 5;
 constexpr Rgb kAutomaticLineColour = 0x868686;
@@ -357,10 +363,11 @@ void Layout::Run() {
                                         ? Colour(m_.chartArea.fill.colour)
                                         : white});
 
-  double top = frame_.y + kSideMargin * s_;
-  double bottom = frame_.y + frame_.height - kSideMargin * s_;
-  double left = frame_.x + kSideMargin * s_;
-  double right = frame_.x + frame_.width - kSideMargin * s_;
+  const double side = kSideShare * frame_.width;
+  double top = frame_.y + kEdgeMargin * s_;
+  double bottom = frame_.y + frame_.height - kEdgeMargin * s_;
+  double left = frame_.x + side;
+  double right = frame_.x + frame_.width - side;
 
   // Title, centred over the chart.
   if (m_.title.present) {
@@ -400,6 +407,7 @@ void Layout::Run() {
 
   // Legend: reserves its side of the chart.
   std::vector<LegendEntry> entries;
+  const double entryGap = (m_.kind == ChartKind::Line ? kLineEntryGap : kSquareEntryGap) * s_;
   const bool showLegend = m_.legend.present && !series_.empty();
   const char legendPos = m_.legend.position;
   const bool legendRow = legendPos == 'b' || legendPos == 't';
@@ -407,24 +415,24 @@ void Layout::Run() {
   std::vector<std::vector<size_t>> legendRows;
   if (showLegend) {
     const TextFormat legendFormat = m_.legend.text.Over(base_);
+    const double keyGap = (m_.kind == ChartKind::Line ? kLineKeyGap : kSquareKeyGap) * s_;
     for (const PlottedSeries& series : series_) {
       LegendEntry entry{&series, Text(legendFormat, series.name, 10, false), 0, 0};
       entry.textWidth = fonts_.TextWidth(entry.style.font, series.name);
       const double key =
           (m_.kind == ChartKind::Line ? kLineKeyEms : kSquareKeyEms) * entry.style.font.size;
-      entry.width = key + kLegendKeyGap * s_ + entry.textWidth;
+      entry.width = key + keyGap + entry.textWidth;
       entryHeight = std::max(entryHeight, TextHeight(entry.style));
       entries.push_back(entry);
     }
     // A vertical legend lists the bars of a bar chart as they stand, the last on top.
     if (!legendRow && m_.kind == ChartKind::Bar) std::reverse(entries.begin(), entries.end());
-    const double available = frame_.width - 2 * kSideMargin * s_;
+    const double available = frame_.width - 2 * side;
     if (legendRow) {
       double rowWidth = 0;
       legendRows.emplace_back();
       for (size_t i = 0; i < entries.size(); ++i) {
-        const double add =
-            (legendRows.back().empty() ? 0 : kLegendEntryGap * s_) + entries[i].width;
+        const double add = (legendRows.back().empty() ? 0 : entryGap) + entries[i].width;
         if (!legendRows.back().empty() && rowWidth + add > available) {
           legendRows.emplace_back();
           rowWidth = 0;
@@ -459,15 +467,15 @@ void Layout::Run() {
         legendBox.y = top;
         break;
       case 'l':
-        legendBox.x = frame_.x + kSideMargin * s_;
+        legendBox.x = frame_.x + side;
         legendBox.y = frame_.y + (frame_.height - legendHeight) / 2;
         break;
       case 'R':
-        legendBox.x = frame_.x + frame_.width - kSideMargin * s_ - legendWidth;
+        legendBox.x = frame_.x + frame_.width - side - legendWidth;
         legendBox.y = top;
         break;
       default:
-        legendBox.x = frame_.x + frame_.width - kSideMargin * s_ - legendWidth;
+        legendBox.x = frame_.x + frame_.width - side - legendWidth;
         legendBox.y = frame_.y + (frame_.height - legendHeight) / 2;
         break;
     }
@@ -484,10 +492,10 @@ void Layout::Run() {
           top = legendBox.y + legendHeight + kTitleGap * s_;
           break;
         case 'l':
-          left = legendBox.x + legendWidth + kSideMargin * s_;
+          left = legendBox.x + legendWidth + side;
           break;
         default:
-          right = legendBox.x - kSideMargin * s_;
+          right = legendBox.x - side;
           break;
       }
     }
@@ -811,7 +819,7 @@ void Layout::Run() {
     double y = legendBox.y;
     for (const auto& row : legendRows) {
       double rowWidth = 0;
-      for (size_t i : row) rowWidth += entries[i].width + (rowWidth > 0 ? kLegendEntryGap * s_ : 0);
+      for (size_t i : row) rowWidth += entries[i].width + (rowWidth > 0 ? entryGap : 0);
       double x = legendRow ? frame_.x + (frame_.width - rowWidth) / 2 : legendBox.x;
       if (legendRow && m_.legend.layout) x = legendBox.x;
       for (size_t i : row) {
@@ -819,11 +827,16 @@ void Layout::Run() {
         const PlottedSeries& series = *entry.series;
         const double size = entry.style.font.size;
         const double middle = y + entryHeight / 2;
-        double keyWidth = 0;
+        const double textTop = middle - TextHeight(entry.style) / 2;
+        const double baseline = textTop + fonts_.Metrics(entry.style.font).ascent;
+        double keyWidth = 0, keyGap = 0;
         if (m_.kind == ChartKind::Line) {
           keyWidth = kLineKeyEms * size;
+          keyGap = kLineKeyGap * s_;
+          // The line a little above the text's middle; a fill's square sits on the baseline.
+          const double keyY = baseline - kLineKeyRise * size;
           if (auto stroke = LineStroke(series.model->format.line, series.colour, kDefaultLineWidth))
-            out_.push_back(Polyline{{{x, middle}, {x + keyWidth, middle}}, *stroke});
+            out_.push_back(Polyline{{{x, keyY}, {x + keyWidth, keyY}}, *stroke});
           const MarkerSymbol symbol = SeriesMarker(series);
           const MarkerModel& marker = series.model->marker;
           const std::optional<Rgb> fill =
@@ -831,17 +844,18 @@ void Layout::Run() {
               : marker.format.fill.kind == FillKind::Solid
                   ? std::optional<Rgb>(Colour(marker.format.fill.colour))
                   : std::optional<Rgb>(series.colour);
-          DrawMarker(symbol, {x + keyWidth / 2, middle},
+          DrawMarker(symbol, {x + keyWidth / 2, keyY},
                      marker.size.value_or(kDefaultMarkerSize) * s_, fill,
                      LineStroke(marker.format.line, series.colour, 0.75));
         } else {
           keyWidth = kSquareKeyEms * size;
+          keyGap = kSquareKeyGap * s_;
           const ShapeFormat& format = series.model->format;
           Polygon key;
-          key.points = {{x, middle - keyWidth / 2},
-                        {x + keyWidth, middle - keyWidth / 2},
-                        {x + keyWidth, middle + keyWidth / 2},
-                        {x, middle + keyWidth / 2}};
+          key.points = {{x, baseline - keyWidth / 2},
+                        {x + keyWidth, baseline - keyWidth / 2},
+                        {x + keyWidth, baseline + keyWidth / 2},
+                        {x, baseline + keyWidth / 2}};
           key.filled = format.fill.kind != FillKind::None;
           key.fill = series.colour;
           const auto outline = LineStroke(format.line, std::nullopt, 0.75);
@@ -849,9 +863,8 @@ void Layout::Run() {
           if (outline) key.outline = *outline;
           out_.push_back(std::move(key));
         }
-        DrawText(series.name, entry.style, x + keyWidth + kLegendKeyGap * s_,
-                 middle - TextHeight(entry.style) / 2);
-        x += entry.width + kLegendEntryGap * s_;
+        DrawText(series.name, entry.style, x + keyWidth + keyGap, textTop);
+        x += entry.width + entryGap;
       }
       y += entryHeight;
     }

@@ -405,7 +405,26 @@ SheetModel ReadSheetModel(const xlsx::PrintDocuments& docs, const FontCatalogue&
     model.maxDigitWidth = std::max(1.0, std::round(pixels));
   }
   const double mdw = model.maxDigitWidth;
+  // The application's widths are whole pixels from the face's hinted digit width, which
+  // only the template's own face gives. Where a stand-in draws the face, its pages are
+  // compared with the office suite's, which converts with the stand-in's unhinted digit
+  // width: whole twips, then whole 1/100 mm, and each width rounded to whole twips.
+  const bool standIn = fonts.Resolve(model.defaultFont.face) != model.defaultFont.face;
+  double digitMm100 = 0;
+  if (standIn) {
+    FontSpec digitFont = model.defaultFont;
+    digitFont.bold = digitFont.italic = false;
+    double widest = 0;
+    char digit[2] = {0, 0};
+    for (char d = '0'; d <= '9'; ++d) {
+      digit[0] = d;
+      widest = std::max(widest, fonts.TextWidth(digitFont, digit));
+    }
+    digitMm100 = std::max(1.0, std::trunc(std::trunc(widest * 20 + 1e-6) * 127 / 72 + 1e-6));
+  }
+  auto twipsPoints = [](double mm100) { return std::round(mm100 * 72 / 127) / 20; };
   auto widthPoints = [&](double chars) {
+    if (standIn) return twipsPoints(chars * digitMm100);
     const double px = std::trunc(((256 * chars + std::trunc(128 / mdw)) / 256) * mdw);
     return PointsFromPixels(px);
   };
@@ -415,6 +434,10 @@ SheetModel ReadSheetModel(const xlsx::PrintDocuments& docs, const FontCatalogue&
   const pugi::xml_node format = ws.child("sheetFormatPr");
   if (format.attribute("defaultColWidth")) {
     model.defaultColWidth = widthPoints(format.attribute("defaultColWidth").as_double());
+  } else if (standIn) {
+    // The base width in digits and five pixels of padding.
+    const double base = format.attribute("baseColWidth").as_double(8);
+    model.defaultColWidth = twipsPoints(std::trunc(base * digitMm100 + 5 * 2540.0 / 96));
   } else {
     // The base width in digits, with the cell's padding, rounded up to whole 8 pixels.
     const double base = format.attribute("baseColWidth").as_double(8);

@@ -9,7 +9,11 @@
 // tolerance forgives anti-aliasing and sub-pixel placement, so what remains are strokes,
 // fills and glyphs that are missing, extra or moved by more than a pixel (0.25 mm).
 //
+// With --can-draw it only tells, for each worksheet of the workbooks (files or folders of
+// them), whether the renderer draws it, or the reason it gives, and counts them.
+//
 // usage: render_fidelity [--keep DIR] [--far] WORKBOOK.xlsx...
+//        render_fidelity --can-draw WORKBOOK.xlsx|FOLDER...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +70,7 @@ std::string Squeezed(const std::string& text) {
 struct Word {
   std::string text;
   double cx, cy;
+  size_t first = 0;  // a joined pair of LibreOffice's words: the index of its first word
 };
 
 std::vector<Word> Words(const fs::path& pdf, int page) {
@@ -128,11 +133,55 @@ double PixelDifference(const Grey& a, const Grey& b) {
   return 100.0 * differing / (static_cast<double>(width) * height);
 }
 
+// Prints each worksheet that the renderer would not draw with its reason, and the counts.
+int CanDrawReport(const std::vector<fs::path>& arguments) {
+  std::vector<fs::path> books;
+  for (const fs::path& argument : arguments) {
+    if (fs::is_directory(argument)) {
+      for (const auto& entry : fs::directory_iterator(argument))
+        if (entry.path().extension() == ".xlsx") books.push_back(entry.path());
+    } else {
+      books.push_back(argument);
+    }
+  }
+  std::sort(books.begin(), books.end());
+  int drawnBooks = 0, drawnSheets = 0, sheets = 0;
+  for (const fs::path& book : books) {
+    bool all = true;
+    try {
+      xlsx::Workbook workbook = xlsx::Workbook::Open(book);
+      workbook.Calculate();
+      for (int s = 0; s < workbook.SheetCount(); ++s) {
+        if (!workbook.IsWorksheet(s)) continue;
+        ++sheets;
+        std::string why;
+        if (render::CanDrawSheet(workbook, s, &why)) {
+          ++drawnSheets;
+          continue;
+        }
+        all = false;
+        std::printf("%s sheet %d: %s\n", book.filename().string().c_str(), s + 1, why.c_str());
+      }
+    } catch (const std::exception& error) {
+      all = false;
+      std::printf("%s: not opened (%s)\n", book.filename().string().c_str(), error.what());
+    }
+    if (all) {
+      ++drawnBooks;
+      std::printf("%s: drawn\n", book.filename().string().c_str());
+    }
+  }
+  std::printf("drawn: %d of %zu workbooks, %d of %d worksheets\n", drawnBooks, books.size(),
+              drawnSheets, sheets);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path keep;
   bool listFar = false;  // --far: every matched word more than 1 mm away
+  bool canDraw = false;
   std::vector<fs::path> books;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -140,13 +189,17 @@ int main(int argc, char** argv) {
       keep = argv[++i];
     else if (arg == "--far")
       listFar = true;
+    else if (arg == "--can-draw")
+      canDraw = true;
     else
       books.emplace_back(arg);
   }
   if (books.empty()) {
-    std::cerr << "usage: render_fidelity [--keep DIR] [--far] WORKBOOK.xlsx...\n";
+    std::cerr << "usage: render_fidelity [--keep DIR] [--far] WORKBOOK.xlsx...\n"
+                 "       render_fidelity --can-draw WORKBOOK.xlsx|FOLDER...\n";
     return 2;
   }
+  if (canDraw) return CanDrawReport(books);
   const fs::path work =
       keep.empty() ? fs::temp_directory_path() / ("render_fidelity." + std::to_string(getpid()))
                    : keep;
@@ -210,7 +263,7 @@ int main(int argc, char** argv) {
       const size_t single = wb.size();
       for (size_t k = 0; k + 1 < single; ++k) {
         if (std::abs(wb[k].cy - wb[k + 1].cy) < 2)
-          wb.push_back({wb[k].text + wb[k + 1].text, (wb[k].cx + wb[k + 1].cx) / 2, wb[k].cy});
+          wb.push_back({wb[k].text + wb[k + 1].text, (wb[k].cx + wb[k + 1].cx) / 2, wb[k].cy, k});
       }
       // Pairs of the same text, nearest first: each word of either page is used once, so a
       // figure that stands in many cells is matched with its own cell.
@@ -231,13 +284,14 @@ int main(int argc, char** argv) {
       std::vector<bool> usedA(wa.size(), false), usedB(wb.size(), false);
       for (const Pair& pair : pairs) {
         if (usedA[pair.native] || usedB[pair.office]) continue;
-        usedA[pair.native] = true;
-        usedB[pair.office] = true;
         if (pair.office >= single) {
-          // A joined pair uses both its words.
-          const size_t first = pair.office - single;
+          // A joined pair uses both its words, and only while both are free.
+          const size_t first = wb[pair.office].first;
+          if (usedB[first] || usedB[first + 1]) continue;
           usedB[first] = usedB[first + 1] = true;
         }
+        usedA[pair.native] = true;
+        usedB[pair.office] = true;
         worst = std::max(worst, pair.distance);
         ++matched;
         if (listFar && pair.distance * 25.4 / 72 > 1)
@@ -245,6 +299,11 @@ int main(int argc, char** argv) {
                       wa[pair.native].text.c_str(), wa[pair.native].cx, wa[pair.native].cy,
                       wb[pair.office].cx, wb[pair.office].cy);
       }
+      if (listFar)
+        for (size_t i = 0; i < wa.size(); ++i)
+          if (!usedA[i])
+            std::printf("  %-12s native (%.1f, %.1f) pt: not on LibreOffice's page\n",
+                        wa[i].text.c_str(), wa[i].cx, wa[i].cy);
       wb.resize(single);
       const double mm = worst * 25.4 / 72;
       const double pixels =

@@ -264,6 +264,43 @@ TEST_F(TemplateCharts, ColumnsShareTheirCategoryByGapAndOverlap) {
   ASSERT_TRUE(FindText(items, "累計推移"));
 }
 
+// Where the office suite prints the stock line chart at the template's 77 %, in points on
+// the page (baselines; the plot's top and bottom gridlines and right end): the automatic
+// layout stays within the 1 mm the pages are compared by.
+TEST_F(TemplateCharts, AutomaticLayoutLiesWhereTheOfficeSuitePrintsIt) {
+  frame_ = {32.4, 77.77, 374.33, 253.22};
+  const std::vector<Item> items = Lay(line_, 0.77);
+  const double mm = 72 / 25.4;
+  const TextRun* title = FindText(items, "月別推移");
+  const TextRun* top = FindText(items, FormatValue("#,##0", CellValue::Number(70000)).Text());
+  const TextRun* month = FindText(items, "4月");
+  const TextRun* legend = FindText(items, "当期");
+  ASSERT_TRUE(title && top && month && legend);
+  EXPECT_NEAR(title->baseline, 98.2, mm);
+  EXPECT_NEAR(top->baseline, 114.4, mm);
+  EXPECT_NEAR(month->baseline, 306.4, mm);
+  EXPECT_NEAR(legend->baseline, 327.4, mm);
+  double gridTop = 1e9, gridBottom = 0, gridRight = 0;
+  for (const Polyline& line : All<Polyline>(items))
+    if (line.stroke.colour == 0xD9D9D9) {
+      gridTop = std::min(gridTop, line.points[0].y);
+      gridBottom = std::max(gridBottom, line.points[0].y);
+      gridRight = std::max(gridRight, line.points[1].x);
+    }
+  EXPECT_NEAR(gridTop, 111.4, mm);
+  EXPECT_NEAR(gridBottom, 292.5, mm);
+  EXPECT_NEAR(gridRight, 399.3, mm);
+  // The line keys of the legend: 5 font sizes long, their entries 55.5 pt apart.
+  std::vector<Polyline> keys;
+  for (const Polyline& line : All<Polyline>(items))
+    if (line.points.size() == 2 && line.points[0].y > legend->baseline - 10 &&
+        line.points[0].y == line.points[1].y && line.points[1].x - line.points[0].x > 20)
+      keys.push_back(line);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_NEAR(keys[0].points[1].x - keys[0].points[0].x, 34.9, 0.5);
+  EXPECT_NEAR(keys[1].points[0].x - keys[0].points[0].x, 55.5, 1);
+}
+
 TEST_F(TemplateCharts, ScaleShrinksTextAndLines) {
   const std::vector<Item> items = Lay(line_, 0.5);
   const TextRun* title = FindText(items, "月別推移");

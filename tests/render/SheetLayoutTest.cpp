@@ -61,6 +61,26 @@ TEST_F(SheetFixture, ColumnsAndRowsInPointsAsTheApplicationConvertsThem) {
   EXPECT_TRUE(model.RowHidden(3));
 }
 
+// A face drawn by a stand-in: widths as the office suite converts them (the stand-in's
+// digit of 5.13 pt in whole twips, 102, then in whole 1/100 mm, 179), not in whole pixels.
+TEST_F(SheetFixture, ColumnsOfAStandInFaceInTwipsFromItsUnhintedDigit) {
+  class StandIn : public FixedFonts {
+   public:
+    std::string Resolve(std::string_view) const override { return "Stand-in"; }
+  } standIn;
+  auto book = Make([](lxw_workbook*, lxw_worksheet* sheet) {
+    worksheet_set_column(sheet, 1, 1, 9.57, nullptr);  // stored as 10.28515625
+    worksheet_set_column(sheet, 2, 2, 2.0, nullptr);   // stored as 2.7109375
+    worksheet_write_string(sheet, 0, 0, "x", nullptr);
+  });
+  const SheetModel model = ReadSheetModel(book.Documents(0), standIn);
+  EXPECT_DOUBLE_EQ(model.ColumnWidth(1), 44.35);  // 8 digits and 5 pixels: 887 twips
+  EXPECT_DOUBLE_EQ(model.ColumnWidth(2), 52.2);   // 1,841 1/100 mm: 1,044 twips
+  EXPECT_DOUBLE_EQ(model.ColumnWidth(3), 13.75);  // 485 1/100 mm: 275 twips
+  // The template's own face keeps the application's whole pixels.
+  EXPECT_DOUBLE_EQ(Model(book).ColumnWidth(2), 54);
+}
+
 TEST_F(SheetFixture, FitToPageTakesTheLargestWholePercentThatFits) {
   struct Case {
     double columnWidth;  // characters, 20 columns
