@@ -79,10 +79,13 @@ AxisScale AutomaticScale(double dataMin, double dataMax, const AxisScaleFixed& f
       high = dataMax + (dataMax - dataMin) / 2;
     }
   }
-  // Headroom of a twentieth of the spread beyond the figures, away from a zero end.
+  // Headroom of a twentieth of the span from the axis's other end (zero, where it starts
+  // there) beyond the figures, away from a zero end: 4,454..9,600 reaches 10,080, so the
+  // axis runs to 12,000 in steps of 2,000, as the spreadsheet and LibreOffice draw it.
   const double spread = dataMax - dataMin;
-  if (!highIsZero && !(dataMin == 0 && dataMax == 0)) high = dataMax + 0.05 * spread;
-  if (!lowIsZero && dataMin < 0) low = dataMin - 0.05 * spread;
+  if (!highIsZero && !(dataMin == 0 && dataMax == 0))
+    high = dataMax + 0.05 * (lowIsZero ? dataMax : spread);
+  if (!lowIsZero && dataMin < 0) low = dataMin - 0.05 * (highIsZero ? -dataMin : spread);
   if (fixed.min) low = *fixed.min;
   if (fixed.max) high = *fixed.max;
   if (!(high > low)) high = low + (low == 0 ? 1 : std::fabs(low));

@@ -27,6 +27,7 @@ TEST(AxisScale, ChoosesTheApplicationsRangeAndUnit) {
   const Case cases[] = {
       {37096, 60962, {}, {0, 70000, 10000}},     // a year's months
       {42880, 576580, {}, {0, 700000, 100000}},  // their running totals
+      {4454, 9600, {}, {0, 12000, 2000}},        // headroom beyond 10,000 takes a larger unit
       {0, 100, {}, {0, 120, 20}},                // headroom takes the top past 100
       {0.1, 0.95, {}, {0, 1, 0.1}},
       {0, 0, {}, {0, 1, 0.2}},                                // nothing but zeros
