@@ -736,14 +736,20 @@ std::shared_ptr<const ParsedFormat> SharedParsed(std::string_view code) {
 }
 
 // Each thread keeps the codes it uses, so that threads formatting at once never contend for
-// the shared cache's lock.
-const ParsedFormat& Parsed(std::string_view code) {
+// the shared cache's lock. The caller holds the result: a thread's map may be cleared by
+// its next call. Windows' static runtime crashes ending a thread whose thread_local map
+// has entries, so there every call asks the shared cache.
+std::shared_ptr<const ParsedFormat> Parsed(std::string_view code) {
+#ifdef _WIN32
+  return SharedParsed(code);
+#else
   thread_local FormatMap local;
   auto found = local.find(code);
-  if (found != local.end()) return *found->second;
+  if (found != local.end()) return found->second;
   std::shared_ptr<const ParsedFormat> parsed = SharedParsed(code);
   if (local.size() >= 256) local.clear();
-  return *local.emplace(std::string(code), std::move(parsed)).first->second;
+  return local.emplace(std::string(code), std::move(parsed)).first->second;
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1400,7 +1406,8 @@ FormattedValue FormatValue(std::string_view code, const xlsx::CellValue& value, 
       out.Text(value.text);
       return result;
     case xlsx::CellValue::Type::Text: {
-      const ParsedFormat* format = &Parsed(code);
+      const std::shared_ptr<const ParsedFormat> held = Parsed(code);
+      const ParsedFormat* format = held.get();
       if (format->textSection < 0) {
         out.Text(value.text);
         return result;
@@ -1420,7 +1427,8 @@ FormattedValue FormatValue(std::string_view code, const xlsx::CellValue& value, 
     out.Text("#NUM!");
     return result;
   }
-  const ParsedFormat* format = &Parsed(code);
+  const std::shared_ptr<const ParsedFormat> held = Parsed(code);
+  const ParsedFormat* format = held.get();
   bool minus = false;
   const Section* section = ChooseSection(*format, v, minus);
   if (!section) {
@@ -1516,7 +1524,8 @@ std::optional<std::string> BuiltInFormatCode(int numFmtId) {
 }
 
 bool IsSupportedFormat(std::string_view code, std::string* why) {
-  const ParsedFormat* format = &Parsed(code);
+  const std::shared_ptr<const ParsedFormat> held = Parsed(code);
+  const ParsedFormat* format = held.get();
   if (!format->supported && why) *why = format->why;
   return format->supported;
 }

@@ -3,8 +3,9 @@
 # each box edge within a tolerance across and another one down; with
 # RIMBALO_UPDATE_FIXTURES=1 writes the fixture instead.
 #   compare-pdf-words.sh PDF FIXTURE ACROSS_POINTS DOWN_POINTS
+#   compare-pdf-words.sh PDF FIXTURE text       (the words of each page, in any place)
 set -euo pipefail
-pdf=$1 fixture=$2 across=$3 down=$4
+pdf=$1 fixture=$2 across=$3 down=${4:-}
 words=$(mktemp)
 trap 'rm -f "$words"' EXIT
 pdftotext -bbox "$pdf" - | awk '
@@ -19,6 +20,18 @@ if [ "${RIMBALO_UPDATE_FIXTURES:-}" = 1 ]; then
   cp "$words" "$fixture"
   echo "compare-pdf-words: wrote $(wc -l <"$fixture") words to $fixture"
   exit 0
+fi
+# "text" for the tolerances: the same words on each page, wherever they stand.
+if [ "$across" = text ]; then
+  strip() { sed -E 's/^([0-9]+) [^ ]+ [^ ]+ [^ ]+ [^ ]+ /\1 /' "$1" | sort; }
+  if diff <(strip "$fixture") <(strip "$words") >"$words.diff"; then
+    echo "compare-pdf-words: the same $(wc -l <"$fixture") words on each page"
+    rm -f "$words.diff"
+    exit 0
+  fi
+  head -n 40 "$words.diff"
+  rm -f "$words.diff"
+  exit 1
 fi
 # Line by line: the same words in the same order, on the same page, in the same place.
 paste -d '\n' "$fixture" "$words" | awk -v across="$across" -v down="$down" -v got="$(wc -l <"$words")" \

@@ -29,6 +29,11 @@ class WindowAttributes(ctypes.Structure):
                 ("screen", ctypes.c_void_p)]
 
 
+# Windows of other programs may go while the tree is read: their errors are not ours.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignore_errors = ERROR_HANDLER(lambda display, event: 0)
+X.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+X.XSetErrorHandler(ignore_errors)
 X.XOpenDisplay.restype = ctypes.c_void_p
 X.XOpenDisplay.argtypes = [ctypes.c_char_p]
 X.XDefaultRootWindow.restype = ctypes.c_ulong
