@@ -664,7 +664,11 @@ TEST_F(Win32MainWindowTest, StopDuringARunKeepsWhatWasMadeAndGivesTheWindowBack)
   ASSERT_TRUE(dialog_->Running());
   EXPECT_EQ(Text(kClose), L"中止");
   EXPECT_TRUE(IsWindowEnabled(Item(kClose)));
-  EXPECT_EQ(GetFocus(), Item(kClose));  // the keyboard can still stop the run
+  // The keyboard can still stop the run. Tests beside this one show windows on the same
+  // desktop: brought to the front, the dialog gives the focus back to the control it kept.
+  SetForegroundWindow(hwnd_);
+  test::PumpMessages();
+  EXPECT_EQ(GetFocus(), Item(kClose));
   for (int id : {kRun, kList, kBrowse, kNameLeft, kCheckAllButton, kSalesColour, kAbout, kHelp,
                  kFirstMonth, kNowText})
     EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
