@@ -124,6 +124,8 @@ const CairoFontCatalogue::Entry& CairoFontCatalogue::Find(const FontSpec& font) 
   // image place every glyph where layout measured it.
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  // Grey edges on page images, as on screen (a PDF's glyphs are outlines either way).
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   auto entry = std::make_unique<Entry>();
   entry->font = cairo_scaled_font_create(face, &matrix, &identity, options);
   cairo_font_options_destroy(options);
