@@ -8,6 +8,8 @@
 #include "base/Utf8Path.h"
 #include "render/CairoFonts.h"
 #include "render/PageRenderer.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 
 // The display list replayed on cairo surfaces: PDF documents and page images.
 
@@ -245,7 +247,8 @@ void PdfDocument::Finish() {
     cairo_surface_destroy(state_->surface);
   }
   if (state_->out && std::fclose(state_->out) != 0) failed = true;
-  if (failed) throw std::runtime_error("cannot write the PDF file " + PathToUtf8(state_->file));
+  if (failed)
+    throw std::runtime_error(FormatString(msg::kPdfFileNotWritten, {PathToUtf8(state_->file)}));
 }
 
 PageImage DrawPageImage(const Page& page, double dpi, const FontCatalogue& fonts) {
@@ -284,7 +287,7 @@ void WritePng(const PageImage& image, const std::filesystem::path& file) {
   if (ok) ok = cairo_surface_write_to_png_stream(surface, WriteToFile, out) == CAIRO_STATUS_SUCCESS;
   if (out && std::fclose(out) != 0) ok = false;
   cairo_surface_destroy(surface);
-  if (!ok) throw std::runtime_error("cannot write the image file " + PathToUtf8(file));
+  if (!ok) throw std::runtime_error(FormatString(msg::kImageFileNotWritten, {PathToUtf8(file)}));
 }
 
 }  // namespace rimbalo::render

@@ -7,6 +7,8 @@
 #include "render/AxisScale.h"
 #include "render/ChartModel.h"
 #include "render/NumberFormat.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::render {
 
@@ -234,7 +236,9 @@ void Layout::ReadData() {
       const auto names = source_.Values(model.nameReference, nullptr);
       if (!names.empty()) series.name = Formatted("General", names[0]);
     } else {
-      series.name = model.name.empty() ? "系列" + std::to_string(model.index + 1) : model.name;
+      series.name = model.name.empty()
+                        ? FormatString(msg::kChartSeriesName, {std::to_string(model.index + 1)})
+                        : model.name;
     }
     const bool line = m_.kind == ChartKind::Line;
     for (size_t i = 0; i < count; ++i) {

@@ -32,7 +32,7 @@ class ChartSource {
 };
 
 // Whether this layout draws `chartSpace` (a chart part's root) as the spreadsheet prints it;
-// when not, `why` names what it does not draw ("a pie chart", "a trendline", …).
+// when not, `why` names what it does not draw (「円グラフ」, 「近似曲線」, …).
 bool CanDrawChart(pugi::xml_node chartSpace, std::string* why = nullptr);
 
 // Appends the chart's primitives to `out`. `frame` is the chart's anchor on the page in

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "render/ChartLayout.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo::render {
 
@@ -106,7 +108,7 @@ bool ReadColour(pugi::xml_node fill, ColourSpec& out, Reasons& reasons) {
       continue;
     }
     if (!out.rgb && out.scheme.empty()) {
-      reasons.Add("a colour it does not know");
+      reasons.Add(FormatString(msg::kChartUnknownColour, {}));
       return false;
     }
     for (pugi::xml_node modifier : colour.children()) {
@@ -114,16 +116,16 @@ bool ReadColour(pugi::xml_node fill, ColourSpec& out, Reasons& reasons) {
       const auto value = NumberVal(modifier);
       if (!value) continue;
       if (name == "alpha") {
-        if (*value < 100000) reasons.Add("a transparent colour");
+        if (*value < 100000) reasons.Add(FormatString(msg::kChartTransparentColour, {}));
       } else if (name == "lumMod" || name == "lumOff" || name == "tint" || name == "shade") {
         out.modifiers.emplace_back(std::string(name), *value / 100000);
       } else {
-        reasons.Add("a colour modified by " + std::string(name));
+        reasons.Add(FormatString(msg::kChartModifiedColour, {std::string(name)}));
       }
     }
     return true;
   }
-  reasons.Add("a colour it does not know");
+  reasons.Add(FormatString(msg::kChartUnknownColour, {}));
   return false;
 }
 
@@ -149,15 +151,15 @@ void ReadLine(pugi::xml_node ln, LineFormat& out, Reasons& reasons) {
     } else if (name == "solidFill") {
       if (ReadColour(child, out.colour, reasons)) out.kind = FillKind::Solid;
     } else if (name == "gradFill" || name == "pattFill") {
-      reasons.Add("a line with a gradient or pattern");
+      reasons.Add(FormatString(msg::kChartPatternLine, {}));
     } else if (name == "prstDash") {
       out.dash = PresetDash(Val(child));
-      if (!out.dash) reasons.Add("a line dashed as " + std::string(Val(child)));
+      if (!out.dash) reasons.Add(FormatString(msg::kChartDashedLine, {std::string(Val(child))}));
     } else if (name == "custDash") {
-      reasons.Add("a line with its own dashes");
+      reasons.Add(FormatString(msg::kChartOwnDashes, {}));
     } else if (name == "headEnd" || name == "tailEnd") {
       const std::string_view type = child.attribute("type").value();
-      if (!type.empty() && type != "none") reasons.Add("a line with arrow heads");
+      if (!type.empty() && type != "none") reasons.Add(FormatString(msg::kChartArrowHeads, {}));
     }
   }
 }
@@ -171,17 +173,17 @@ void ReadShape(pugi::xml_node spPr, ShapeFormat& out, Reasons& reasons) {
     } else if (name == "solidFill") {
       if (ReadColour(child, out.fill.colour, reasons)) out.fill.kind = FillKind::Solid;
     } else if (name == "gradFill") {
-      reasons.Add("a gradient fill");
+      reasons.Add(FormatString(msg::kChartGradientFill, {}));
     } else if (name == "blipFill") {
-      reasons.Add("a picture fill");
+      reasons.Add(FormatString(msg::kChartPictureFill, {}));
     } else if (name == "pattFill") {
-      reasons.Add("a pattern fill");
+      reasons.Add(FormatString(msg::kChartPatternFill, {}));
     } else if (name == "ln") {
       ReadLine(child, out.line, reasons);
     } else if (name == "effectLst") {
-      if (child.first_child()) reasons.Add("a shadow or glow");
+      if (child.first_child()) reasons.Add(FormatString(msg::kChartShadowOrGlow, {}));
     } else if (name == "scene3d" || name == "sp3d") {
-      reasons.Add("a 3-D effect");
+      reasons.Add(FormatString(msg::kChartEffect3D, {}));
     }
   }
 }
@@ -192,7 +194,7 @@ void ReadRunProperties(pugi::xml_node rPr, TextFormat& out, Reasons& reasons) {
   if (auto b = rPr.attribute("b")) out.bold = b.as_bool();
   if (auto i = rPr.attribute("i")) out.italic = i.as_bool();
   const std::string_view baseline = rPr.attribute("baseline").value();
-  if (!baseline.empty() && baseline != "0") reasons.Add("superscript or subscript text");
+  if (!baseline.empty() && baseline != "0") reasons.Add(FormatString(msg::kChartSuperscript, {}));
   for (pugi::xml_node child : rPr.children()) {
     const std::string_view name = LocalName(child);
     if (name == "solidFill") {
@@ -203,7 +205,8 @@ void ReadRunProperties(pugi::xml_node rPr, TextFormat& out, Reasons& reasons) {
     } else if (name == "ea") {
       out.eastAsian = child.attribute("typeface").value();
     } else if (name == "gradFill" || name == "effectLst") {
-      if (name == "gradFill" || child.first_child()) reasons.Add("text with effects");
+      if (name == "gradFill" || child.first_child())
+        reasons.Add(FormatString(msg::kChartTextEffects, {}));
     }
   }
 }
@@ -212,9 +215,10 @@ void ReadBodyProperties(pugi::xml_node bodyPr, Reasons& reasons) {
   if (!bodyPr) return;
   const std::string_view rot = bodyPr.attribute("rot").value();
   // -60000000 is the application's "automatic" rotation: horizontal for these charts.
-  if (!rot.empty() && rot != "0" && rot != "-60000000") reasons.Add("rotated text");
+  if (!rot.empty() && rot != "0" && rot != "-60000000")
+    reasons.Add(FormatString(msg::kChartRotatedText, {}));
   const std::string_view vert = bodyPr.attribute("vert").value();
-  if (!vert.empty() && vert != "horz") reasons.Add("vertical text");
+  if (!vert.empty() && vert != "horz") reasons.Add(FormatString(msg::kChartVerticalText, {}));
 }
 
 // c:txPr or c:rich: the default run properties of its first paragraph, and its runs.
@@ -259,7 +263,7 @@ std::optional<ManualLayout> ReadLayout(pugi::xml_node layout, Reasons& reasons) 
     // Positions default to factor (relative to the automatic place), sizes to factor too.
     if (sizeMode ? (!value.empty() && value != "factor") : value != "edge")
       if (!(sizeMode && value.empty())) {
-        reasons.Add("a chart element placed relative to its automatic place");
+        reasons.Add(FormatString(msg::kChartRelativeLayout, {}));
         return std::nullopt;
       }
   }
@@ -296,7 +300,7 @@ MarkerSymbol Symbol(std::string_view name, Reasons& reasons) {
   if (name == "dot") return MarkerSymbol::Dot;
   if (name == "dash") return MarkerSymbol::Dash;
   if (name == "auto" || name.empty()) return MarkerSymbol::Automatic;
-  reasons.Add("a marker drawn as " + std::string(name));
+  reasons.Add(FormatString(msg::kChartMarker, {std::string(name)}));
   return MarkerSymbol::None;
 }
 
@@ -314,7 +318,7 @@ void ReadData(pugi::xml_node data, std::string& reference, std::vector<std::stri
       literal = true;
       const int count = Child(source, "ptCount").attribute("val").as_int();
       if (count < 0 || count > 100000) {
-        reasons.Add("a series too long");
+        reasons.Add(FormatString(msg::kChartSeriesTooLong, {}));
         return;
       }
       if (textLiterals) textLiterals->assign(count, {});
@@ -328,7 +332,7 @@ void ReadData(pugi::xml_node data, std::string& reference, std::vector<std::stri
         if (numberLiterals) (*numberLiterals)[idx] = Number(text);
       }
     } else if (name == "multiLvlStrRef") {
-      reasons.Add("categories on several levels");
+      reasons.Add(FormatString(msg::kChartMultiLevelCategories, {}));
     }
   }
 }
@@ -350,13 +354,13 @@ void ReadSeries(pugi::xml_node ser, ChartKind kind, SeriesModel& out, Reasons& r
       out.marker.size = NumberVal(Child(child, "size"));
       ReadShape(Child(child, "spPr"), out.marker.format, reasons);
     } else if (name == "dPt") {
-      reasons.Add("a data point formatted on its own");
+      reasons.Add(FormatString(msg::kChartPointFormat, {}));
     } else if (name == "dLbls") {
-      if (ShowsDataLabels(child)) reasons.Add("data labels");
+      if (ShowsDataLabels(child)) reasons.Add(FormatString(msg::kChartDataLabels, {}));
     } else if (name == "trendline") {
-      reasons.Add("a trendline");
+      reasons.Add(FormatString(msg::kChartTrendline, {}));
     } else if (name == "errBars") {
-      reasons.Add("error bars");
+      reasons.Add(FormatString(msg::kChartErrorBars, {}));
     } else if (name == "cat") {
       bool literal = false;
       ReadData(child, out.categories, &out.categoryLiterals, nullptr, literal, reasons);
@@ -365,12 +369,13 @@ void ReadSeries(pugi::xml_node ser, ChartKind kind, SeriesModel& out, Reasons& r
       ReadData(child, out.values, nullptr, &out.valueLiterals, literal, reasons);
       out.literalValues = literal;
     } else if (name == "smooth") {
-      if (BoolVal(child, true)) reasons.Add("a smoothed line");
+      if (BoolVal(child, true)) reasons.Add(FormatString(msg::kChartSmoothedLine, {}));
     } else if (name == "invertIfNegative") {
-      if (kind != ChartKind::Line && BoolVal(child, true)) reasons.Add("negative bars inverted");
+      if (kind != ChartKind::Line && BoolVal(child, true))
+        reasons.Add(FormatString(msg::kChartInvertedNegatives, {}));
     } else if (name == "idx" || name == "order" || name == "shape" || name == "extLst") {
     } else {
-      reasons.Add("a series' " + std::string(name));
+      reasons.Add(FormatString(msg::kChartSeriesElement, {std::string(name)}));
     }
   }
 }
@@ -390,7 +395,7 @@ void ReadAxis(pugi::xml_node axis, AxisModel& out, Reasons& reasons) {
     const std::string_view name = LocalName(child);
     if (name == "scaling") {
       out.reversed = std::string_view(Val(Child(child, "orientation"))) == "maxMin";
-      if (Child(child, "logBase")) reasons.Add("a logarithmic axis");
+      if (Child(child, "logBase")) reasons.Add(FormatString(msg::kChartLogarithmicAxis, {}));
       out.min = NumberVal(Child(child, "min"));
       out.max = NumberVal(Child(child, "max"));
     } else if (name == "delete") {
@@ -404,9 +409,9 @@ void ReadAxis(pugi::xml_node axis, AxisModel& out, Reasons& reasons) {
       ReadShape(Child(child, "spPr"), format, reasons);
       out.gridlineFormat = format.line;
     } else if (name == "minorGridlines") {
-      reasons.Add("minor gridlines");
+      reasons.Add(FormatString(msg::kChartMinorGridlines, {}));
     } else if (name == "title") {
-      reasons.Add("an axis title");
+      reasons.Add(FormatString(msg::kChartAxisTitle, {}));
     } else if (name == "numFmt") {
       out.hasFormat = true;
       out.formatCode = child.attribute("formatCode").value();
@@ -415,14 +420,14 @@ void ReadAxis(pugi::xml_node axis, AxisModel& out, Reasons& reasons) {
       out.majorTicks = ReadTickMark(child, TickMark::Out);
     } else if (name == "minorTickMark") {
       out.minorTicks = ReadTickMark(child, TickMark::None);
-      if (out.minorTicks != TickMark::None) reasons.Add("minor tick marks");
+      if (out.minorTicks != TickMark::None) reasons.Add(FormatString(msg::kChartMinorTicks, {}));
     } else if (name == "tickLblPos") {
       const std::string_view v = Val(child);
       out.labels = v == "none"   ? TickLabels::None
                    : v == "low"  ? TickLabels::Low
                    : v == "high" ? TickLabels::High
                                  : TickLabels::NextTo;
-      if (out.labels == TickLabels::High) reasons.Add("tick labels on the far side");
+      if (out.labels == TickLabels::High) reasons.Add(FormatString(msg::kChartFarTickLabels, {}));
     } else if (name == "spPr") {
       ShapeFormat format;
       ReadShape(child, format, reasons);
@@ -440,27 +445,30 @@ void ReadAxis(pugi::xml_node axis, AxisModel& out, Reasons& reasons) {
     } else if (name == "majorUnit") {
       out.majorUnit = NumberVal(child);
     } else if (name == "dispUnits") {
-      reasons.Add("axis display units");
+      reasons.Add(FormatString(msg::kChartDisplayUnits, {}));
     } else if (name == "tickLblSkip" || name == "tickMarkSkip") {
-      if (child.attribute("val").as_int(1) != 1) reasons.Add("skipped category labels");
+      if (child.attribute("val").as_int(1) != 1)
+        reasons.Add(FormatString(msg::kChartSkippedLabels, {}));
     } else if (name == "lblAlgn") {
-      if (std::string_view(Val(child)) != "ctr") reasons.Add("category labels aligned aside");
+      if (std::string_view(Val(child)) != "ctr")
+        reasons.Add(FormatString(msg::kChartLabelsAside, {}));
     }
   }
 }
 
-const char* KindName(std::string_view element) {
-  static constexpr std::pair<const char*, const char*> kNames[] = {
-      {"areaChart", "an area chart"},        {"area3DChart", "a 3-D area chart"},
-      {"line3DChart", "a 3-D line chart"},   {"stockChart", "a stock chart"},
-      {"radarChart", "a radar chart"},       {"scatterChart", "a scatter chart"},
-      {"pieChart", "a pie chart"},           {"pie3DChart", "a 3-D pie chart"},
-      {"doughnutChart", "a doughnut chart"}, {"bar3DChart", "a 3-D bar chart"},
-      {"ofPieChart", "a pie of pie chart"},  {"surfaceChart", "a surface chart"},
-      {"surface3DChart", "a surface chart"}, {"bubbleChart", "a bubble chart"}};
+// The message naming a kind of chart that is not drawn; 0 for an element that is no such kind.
+int KindName(std::string_view element) {
+  static constexpr std::pair<const char*, int> kNames[] = {
+      {"areaChart", msg::kChartKindArea},         {"area3DChart", msg::kChartKindArea3D},
+      {"line3DChart", msg::kChartKindLine3D},     {"stockChart", msg::kChartKindStock},
+      {"radarChart", msg::kChartKindRadar},       {"scatterChart", msg::kChartKindScatter},
+      {"pieChart", msg::kChartKindPie},           {"pie3DChart", msg::kChartKindPie3D},
+      {"doughnutChart", msg::kChartKindDoughnut}, {"bar3DChart", msg::kChartKindBar3D},
+      {"ofPieChart", msg::kChartKindPieOfPie},    {"surfaceChart", msg::kChartKindSurface},
+      {"surface3DChart", msg::kChartKindSurface}, {"bubbleChart", msg::kChartKindBubble}};
   for (const auto& [name, kind] : kNames)
     if (element == name) return kind;
-  return nullptr;
+  return 0;
 }
 
 void ReadGroup(pugi::xml_node group, ChartModel& out, std::vector<unsigned>& axisIds,
@@ -477,9 +485,10 @@ void ReadGroup(pugi::xml_node group, ChartModel& out, std::vector<unsigned>& axi
       const std::string_view grouping = Val(child);
       const std::string_view expected = line ? "standard" : "clustered";
       if (!grouping.empty() && grouping != expected)
-        reasons.Add(grouping == "percentStacked" ? "a percent stacked chart"
-                    : grouping == "stacked"      ? "a stacked chart"
-                                                 : "a chart grouped as " + std::string(grouping));
+        reasons.Add(grouping == "percentStacked" ? FormatString(msg::kChartPercentStacked, {})
+                    : grouping == "stacked"
+                        ? FormatString(msg::kChartStacked, {})
+                        : FormatString(msg::kChartGrouping, {std::string(grouping)}));
     } else if (name == "varyColors") {
       out.varyColours = BoolVal(child, true);
     } else if (name == "ser") {
@@ -487,7 +496,7 @@ void ReadGroup(pugi::xml_node group, ChartModel& out, std::vector<unsigned>& axi
       ReadSeries(child, out.kind, series, reasons);
       out.series.push_back(std::move(series));
     } else if (name == "dLbls") {
-      if (ShowsDataLabels(child)) reasons.Add("data labels");
+      if (ShowsDataLabels(child)) reasons.Add(FormatString(msg::kChartDataLabels, {}));
     } else if (name == "gapWidth") {
       out.gapWidth = NumberVal(child).value_or(150);
     } else if (name == "overlap") {
@@ -497,22 +506,23 @@ void ReadGroup(pugi::xml_node group, ChartModel& out, std::vector<unsigned>& axi
     } else if (name == "axId") {
       axisIds.push_back(child.attribute("val").as_uint());
     } else if (name == "dropLines") {
-      reasons.Add("drop lines");
+      reasons.Add(FormatString(msg::kChartDropLines, {}));
     } else if (name == "hiLowLines") {
-      reasons.Add("high-low lines");
+      reasons.Add(FormatString(msg::kChartHighLowLines, {}));
     } else if (name == "upDownBars") {
-      reasons.Add("up-down bars");
+      reasons.Add(FormatString(msg::kChartUpDownBars, {}));
     } else if (name == "serLines") {
-      reasons.Add("series lines");
+      reasons.Add(FormatString(msg::kChartSeriesLines, {}));
     } else if (name == "smooth") {
-      if (BoolVal(child, true)) reasons.Add("a smoothed line");
+      if (BoolVal(child, true)) reasons.Add(FormatString(msg::kChartSmoothedLine, {}));
     } else if (name == "barDir" || name == "extLst") {
     } else {
-      reasons.Add("a chart's " + std::string(name));
+      reasons.Add(FormatString(msg::kChartElement, {std::string(name)}));
     }
   }
   // A single series with varied colours gives each point its own colour.
-  if (out.varyColours && out.series.size() == 1 && !line) reasons.Add("bars coloured one by one");
+  if (out.varyColours && out.series.size() == 1 && !line)
+    reasons.Add(FormatString(msg::kChartVariedColours, {}));
   std::stable_sort(out.series.begin(), out.series.end(),
                    [](const SeriesModel& a, const SeriesModel& b) { return a.order < b.order; });
 }
@@ -527,30 +537,31 @@ void ReadPlotArea(pugi::xml_node plotArea, ChartModel& out, Reasons& reasons) {
       out.plotLayout = ReadLayout(child, reasons);
     } else if (name == "lineChart" || name == "barChart") {
       if (++groups == 1) ReadGroup(child, out, axisIds, reasons);
-    } else if (const char* kind = KindName(name)) {
+    } else if (const int kind = KindName(name)) {
       ++groups;
-      reasons.Add(kind);
+      reasons.Add(FormatString(kind, {}));
     } else if (name == "catAx") {
       categoryAxes.push_back(child);
     } else if (name == "valAx") {
       valueAxes.push_back(child);
     } else if (name == "dateAx") {
-      reasons.Add("a date axis");
+      reasons.Add(FormatString(msg::kChartDateAxis, {}));
     } else if (name == "serAx") {
-      reasons.Add("a series axis");
+      reasons.Add(FormatString(msg::kChartSeriesAxis, {}));
     } else if (name == "dTable") {
-      reasons.Add("a data table");
+      reasons.Add(FormatString(msg::kChartDataTable, {}));
     } else if (name == "spPr") {
       ReadShape(child, out.plotArea, reasons);
     } else if (name != "extLst") {
-      reasons.Add("a plot area's " + std::string(name));
+      reasons.Add(FormatString(msg::kChartPlotAreaElement, {std::string(name)}));
     }
   }
-  if (groups == 0) reasons.Add("a chart without series");
-  if (groups > 1) reasons.Add("a combination of charts");
-  if (categoryAxes.size() > 1 || valueAxes.size() > 1) reasons.Add("a secondary axis");
+  if (groups == 0) reasons.Add(FormatString(msg::kChartWithoutSeries, {}));
+  if (groups > 1) reasons.Add(FormatString(msg::kChartCombination, {}));
+  if (categoryAxes.size() > 1 || valueAxes.size() > 1)
+    reasons.Add(FormatString(msg::kChartSecondaryAxis, {}));
   if (categoryAxes.size() != 1 || valueAxes.size() != 1) {
-    reasons.Add("a chart without a pair of axes");
+    reasons.Add(FormatString(msg::kChartNoAxisPair, {}));
     return;
   }
   const auto id = [](pugi::xml_node axis) {
@@ -559,17 +570,17 @@ void ReadPlotArea(pugi::xml_node plotArea, ChartModel& out, Reasons& reasons) {
   if (axisIds.size() != 2 ||
       std::find(axisIds.begin(), axisIds.end(), id(categoryAxes[0])) == axisIds.end() ||
       std::find(axisIds.begin(), axisIds.end(), id(valueAxes[0])) == axisIds.end())
-    reasons.Add("a chart whose axes do not match");
+    reasons.Add(FormatString(msg::kChartAxesMismatch, {}));
   ReadAxis(categoryAxes[0], out.categoryAxis, reasons);
   ReadAxis(valueAxes[0], out.valueAxis, reasons);
   const bool horizontal = out.kind == ChartKind::Bar;
   const char cat = out.categoryAxis.position, val = out.valueAxis.position;
   if (horizontal ? (cat != 'l' || val != 'b') : (cat != 'b' || val != 'l'))
-    reasons.Add("axes on the far sides");
-  if (out.valueAxis.reversed) reasons.Add("a value axis reversed");
-  if (out.categoryAxis.reversed) reasons.Add("categories in reverse order");
+    reasons.Add(FormatString(msg::kChartFarAxes, {}));
+  if (out.valueAxis.reversed) reasons.Add(FormatString(msg::kChartReversedValues, {}));
+  if (out.categoryAxis.reversed) reasons.Add(FormatString(msg::kChartReversedCategories, {}));
   if (out.valueAxis.crosses != Crosses::AutoZero || out.categoryAxis.crosses != Crosses::AutoZero)
-    reasons.Add("axes crossing elsewhere than zero");
+    reasons.Add(FormatString(msg::kChartCrossingElsewhere, {}));
 }
 
 void ReadTitle(pugi::xml_node title, ChartModel& out, Reasons& reasons) {
@@ -580,7 +591,7 @@ void ReadTitle(pugi::xml_node title, ChartModel& out, Reasons& reasons) {
       if (pugi::xml_node rich = Child(child, "rich"))
         out.title.text = ReadTextBody(rich, reasons);
       else
-        reasons.Add("a title taken from a cell");
+        reasons.Add(FormatString(msg::kChartTitleFromCell, {}));
     } else if (name == "layout") {
       out.title.layout = ReadLayout(child, reasons);
     } else if (name == "overlay") {
@@ -591,7 +602,7 @@ void ReadTitle(pugi::xml_node title, ChartModel& out, Reasons& reasons) {
       ShapeFormat format;
       ReadShape(child, format, reasons);
       if (format.fill.kind == FillKind::Solid || format.line.kind == FillKind::Solid)
-        reasons.Add("a framed title");
+        reasons.Add(FormatString(msg::kChartFramedTitle, {}));
     }
   }
   if (out.title.text.paragraphs.empty()) {
@@ -599,7 +610,7 @@ void ReadTitle(pugi::xml_node title, ChartModel& out, Reasons& reasons) {
     if (out.series.size() == 1 && out.series[0].nameReference.empty()) {
       out.title.text.paragraphs.push_back({{out.series[0].name, {}}});
     } else {
-      reasons.Add("an automatic chart title");
+      reasons.Add(FormatString(msg::kChartAutomaticTitle, {}));
     }
   }
 }
@@ -612,7 +623,7 @@ void ReadLegend(pugi::xml_node legend, ChartModel& out, Reasons& reasons) {
       const std::string_view pos = Val(child);
       out.legend.position = pos == "tr" ? 'R' : pos.empty() ? 'r' : pos[0];
     } else if (name == "legendEntry") {
-      reasons.Add("a legend entry of its own");
+      reasons.Add(FormatString(msg::kChartOwnLegendEntry, {}));
     } else if (name == "layout") {
       out.legend.layout = ReadLayout(child, reasons);
     } else if (name == "overlay") {
@@ -623,7 +634,7 @@ void ReadLegend(pugi::xml_node legend, ChartModel& out, Reasons& reasons) {
       ShapeFormat format;
       ReadShape(child, format, reasons);
       if (format.fill.kind == FillKind::Solid || format.line.kind == FillKind::Solid)
-        reasons.Add("a framed legend");
+        reasons.Add(FormatString(msg::kChartFramedLegend, {}));
     }
   }
 }
@@ -710,15 +721,15 @@ std::optional<ChartModel> ReadChart(pugi::xml_node chartSpace, std::string* why)
   Reasons reasons;
   ChartModel out;
   if (!chartSpace || LocalName(chartSpace) != "chartSpace") {
-    if (why) *why = "not a chart";
+    if (why) *why = FormatString(msg::kChartNotChart, {});
     return std::nullopt;
   }
   pugi::xml_node chart = Child(chartSpace, "chart");
-  if (!chart) reasons.Add("a chart part without a chart");
+  if (!chart) reasons.Add(FormatString(msg::kChartPartWithoutChart, {}));
   for (pugi::xml_node child : chartSpace.children()) {
     const std::string_view name = LocalName(child);
     if (name == "roundedCorners") {
-      if (BoolVal(child, true)) reasons.Add("rounded corners");
+      if (BoolVal(child, true)) reasons.Add(FormatString(msg::kChartRoundedCorners, {}));
     } else if (name == "style") {
       out.style = child.attribute("val").as_int(2);
     } else if (name == "spPr") {
@@ -726,15 +737,15 @@ std::optional<ChartModel> ReadChart(pugi::xml_node chartSpace, std::string* why)
     } else if (name == "txPr") {
       out.text = ReadTxPr(child, reasons);
     } else if (name == "userShapes") {
-      reasons.Add("shapes drawn on a chart");
+      reasons.Add(FormatString(msg::kDrawShapesOnChart, {}));
     } else if (name == "pivotSource") {
-      reasons.Add("a pivot chart");
+      reasons.Add(FormatString(msg::kChartPivot, {}));
     } else if (name == "clrMapOvr") {
-      reasons.Add("a chart with its own colour map");
+      reasons.Add(FormatString(msg::kChartOwnColourMap, {}));
     }
   }
   pugi::xml_node plotArea = Child(chart, "plotArea");
-  if (chart && !plotArea) reasons.Add("a chart without a plot area");
+  if (chart && !plotArea) reasons.Add(FormatString(msg::kChartWithoutPlotArea, {}));
   if (plotArea) ReadPlotArea(plotArea, out, reasons);
   bool autoTitleDeleted = false;
   pugi::xml_node title;
@@ -752,9 +763,9 @@ std::optional<ChartModel> ReadChart(pugi::xml_node chartSpace, std::string* why)
       const std::string_view v = Val(child);
       out.blanks = v == "gap" ? BlanksAs::Gap : v == "span" ? BlanksAs::Span : BlanksAs::Zero;
     } else if (name == "view3D") {
-      reasons.Add("a 3-D view");
+      reasons.Add(FormatString(msg::kChartView3D, {}));
     } else if (name == "pivotFmts") {
-      if (child.first_child()) reasons.Add("a pivot chart");
+      if (child.first_child()) reasons.Add(FormatString(msg::kChartPivot, {}));
     }
   }
   if (title) {
@@ -765,7 +776,7 @@ std::optional<ChartModel> ReadChart(pugi::xml_node chartSpace, std::string* why)
       out.title.present = true;
       out.title.text.paragraphs.push_back({{out.series[0].name, {}}});
     } else if (!out.series[0].nameReference.empty()) {
-      reasons.Add("an automatic chart title");
+      reasons.Add(FormatString(msg::kChartAutomaticTitle, {}));
     }
   }
   if (reasons.Any()) {

@@ -12,6 +12,9 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "res/Ids.h"
+#include "res/StringTable.h"
+
 namespace rimbalo::render {
 
 std::string FormattedValue::Text() const {
@@ -197,15 +200,17 @@ void ParseLocale(std::string_view content, Section& section, ParsedFormat& forma
   for (char c : locale) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
   if (!hex) {
     if (locale.find("sys") != std::string_view::npos)
-      format.Unsupported("the system's date or time format [$" + std::string(content) + "]");
+      format.Unsupported(
+          FormatString(msg::kFormatSystemDateTime, {"[$" + std::string(content) + "]"}));
     section.otherLocale = true;
     return;
   }
   uint32_t lcid = static_cast<uint32_t>(std::strtoul(std::string(locale).c_str(), nullptr, 16));
   if (lcid == 0xF800 || lcid == 0xF400) {
-    format.Unsupported("the system's date or time format [$" + std::string(content) + "]");
+    format.Unsupported(
+        FormatString(msg::kFormatSystemDateTime, {"[$" + std::string(content) + "]"}));
   } else if (lcid >> 16) {
-    format.Unsupported("a calendar or digit shape in [$" + std::string(content) + "]");
+    format.Unsupported(FormatString(msg::kFormatCalendar, {"[$" + std::string(content) + "]"}));
   } else if ((lcid & 0xFFFF) == 0x411) {
     section.japanese = true;
   } else if ((lcid & 0xFFFF) != 0x409 && (lcid & 0xFFFF) != 0) {
@@ -216,7 +221,7 @@ void ParseLocale(std::string_view content, Section& section, ParsedFormat& forma
 void ParseBracket(std::string_view content, Section& section, ParsedFormat& format) {
   std::string bracket = "[" + std::string(content) + "]";
   if (content.empty()) {
-    format.Unsupported("an empty []");
+    format.Unsupported(FormatString(msg::kFormatEmptyBracket, {}));
     return;
   }
   for (const NamedColour& named : kNamedColours) {
@@ -234,7 +239,7 @@ void ParseBracket(std::string_view content, Section& section, ParsedFormat& form
     if (index >= 1 && index <= 56) {
       section.colour = kPalette[index - 1];
     } else {
-      format.Unsupported("the colour " + bracket);
+      format.Unsupported(FormatString(msg::kFormatColour, {bracket}));
     }
     return;
   }
@@ -255,7 +260,7 @@ void ParseBracket(std::string_view content, Section& section, ParsedFormat& form
     char* end = nullptr;
     double bound = std::strtod(number.c_str(), &end);
     if (number.empty() || *end != '\0') {
-      format.Unsupported("the condition " + bracket);
+      format.Unsupported(FormatString(msg::kFormatCondition, {bracket}));
       return;
     }
     section.condition = {op, bound};
@@ -276,9 +281,9 @@ void ParseBracket(std::string_view content, Section& section, ParsedFormat& form
     }
   }
   if (StartsWithIgnoringCase(content, 0, "dbnum") || StartsWithIgnoringCase(content, 0, "natnum"))
-    format.Unsupported("kanji or full-width numerals " + bracket);
+    format.Unsupported(FormatString(msg::kFormatKanjiNumerals, {bracket}));
   else
-    format.Unsupported("the code " + bracket);
+    format.Unsupported(FormatString(msg::kFormatBracketCode, {bracket}));
 }
 
 bool IsDateKind(Kind kind) {
@@ -335,7 +340,7 @@ void Tokenize(std::string_view src, Section& section, ParsedFormat& format) {
     } else if (c == '[') {
       size_t end = src.find(']', i + 1);
       if (end == std::string_view::npos) {
-        format.Unsupported("an unclosed [");
+        format.Unsupported(FormatString(msg::kFormatUnclosedBracket, {}));
         return;
       }
       ParseBracket(src.substr(i + 1, end - i - 1), section, format);
@@ -396,7 +401,7 @@ void Tokenize(std::string_view src, Section& section, ParsedFormat& format) {
                   : lower == 'e' ? Kind::EraYear
                                  : Kind::Weekday;
       if (kind == Kind::Weekday && run < 3) {
-        format.Unsupported("the letter '" + std::string(1, c) + "'");
+        format.Unsupported(FormatString(msg::kFormatLetter, {std::string(1, c)}));
         AddLiteral(section, src.substr(i, run));
       } else {
         section.tokens.push_back({kind, std::string(src.substr(i, run)), run});
@@ -404,7 +409,7 @@ void Tokenize(std::string_view src, Section& section, ParsedFormat& format) {
       i += run;
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
       // Buddhist years (b), the era year r, and letters the spreadsheet refuses unquoted.
-      format.Unsupported("the letter '" + std::string(1, c) + "'");
+      format.Unsupported(FormatString(msg::kFormatLetter, {std::string(1, c)}));
       AddLiteral(section, src.substr(i, 1));
       ++i;
     } else {
@@ -441,7 +446,7 @@ void ClassifyDate(Section& section, ParsedFormat& format) {
         ++end;
       int digits = static_cast<int>(end - i - 1);
       if (after_seconds && digits > 0) {
-        if (digits > 3) format.Unsupported("more than three digits of a second");
+        if (digits > 3) format.Unsupported(FormatString(msg::kFormatSecondDigits, {}));
         token = {Kind::SubSecond, ".", std::min(digits, 3)};
         section.subSecondDigits = std::max(section.subSecondDigits, token.count);
         tokens.erase(tokens.begin() + static_cast<long>(i) + 1,
@@ -461,7 +466,7 @@ void ClassifyDate(Section& section, ParsedFormat& format) {
       case Kind::Digit:
       case Kind::Text:
       case Kind::General:
-        format.Unsupported("a date or time mixed with digits or text");
+        format.Unsupported(FormatString(msg::kFormatDateWithDigits, {}));
         MakeLiteral(token);
         break;
       default:
@@ -498,9 +503,9 @@ void ClassifyDate(Section& section, ParsedFormat& format) {
   for (const Token& token : tokens) {
     bool names = (token.kind == Kind::Month && token.count >= 3) ||
                  (token.kind == Kind::Day && token.count >= 3);
-    if (names && section.japanese) format.Unsupported("month or day names in the Japanese locale");
+    if (names && section.japanese) format.Unsupported(FormatString(msg::kFormatJapaneseNames, {}));
     if ((names || token.kind == Kind::AmPm) && section.otherLocale)
-      format.Unsupported("names of a locale other than Japanese or English");
+      format.Unsupported(FormatString(msg::kFormatOtherLocaleNames, {}));
   }
 }
 
@@ -517,7 +522,7 @@ void ClassifyNumber(Section& section, ParsedFormat& format) {
     if (kind == Kind::Percent) ++section.percent;
   }
   if (section.hasGeneral && section.hasDigits)
-    format.Unsupported("General mixed with digit placeholders");
+    format.Unsupported(FormatString(msg::kFormatGeneralWithDigits, {}));
   for (size_t i = 0; i < n; ++i) {
     Token& token = tokens[i];
     if ((token.kind == Kind::Exponent && i != exponent) ||
@@ -527,7 +532,7 @@ void ClassifyNumber(Section& section, ParsedFormat& format) {
     if (token.kind == Kind::FixedDenominator && i != slash + 1) MakeLiteral(token);
   }
   if (exponent < n && slash < n) {
-    format.Unsupported("a fraction with an exponent");
+    format.Unsupported(FormatString(msg::kFormatFractionExponent, {}));
     MakeLiteral(tokens[slash]);
     slash = n;
   }
@@ -546,7 +551,8 @@ void ClassifyNumber(Section& section, ParsedFormat& format) {
         } else {
           bool in_denominator = true;
           for (size_t j = slash + 1; j < i; ++j) in_denominator &= tokens[j].kind == Kind::Digit;
-          if (!in_denominator) format.Unsupported("digits after a fraction");
+          if (!in_denominator)
+            format.Unsupported(FormatString(msg::kFormatDigitsAfterFraction, {}));
           token.role = Role::Denominator;
           ++section.denominatorDigits;
         }
@@ -642,7 +648,7 @@ ParsedFormat Parse(std::string_view code) {
     }
   }
   parts.push_back(code.substr(std::min(start, code.size())));
-  if (parts.size() > 4) format.Unsupported("more than four sections");
+  if (parts.size() > 4) format.Unsupported(FormatString(msg::kFormatTooManySections, {}));
   if (parts.size() == 1 && parts[0].empty()) parts[0] = "General";
 
   for (std::string_view part : parts) {
@@ -659,7 +665,7 @@ ParsedFormat Parse(std::string_view code) {
       section.type = SectionType::Text;
       for (Token& token : section.tokens) {
         if (token.kind == Kind::Digit || token.kind == Kind::General) {
-          format.Unsupported("digit placeholders beside @");
+          format.Unsupported(FormatString(msg::kFormatDigitsBesideText, {}));
           MakeLiteral(token);
         } else if (token.kind != Kind::Text && token.kind != Kind::Padding &&
                    token.kind != Kind::Fill) {
@@ -681,7 +687,7 @@ ParsedFormat Parse(std::string_view code) {
     Section& text = sections[3];
     if (text.type != SectionType::Text) {
       if (text.hasDigits || text.type == SectionType::Date)
-        format.Unsupported("digits or dates in the text section");
+        format.Unsupported(FormatString(msg::kFormatDigitsInTextSection, {}));
       for (Token& token : text.tokens) {
         if (token.kind == Kind::General) {
           token.kind = Kind::Text;
@@ -696,17 +702,17 @@ ParsedFormat Parse(std::string_view code) {
   }
   for (size_t i = 0; i < sections.size(); ++i)
     if (sections[i].type == SectionType::Text && static_cast<int>(i) != format.textSection)
-      format.Unsupported("@ in a section for numbers");
+      format.Unsupported(FormatString(msg::kFormatTextInNumberSection, {}));
   if (format.conditional) {
     for (size_t i = 2; i < sections.size(); ++i)
       if (sections[i].condition.op != Op::None)
-        format.Unsupported("a condition after the second section");
+        format.Unsupported(FormatString(msg::kFormatLateCondition, {}));
     if (sections[0].condition.op == Op::None)
-      format.Unsupported("a condition in the second section only");
+      format.Unsupported(FormatString(msg::kFormatSecondConditionOnly, {}));
     size_t numbers = format.textSection >= 0 ? sections.size() - 1 : sections.size();
     if (numbers == 1 || (numbers == 2 && sections[1].condition.op != Op::None &&
                          !CoverEveryNumber(sections[0].condition, sections[1].condition)))
-      format.Unsupported("no section for numbers that match no condition");
+      format.Unsupported(FormatString(msg::kFormatNoOtherSection, {}));
   }
   return format;
 }

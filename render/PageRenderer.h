@@ -15,7 +15,7 @@
 namespace rimbalo::render {
 
 // Whether worksheet `sheet` of `book` is drawn as the spreadsheet prints it; when not, `why`
-// says what it holds that is not drawn (an image, a pie chart, the function FOO, …).
+// says what it holds that is not drawn (「画像」, 「円グラフ」, 「関数 FOO」, …).
 bool CanDrawSheet(xlsx::Workbook& book, int sheet, std::string* why = nullptr);
 
 // Lays out the print area of worksheet `sheet` (after book.Calculate()) into its pages.

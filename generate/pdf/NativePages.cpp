@@ -33,7 +33,7 @@ bool NativePages::CanDraw(xlsx::Workbook& book, const std::vector<FilledSheet>& 
                           std::string& why) {
   for (int sheet = 0; sheet < book.SheetCount(); ++sheet) {
     if (!book.IsWorksheet(sheet)) {
-      why = "a chart sheet";
+      why = FormatString(msg::kDrawChartSheet, {});
       return false;
     }
     const int from = sheet < static_cast<int>(filled.size()) ? filled[sheet].templateSheet : -1;
@@ -58,8 +58,9 @@ bool NativePages::CanDraw(xlsx::Workbook& book, const std::vector<FilledSheet>& 
   const xlsx::CalculationReport report = book.Calculate();
   if (!report.complete) {
     why.clear();
-    for (const std::string& what : report.unsupported) why += (why.empty() ? "" : ", ") + what;
-    if (why.empty()) why = "formulas that are not computed";
+    for (const std::string& what : report.unsupported)
+      why = why.empty() ? what : FormatString(msg::kDrawReasonsJoined, {why, what});
+    if (why.empty()) why = FormatString(msg::kDrawUncomputedFormulas, {});
     return false;
   }
   return true;

@@ -100,7 +100,9 @@ TEST_F(PageRendererTest, ATemplateHoldingWhatIsNotDrawnGoesToLibreOfficeAndTheLo
   EXPECT_TRUE(fs::exists(out_ / "0012_東西商事.pdf"));
   const std::string log = ReadText(out_ / "rimbalo-batch.log");
   EXPECT_NE(log.find("LibreOffice"), std::string::npos) << log;
-  EXPECT_NE(log.find("DBNum"), std::string::npos) << log;
+  // The reason names the code as the template holds it.
+  EXPECT_NE(log.find("表示形式「[DBNum1]0\"月\"」（漢数字・全角数字 [DBNum1]）"), std::string::npos)
+      << log;
   // Said once for the run, not once per document.
   const std::string said = "LibreOfficeで作成します";
   EXPECT_EQ(log.find(said), log.rfind(said)) << log;

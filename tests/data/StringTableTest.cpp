@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {
@@ -91,8 +91,8 @@ TEST(StringTableTest, CallsGiveEachMessageAsManyValuesAsItHasPlaces) {
   const Table table = ReadTable();
   const std::regex call(R"(FormatString\(\s*msg::k([A-Za-z0-9]+),\s*\{)");
   int calls = 0;
-  for (const char* module : {"base", "data", "xlsx", "load", "generate", "settings", "dialog",
-                             "widgets", "app", "help", "batch", "win32"}) {
+  for (const char* module : {"base", "data", "xlsx", "render", "load", "generate", "settings",
+                             "dialog", "widgets", "app", "help", "batch", "win32"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kSourceDir / module)) {
       const auto extension = entry.path().extension();
       if (extension != ".cpp" && extension != ".h") continue;

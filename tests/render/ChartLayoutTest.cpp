@@ -341,25 +341,24 @@ TEST(ChartLayout, NamesWhatItDoesNotDraw) {
     std::string why;
   };
   const Case cases[] = {
-      {ChartXml(R"(<c:pieChart><c:varyColors val="1"/>)" + kSeries + "</c:pieChart>"),
-       "a pie chart"},
+      {ChartXml(R"(<c:pieChart><c:varyColors val="1"/>)" + kSeries + "</c:pieChart>"), "円グラフ"},
       {ChartXml(R"(<c:barChart><c:barDir val="col"/><c:grouping val="stacked"/>)" + kSeries +
                 R"(<c:overlap val="100"/>)" + barAxes),
-       "a stacked chart"},
+       "積み上げグラフ"},
       {ChartXml(R"(<c:bar3DChart><c:barDir val="col"/>)" + kSeries + "</c:bar3DChart>" + kAxes),
-       "a 3-D bar chart"},
+       "3-D 棒グラフ"},
       {ChartXml(LineChart(R"(<c:ser><c:idx val="0"/><c:order val="0"/><c:trendline>)"
                           R"(<c:trendlineType val="linear"/></c:trendline></c:ser>)")),
-       "a trendline"},
+       "近似曲線"},
       {ChartXml(LineChart(kSeries) +
                 R"(<c:valAx><c:axId val="3"/><c:axPos val="r"/><c:crossAx val="1"/></c:valAx>)"),
-       "a secondary axis"},
-      {ChartXml(LineChart(kSeries, R"(<c:dLbls><c:showVal val="1"/></c:dLbls>)")), "data labels"},
+       "第2軸"},
+      {ChartXml(LineChart(kSeries, R"(<c:dLbls><c:showVal val="1"/></c:dLbls>)")), "データラベル"},
       {ChartXml(LineChart(R"(<c:ser><c:idx val="0"/><c:order val="0"/><c:spPr><a:gradFill/>)"
                           R"(</c:spPr></c:ser>)")),
-       "a gradient fill"},
+       "グラデーションの塗りつぶし"},
       {ChartXml(LineChart(kSeries) + R"(<c:dTable><c:showKeys val="1"/></c:dTable>)"),
-       "a data table"},
+       "グラフのデータテーブル"},
   };
   for (const Case& c : cases) {
     pugi::xml_document doc;

@@ -310,19 +310,19 @@ TEST_F(SheetFixture, CanDrawSheetNamesWhatItDoesNotDraw) {
          worksheet_write_string(sheet, 0, 0, "with a picture", nullptr);
          worksheet_insert_image(sheet, 2, 2, png.string().c_str());
        },
-       "an image"},
+       "画像"},
       {[](lxw_workbook* wb, lxw_worksheet* sheet) {
          lxw_format* odd = workbook_add_format(wb);
          format_set_num_format(odd, "[$-F800]dddd, mmmm dd, yyyy");
          worksheet_write_number(sheet, 0, 0, 45000, odd);
        },
-       "the number format [$-F800]dddd, mmmm dd, yyyy"},
+       "表示形式「[$-F800]dddd, mmmm dd, yyyy」（システムの日付・時刻の形式 [$-F800]）"},
       {[](lxw_workbook* wb, lxw_worksheet* sheet) {
          lxw_format* turned = workbook_add_format(wb);
          format_set_rotation(turned, 90);
          worksheet_write_string(sheet, 0, 0, "up", turned);
        },
-       "rotated or vertical text"},
+       "回転した文字・縦書きの文字"},
   };
   for (const Case& c : cases) {
     auto book = Make(c.fill);
