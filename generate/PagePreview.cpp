@@ -32,7 +32,7 @@ PreviewPages LayOutPreview(const CompanyTable& table, int row, const GenerationS
   if (row < 0 || row >= table.RowCount()) return preview;
   QuietMessages messages;
   NoProgress progress;
-  GenerationContext context{table, settings, messages, progress, {}, {}};
+  GenerationContext context{table, settings, messages, progress, {}, {}, {}};
   try {
     auto book = EngineCall([&] {
       return std::make_shared<OpenWorkbook>(xlsx::Workbook::Open(settings.TemplatePath),

@@ -141,7 +141,9 @@ i=0; while :; do : > "$p/user/f$((i % 20))"; i=$((i+1)); done
     ScopedVariable tmp("TMPDIR", temp.string());
 
     CTovariDlg& d = Open();
-    NativeBackend backend({.nativePages = false});  // the offices are what this stops
+    PdfRendererOptions officeOnly;
+    officeOnly.nativePages = false;  // the offices are what this stops
+    NativeBackend backend(officeOnly);
     test::FakeShell shell(root / "Desktop");
     d.SetBackend(&backend);
     d.SetShell(&shell);
