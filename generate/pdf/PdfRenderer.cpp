@@ -9,14 +9,15 @@
 
 #include "base/ExecutableSearch.h"
 #include "base/Utf8Path.h"
-#include "res/StringTable.h"
 #include "generate/pdf/BatchPlan.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
+#include "generate/pdf/OfficePool.h"
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/PdfJoiner.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {
@@ -216,9 +217,10 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   std::string version =
       DetectOfficeVersion(*executable_, workFolder, std::chrono::seconds(10)).value_or("");
 
-  int processes = options_.maxProcesses > 0
-                      ? options_.maxProcesses
-                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int processes =
+      options_.maxProcesses > 0
+          ? options_.maxProcesses
+          : OfficePoolSize(CurrentMachineShare(), static_cast<int>(sources.size()));
   std::vector<Slot> slots(processes);
   for (int s = 0; s < processes; ++s)
     slots[s].profile = workFolder / ("profile" + std::to_string(s));
