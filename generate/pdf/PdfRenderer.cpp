@@ -116,7 +116,8 @@ void StartBatch(Slot& slot, std::vector<int> batch, const BatchStart& start, Ren
     // Its temporary files, a killed batch's left-overs too, go with the staging folder.
     std::filesystem::create_directories(slot.profile / "tmp");
     for (auto& pair : TemporaryFolderEnvironment(slot.profile / "tmp")) overrides.push_back(pair);
-    slot.child = ChildProcess::Start(start.executable, args, start.log, overrides);
+    slot.child = ChildProcess::Start(OfficeProcessProgram(start.executable), args, start.log,
+                                     overrides, kOfficeRestartStatus);
     int units = 0;
     for (int i : slot.batch) units += SourceWeight(state.weights, i);
     slot.deadline =
