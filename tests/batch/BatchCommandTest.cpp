@@ -16,6 +16,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
+#include "tests/support/PackageWriter.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempFolder.h"
 
@@ -355,6 +356,7 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
       {{"--rows", "3-1"}, "行番号の指定が正しくありません"},
       {{"--rows", "0"}, "行番号の指定が正しくありません"},
       {{"--rows", "2-5"}, "2-5\n行番号の指定が正しくありません"},  // four rows only
+      {{"--rows", "5"}, "rimbalo-batch: 5\n行番号の指定が正しくありません"},
       {{"--rows", "1,,2"}, "行番号の指定が正しくありません"},
       {{"--as-of", "\xff"}, "--as-of\nオプションの値が正しくありません"},
       {{}, "読込みファイルを1つ指定してください", false},
@@ -386,6 +388,68 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
     EXPECT_FALSE(fs::exists(out_));
     EXPECT_TRUE(fs::is_empty(home_ / "Desktop"));
     EXPECT_FALSE(fs::exists(test::SettingsFile(home_.Path())));
+  }
+}
+
+// A workbook package of the sheets `sheets` (their XML), for templates a run cannot use.
+void WriteWorkbook(const fs::path& file, const std::vector<std::string>& sheets) {
+  const std::string ns = "http://schemas.openxmlformats.org/";
+  std::string types = "<?xml version=\"1.0\"?><Types xmlns=\"" + ns +
+                      "package/2006/content-types\"><Default Extension=\"rels\" "
+                      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+  std::string list, rels;
+  for (size_t i = 1; i <= sheets.size(); ++i) {
+    const std::string n = std::to_string(i);
+    types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+             ".xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + ns +
+            "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" + n +
+            ".xml\"/>";
+  }
+  test::PackageParts parts = {
+      {"[Content_Types].xml", types + "</Types>"},
+      {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
+                          "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+                          "officeDocument/2006/relationships/officeDocument\" "
+                          "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<?xml version=\"1.0\"?><workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" +
+           ns + "officeDocument/2006/relationships\"><sheets>" + list + "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
+                                         "package/2006/relationships\">" + rels +
+                                         "</Relationships>"},
+  };
+  for (size_t i = 0; i < sheets.size(); ++i)
+    parts.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i]});
+  ASSERT_TRUE(test::WritePackage(file, parts));
+}
+
+TEST_F(BatchCommandTest, ATemplateTheRunCannotUseIsNamed) {
+  const std::string sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<sheetData/></worksheet>";
+  const std::string noSheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  const struct {
+    const char* name;
+    std::vector<std::string> sheets;
+    const char* why;
+  } cases[] = {
+      {"one-sheet.xlsx", {sheet}, "はシートが1枚のため原本に使えません"},
+      {"not-a-sheet.xlsx", {noSheet, sheet}, "は原本に使えません\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path book = home_ / c.name;
+    WriteWorkbook(book, c.sheets);
+    const BatchResult r = Run({"--template", book.string(), "--rows", "1", "--output", "xlsx",
+                               "--out", out_.string(), data_.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("「" + book.string() + "」" + c.why), std::string::npos) << r.err;
   }
 }
 
