@@ -1,5 +1,7 @@
 #include "batch/BatchRun.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -7,11 +9,12 @@
 #include "base/Utf8Path.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
+#include "batch/SignalStop.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
-#include "res/StringTable.h"
 #include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
+#include "generate/GenerationRun.h"
 #include "generate/OutputFolder.h"
 #include "generate/RunProgress.h"
 #include "generate/SpreadsheetJob.h"
@@ -96,6 +99,18 @@ std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnviron
   return folder.lexically_normal();
 }
 
+// Whether all that was written to the standard output reached it; a failure (a full
+// disk, a closed descriptor) is told on the log, and the run fails for it.
+bool OutputWritten(BatchEnvironment& env) {
+  env.out.flush();
+  if (env.out) return true;
+  // The write that failed was the last call: errno still tells why.
+  const int error = errno ? errno : EIO;
+  env.messages.Show(FormatString(msg::kBatchStdoutFailed, {std::strerror(error)}),
+                    MessageStyle::Error);
+  return false;
+}
+
 std::string WithoutTrailingNewlines(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
@@ -108,8 +123,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   if (const auto error = ParseBatchArguments(args, options)) return RefuseUsage(env, *error);
   if (options.help) {
     env.out << UsageText();
-    env.out.flush();
-    return kExitSuccess;
+    return OutputWritten(env) ? kExitSuccess : kExitRunFailed;
   }
 
   CompanyTable table;
@@ -121,7 +135,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
       table.ApplyStoredChecks(stored.storedCount, *stored.storedFlags);
     }
     WriteTableListing(env.out, table);
-    return kExitSuccess;
+    return OutputWritten(env) ? kExitSuccess : kExitRunFailed;
   }
 
   if (table.RowCount() == 0) {
@@ -193,19 +207,28 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
              env.log);
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
+  const int filesBefore = FilesIn(settings.OutputFolder);
   const long long started = SteadySeconds();
-  // The window's count and time left; the command line has no stop button.
-  const StopRequest neverStopped;
-  RunProgress bar(env.progress, neverStopped, settings.CheckedCount, settings.Houhou,
-                  settings.FileType);
-  const int result = RunSpreadsheetJob(backend, table, settings, env.messages, bar);
+  // The window's count and time left; an ending signal stands for its stop button.
+  StopRequest stop;
+  int result;
+  {
+    const SignalStop signalStop(stop);
+    RunProgress bar(env.progress, stop, settings.CheckedCount, settings.Houhou, settings.FileType);
+    result = RunSpreadsheetJob(backend, table, settings, env.messages, bar);
+  }
   env.progress.EndLine();
 
   const std::string folder = PathToUtf8(settings.OutputFolder);
   env.out << folder << '\n';
-  env.out.flush();
+  const bool folderTold = OutputWritten(env);
+  if (stop.Requested()) {
+    ShowRunStopped(env.messages, settings, filesBefore);
+    return kExitRunFailed;
+  }
   // The job judges by the last file alone; a batch that showed any error has failed.
-  if (result == 0 || env.messages.ErrorCount() != errorsBefore) return kExitRunFailed;
+  if (result == 0 || !folderTold || env.messages.ErrorCount() != errorsBefore)
+    return kExitRunFailed;
   const std::string elapsed = WithoutTrailingNewlines(ElapsedTimeText(SteadySeconds() - started));
   std::fprintf(env.log, "%s\n", elapsed.c_str());
   std::fflush(env.log);

@@ -28,28 +28,6 @@ int FilesOfRun(const GenerationSettings& settings) {
   return settings.Houhou == Arrangement::PerCompany ? settings.CheckedCount * kinds : kinds;
 }
 
-// The documents in `folder`: what a stopped run made, since nothing unfinished is ever
-// left under a final name.
-int FilesIn(const std::filesystem::path& folder) {
-  int count = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_regular_file(error)) ++count;
-  }
-  return count;
-}
-
-// Tells what a stopped run made and what not, and where.
-void ShowStopped(Messages& messages, const GenerationSettings& settings) {
-  const int made = FilesIn(settings.OutputFolder);
-  const int notMade = std::max(0, FilesOfRun(settings) - made);
-  messages.Show(std::string(LookupString(msg::kRunStopped).value_or("")) + "\n" +
-                    FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n" +
-                    FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)}) + "\n" +
-                    PathToUtf8(settings.OutputFolder),
-                MessageStyle::Error);
-}
-
 // Tells how many documents of a run were made and how many not, and where: a run with a
 // failed file never says it saved successfully. Offers the folder when the run completed.
 MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& settings,
@@ -67,6 +45,25 @@ MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& setti
 const StopRequest kNeverStopped;
 
 }  // namespace
+
+int FilesIn(const std::filesystem::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) ++count;
+  }
+  return count;
+}
+
+void ShowRunStopped(Messages& messages, const GenerationSettings& settings, int filesBefore) {
+  const int made = std::max(0, FilesIn(settings.OutputFolder) - filesBefore);
+  const int notMade = std::max(0, FilesOfRun(settings) - made);
+  messages.Show(std::string(LookupString(msg::kRunStopped).value_or("")) + "\n" +
+                    FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n" +
+                    FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)}) + "\n" +
+                    PathToUtf8(settings.OutputFolder),
+                MessageStyle::Error);
+}
 
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices services) {
@@ -120,7 +117,7 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
     window.SetWaitCursor(false);
     window.SetRunning(false);
     if (stop.Requested()) {
-      ShowStopped(messages, settings);
+      ShowRunStopped(messages, settings);
       window.SetRunButtonEnabled(true);
       return false;
     }

@@ -1,14 +1,18 @@
 // The command line end to end: the real executable, a private home, files read back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "data/CompanyTable.h"
 #include "load/DataFileLoad.h"
@@ -450,6 +454,59 @@ TEST_F(BatchCommandTest, ATemplateTheRunCannotUseIsNamed) {
                                "--out", out_.string(), data_.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("「" + book.string() + "」" + c.why), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(BatchCommandTest, AFailedWriteToTheStandardOutputFailsTheRun) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"},
+        {"--list", data_.string()},
+        {"--rows", "1", "--output", "xlsx", "--out", out_.string(), data_.string()}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const int pid = test::StartBatchCommand(args, home_.Path(), "/dev/full", home_ / "err");
+    EXPECT_EQ(test::WaitForBatchCommand(pid), 1);
+    EXPECT_NE(ReadText(home_ / "err").find("標準出力に書き込めませんでした"), std::string::npos)
+        << ReadText(home_ / "err");
+  }
+}
+
+// The stand-in LibreOffice with the documents named in "slow" beside it taking a minute:
+// a run can be stopped while some PDFs are finished and others are not.
+const std::string kSlowLibreOffice = R"sh(
+for a in "$@"; do
+  case "$a" in *.xlsx) grep -qx "$(basename "$a" .xlsx)" "$(dirname "$0")/slow" && sleep 60;; esac
+done
+)sh";
+
+TEST_F(BatchCommandTest, AnEndingSignalStopsTheRunKeepingAndTellingWhatWasMade) {
+  const fs::path office =
+      test::WriteScript(home_ / "soffice", kSlowLibreOffice + test::kFakeLibreOffice);
+  // The staged snapshots are numbered in the order of the rows: the last two are slow.
+  WriteText(home_ / "slow", "000003\n000004\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(out_);
+    const int pid =
+        test::StartBatchCommand({"--method", "per-company", "--output", "pdf", "--libreoffice",
+                                 office.string(), "--out", out_.string(), data_.string()},
+                                home_.Path(), home_ / "out.txt", home_ / "err");
+    // Signalled once the two quick PDFs are done and the slow ones are being made.
+    bool twoDone = false;
+    for (int i = 0; i < 1500 && !twoDone; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      twoDone = ReadText(home_ / "err").find("2/4社 PDF作成中") != std::string::npos;
+    }
+    kill(pid, signal);
+    const auto asked = std::chrono::steady_clock::now();
+    const int exit = test::WaitForBatchCommand(pid);
+    ASSERT_TRUE(twoDone) << ReadText(home_ / "err");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+    EXPECT_EQ(exit, 128 + signal) << "ended by the signal, as a caller expects";
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"0012_東西商事.pdf", "A_Alpha.pdf"}));
+    const std::string err = ReadText(home_ / "err");
+    EXPECT_NE(err.find("処理を中止しました"), std::string::npos) << err;
+    EXPECT_NE(err.find("作成したファイル：2件"), std::string::npos) << err;
+    EXPECT_NE(err.find("作成しなかったファイル：2件"), std::string::npos) << err;
   }
 }
 
