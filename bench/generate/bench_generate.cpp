@@ -3,6 +3,7 @@
 // Usage: bench_generate [xlsx|pdf|book|all] [--keep FOLDER] [--book-pdf-companies N]
 // (the one-workbook PDF takes 1,000 companies unless told otherwise)
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +60,15 @@ class OfficeMemoryWatch {
   }
 
  private:
+  // The parent of process `pid`, 0 when it cannot be told.
+  static long ParentOf(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("PPid:", 0) == 0) return std::strtol(line.c_str() + 5, nullptr, 10);
+    return 0;
+  }
+
   void Sample() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -66,8 +76,11 @@ class OfficeMemoryWatch {
       std::string line;
       bool office = false;
       while (std::getline(status, line)) {
-        // The office itself; its starter, where one runs, holds little.
+        // The office itself, of this run (its watchdog is our child): other programs on
+        // the machine may run offices too.
         if (line.rfind("Name:", 0) == 0) office = line.find("soffice.bin") != std::string::npos;
+        if (line.rfind("PPid:", 0) == 0 && office)
+          office = ParentOf(std::strtol(line.c_str() + 5, nullptr, 10)) == getpid();
         if (office && line.rfind("VmHWM:", 0) == 0) {
           const long kb = std::strtol(line.c_str() + 6, nullptr, 10);
           std::lock_guard<std::mutex> lock(mutex_);
