@@ -5,6 +5,13 @@
 namespace rimbalo {
 namespace {
 
+// Writes `text` in one call: stderr has no buffer, and a formatted print into it is one
+// write per character on Windows, each a round trip to a console.
+void WriteWhole(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
 constexpr int kBarWidth = 40;
 // The full-width space that sets the time left apart from the count and phase.
 constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
@@ -53,8 +60,7 @@ void TerminalProgress::SetText(const std::string& text) {
   std::string countAndPhase = text_.substr(0, text_.find(kIdeographicSpace));
   if (countAndPhase == printed_) return;
   printed_ = std::move(countAndPhase);
-  std::fprintf(stream_, "%s\n", text_.c_str());
-  std::fflush(stream_);
+  WriteWhole(stream_, text_ + "\n");
 }
 
 void TerminalProgress::EndLine() {
@@ -75,8 +81,7 @@ void TerminalProgress::DrawBar() {
   // Blanks over what a longer text before left on the line.
   if (width < drawnWidth_) line += std::string(drawnWidth_ - width, ' ');
   drawnWidth_ = width;
-  std::fprintf(stream_, "\r%s", line.c_str());
-  std::fflush(stream_);
+  WriteWhole(stream_, "\r" + line);
   lineOpen_ = true;
 }
 

@@ -88,6 +88,11 @@ build_dep libxlsxwriter "$src_dir" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_
   -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
 
 # --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
+# The programs' allocator: the msvcrt heap slows down as a big workbook's run frees blocks.
+fetch_source mimalloc
+build_dep mimalloc "$src_dir" -DMI_BUILD_SHARED=OFF -DMI_BUILD_OBJECT=OFF -DMI_BUILD_TESTS=OFF \
+  -DMI_OVERRIDE=OFF -DMI_INSTALL_TOPLEVEL=ON
+
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
