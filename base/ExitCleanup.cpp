@@ -1,6 +1,7 @@
 #include "base/ExitCleanup.h"
 
 #ifdef _WIN32
+#include <cstdlib>
 
 namespace rimbalo {
 
@@ -14,6 +15,14 @@ void ForgetPath(int) {}
 EndingSignalsHeld::EndingSignalsHeld() {}
 EndingSignalsHeld::~EndingSignalsHeld() {}
 void RunExitCleanupForTest() {}
+void ArmGentleStop(int) {}
+void DisarmGentleStop() {}
+int StopSignal() {
+  return 0;
+}
+void EndByStopSignal() {
+  std::abort();
+}
 
 }  // namespace rimbalo
 
@@ -25,6 +34,7 @@ void RunExitCleanupForTest() {}
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -203,8 +213,39 @@ void CleanUp() {
   }
 }
 
+// Armed: the seconds a noted stop may take before the program is ended anyway; 0 unarmed.
+std::atomic<int> gentleSeconds{0};
+// The ending signal that asked to stop, once one has.
+std::atomic<int> stopSignal{0};
+
+// Ends the program by `signal`, as the caller expects (exit status, shell messages).
+[[noreturn]] void RaiseDefault(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + signal);
+}
+
 extern "C" void OnEndingSignal(int signal) {
   const int saved = errno;
+  if (signal == SIGALRM) {
+    // The grace a stop had ran out: ended as by the signal that asked for it.
+    signal = stopSignal.load();
+    if (signal == 0) return;
+  } else if (const int grace = gentleSeconds.exchange(0); grace > 0) {
+    int none = 0;
+    if (stopSignal.compare_exchange_strong(none, signal)) {
+      alarm(static_cast<unsigned>(grace));
+      errno = saved;
+      return;
+    }
+  }
   long expected = 0;
   if (!cleaner.compare_exchange_strong(expected, syscall(SYS_gettid))) {
     // Another thread cleans up and ends the program: wait here to be parked by it.
@@ -216,7 +257,8 @@ extern "C" void OnEndingSignal(int signal) {
   ending.store(true);
   ParkOtherThreads();
   CleanUp();
-  // Ended by the same signal, as the caller expects (exit status, shell messages).
+  // Ended by the same signal, as the caller expects (exit status, shell messages). Raised
+  // while the handler holds it back: it lands as the handler returns.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -244,6 +286,31 @@ void InstallExitCleanup() {
   park.sa_handler = OnPark;
   sigfillset(&park.sa_mask);  // a parked thread handles nothing more
   sigaction(parkSignal, &park, nullptr);
+}
+
+void ArmGentleStop(int graceSeconds) {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  sigaction(SIGALRM, &action, nullptr);
+  gentleSeconds.store(std::max(1, graceSeconds));
+}
+
+void DisarmGentleStop() {
+  gentleSeconds.store(0);
+}
+
+int StopSignal() {
+  return stopSignal.load();
+}
+
+void EndByStopSignal() {
+  const int signal = stopSignal.load();
+  alarm(0);
+  ending.store(true);
+  CleanUp();
+  RaiseDefault(signal > 0 ? signal : SIGTERM);
 }
 
 void TrackChildGroup(int group) {

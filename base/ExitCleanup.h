@@ -14,6 +14,17 @@ namespace rimbalo {
 // the other threads while it runs). Call once, early in main, before any thread starts.
 void InstallExitCleanup();
 
+// Makes the next ending signal a request to stop: the handler only notes it (StopSignal
+// tells it), and the program stops its work, keeps what it finished and then ends itself
+// with EndByStopSignal. A second ending signal, or `graceSeconds` without the program
+// ending, ends it at once as before. Undone by DisarmGentleStop (a noted signal stays).
+void ArmGentleStop(int graceSeconds);
+void DisarmGentleStop();
+// The ending signal that asked to stop, 0 while none has.
+int StopSignal();
+// Cleans up as the handler does and ends the program by the signal StopSignal tells.
+[[noreturn]] void EndByStopSignal();
+
 // Marks process group `group` (a child's pid) to be killed if the program is ended.
 void TrackChildGroup(int group);
 // Forgets `group`, once the child has been ended and reaped.

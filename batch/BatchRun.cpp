@@ -1,5 +1,7 @@
 #include "batch/BatchRun.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -7,10 +9,12 @@
 #include "base/Utf8Path.h"
 #include "batch/BatchOptions.h"
 #include "batch/RowSelection.h"
+#include "batch/SignalStop.h"
 #include "batch/TableListing.h"
 #include "batch/Usage.h"
 #include "generate/BackendChoice.h"
 #include "generate/ElapsedTime.h"
+#include "generate/GenerationRun.h"
 #include "generate/OutputFolder.h"
 #include "generate/PageImages.h"
 #include "generate/RunProgress.h"
@@ -76,8 +80,10 @@ RunOptions MergedOptions(RunOptions options, const BatchOptions& given) {
 }
 
 // The folder the files go to: --out, made when missing, or a new one on the desktop.
-// Empty after a failure, which has been shown.
-std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env) {
+// Empty after a failure, which has been shown; `made` tells whether the folder is new.
+std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnvironment& env,
+                                       bool& made) {
+  made = true;
   if (!options.outDir) {
     std::filesystem::path unmade;
     std::filesystem::path folder = CreateOutputFolder(env.shell, &unmade);
@@ -89,12 +95,24 @@ std::filesystem::path MakeOutputFolder(const BatchOptions& options, BatchEnviron
   }
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::absolute(*options.outDir, error);
-  if (!error) std::filesystem::create_directories(folder, error);
+  if (!error) made = std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
     ShowAbout(env.messages, msg::kBatchOutNotMade, PathToUtf8(*options.outDir));
     return {};
   }
   return folder.lexically_normal();
+}
+
+// Whether all that was written to the standard output reached it; a failure (a full
+// disk, a closed descriptor) is told on the log, and the run fails for it.
+bool OutputWritten(BatchEnvironment& env) {
+  env.out.flush();
+  if (env.out) return true;
+  // The write that failed was the last call: errno still tells why.
+  const int error = errno ? errno : EIO;
+  env.messages.Show(FormatString(msg::kBatchStdoutFailed, {std::strerror(error)}),
+                    MessageStyle::Error);
+  return false;
 }
 
 std::string WithoutTrailingNewlines(std::string text) {
@@ -109,13 +127,11 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   if (const auto error = ParseBatchArguments(args, options)) return RefuseUsage(env, *error);
   if (options.help) {
     env.out << UsageText(env.dataFolders);
-    env.out.flush();
-    return kExitSuccess;
+    return OutputWritten(env) ? kExitSuccess : kExitRunFailed;
   }
   if (options.version) {
     env.out << VersionLine("rimbalo-batch");
-    env.out.flush();
-    return kExitSuccess;
+    return OutputWritten(env) ? kExitSuccess : kExitRunFailed;
   }
 
   CompanyTable table;
@@ -127,7 +143,7 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
       table.ApplyStoredChecks(stored.storedCount, *stored.storedFlags);
     }
     WriteTableListing(env.out, table);
-    return kExitSuccess;
+    return OutputWritten(env) ? kExitSuccess : kExitRunFailed;
   }
 
   if (table.RowCount() == 0) {
@@ -198,32 +214,41 @@ int RunBatch(std::span<const std::string> args, BatchEnvironment& env) {
   }
   static_cast<RunOptions&>(settings) = merged;
 
-  settings.OutputFolder = MakeOutputFolder(options, env);
+  settings.OutputFolder = MakeOutputFolder(options, env, settings.OutputFolderMadeByRun);
   if (settings.OutputFolder.empty()) return kExitRunFailed;
 
   std::fputs(FormatString(msg::kRunTargetCount, {std::to_string(settings.CheckedCount)}).c_str(),
              env.log);
   std::fflush(env.log);
   const int errorsBefore = env.messages.ErrorCount();
+  const int filesBefore = FilesIn(settings.OutputFolder);
   const long long started = SteadySeconds();
   if (options.pageImages) {
     WritePageImages(table, settings, options.dpi, env.messages);
     env.out << PathToUtf8(settings.OutputFolder) << '\n';
-    env.out.flush();
+    if (!OutputWritten(env)) return kExitRunFailed;
     return env.messages.ErrorCount() != errorsBefore ? kExitRunFailed : kExitSuccess;
   }
-  // The window's count and time left; the command line has no stop button.
-  const StopRequest neverStopped;
-  RunProgress bar(env.progress, neverStopped, settings.CheckedCount, settings.Houhou,
-                  settings.FileType);
-  const int result = RunSpreadsheetJob(backend, table, settings, env.messages, bar);
+  // The window's count and time left; an ending signal stands for its stop button.
+  StopRequest stop;
+  int result;
+  {
+    const SignalStop signalStop(stop);
+    RunProgress bar(env.progress, stop, settings.CheckedCount, settings.Houhou, settings.FileType);
+    result = RunSpreadsheetJob(backend, table, settings, env.messages, bar);
+  }
   env.progress.EndLine();
 
   const std::string folder = PathToUtf8(settings.OutputFolder);
   env.out << folder << '\n';
-  env.out.flush();
+  const bool folderTold = OutputWritten(env);
+  if (stop.Requested()) {
+    ShowRunStopped(env.messages, settings, filesBefore);
+    return kExitRunFailed;
+  }
   // The job judges by the last file alone; a batch that showed any error has failed.
-  if (result == 0 || env.messages.ErrorCount() != errorsBefore) return kExitRunFailed;
+  if (result == 0 || !folderTold || env.messages.ErrorCount() != errorsBefore)
+    return kExitRunFailed;
   const std::string elapsed = WithoutTrailingNewlines(ElapsedTimeText(SteadySeconds() - started));
   std::fprintf(env.log, "%s\n", elapsed.c_str());
   std::fflush(env.log);

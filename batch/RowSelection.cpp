@@ -24,8 +24,10 @@ std::optional<UsageError> SelectRows(CompanyTable& table, std::span<const std::s
   }
   for (const RowRange& range : rows) {
     if (range.first < 1 || range.last > count || range.first > range.last) {
-      return UsageError{msg::kBatchBadRows,
-                        std::to_string(range.first) + "-" + std::to_string(range.last)};
+      // As the user wrote it: one row as its number alone.
+      std::string given = std::to_string(range.first);
+      if (range.last != range.first) given += "-" + std::to_string(range.last);
+      return UsageError{msg::kBatchBadRows, given};
     }
     for (int row = range.first; row <= range.last; ++row)
       chosen[static_cast<size_t>(row - 1)] = true;

@@ -1,5 +1,7 @@
 #include "batch/StderrMessages.h"
 
+#include <string>
+
 namespace rimbalo {
 
 StderrMessages::StderrMessages(std::FILE* stream, TerminalProgress& progress)
@@ -8,7 +10,9 @@ StderrMessages::StderrMessages(std::FILE* stream, TerminalProgress& progress)
 MessageAnswer StderrMessages::Show(const std::string& text, MessageStyle style) {
   progress_.EndLine();
   if (style == MessageStyle::Error) ++errors_;
-  std::fprintf(stream_, "rimbalo-batch: %s\n", text.c_str());
+  // One write: an unbuffered stream takes a formatted print a character at a time.
+  const std::string line = "rimbalo-batch: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stream_);
   std::fflush(stream_);
   return style == MessageStyle::Question ? MessageAnswer::No : MessageAnswer::Ok;
 }

@@ -14,6 +14,13 @@
 namespace rimbalo {
 namespace {
 
+// Writes `text` in one call: stderr has no buffer, and a formatted print into it is one
+// write per character on Windows, each a round trip to a console.
+void WriteWhole(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
 constexpr int kBarWidth = 40;
 // The narrowest bar still drawn on a narrow terminal before the text is cut.
 constexpr int kNarrowestBar = 10;
@@ -93,8 +100,7 @@ void TerminalProgress::SetText(const std::string& text) {
   std::string countAndPhase = text_.substr(0, text_.find(kIdeographicSpace));
   if (countAndPhase == printed_) return;
   printed_ = std::move(countAndPhase);
-  std::fprintf(stream_, "%s\n", text_.c_str());
-  std::fflush(stream_);
+  WriteWhole(stream_, text_ + "\n");
 }
 
 void TerminalProgress::EndLine() {
@@ -126,8 +132,7 @@ void TerminalProgress::DrawBar() {
   // Blanks over what a longer text before left on the line.
   if (width < drawnWidth_) line += std::string(drawnWidth_ - width, ' ');
   drawnWidth_ = width;
-  std::fprintf(stream_, "\r%s", line.c_str());
-  std::fflush(stream_);
+  WriteWhole(stream_, "\r" + line);
   lineOpen_ = true;
 }
 

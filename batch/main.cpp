@@ -44,5 +44,7 @@ int main(int argc, char** argv) {
       profile, shell, messages, progress, stderr, std::cout, rimbalo::DataFileFolders(exeDir), now};
   const int code = rimbalo::RunBatch(args, env);
   profile.Sync();
+  // A run stopped by a signal has told what it kept; it ends by that signal, as expected.
+  if (rimbalo::StopSignal() != 0) rimbalo::EndByStopSignal();
   return code;
 }

@@ -161,6 +161,14 @@ std::string_view DataFileParser::TakeByteOrderMark(std::string_view line) {
 }
 
 void DataFileParser::ProcessLine(std::string_view line, bool endedByLineFeed) {
+  // No cell can hold a NUL, and no field ends at one: the byte is left out and told.
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) {
+    withoutNul_.clear();
+    for (char c : line)
+      if (c != '\0') withoutNul_.push_back(c);
+    notes_.dropped.Note(table_.RowCount(), static_cast<int>(line.size() - withoutNul_.size()));
+    line = withoutNul_;
+  }
   if (firstLine_) line = TakeByteOrderMark(line);
   // Only the CR of a CR LF pair goes; any other CR is part of the text.
   if (endedByLineFeed && line.ends_with('\r')) line.remove_suffix(1);

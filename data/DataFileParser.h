@@ -36,6 +36,7 @@ struct LoadNotes {
   UnreadableFigures unreadable;
   FlawedRows shortRows;  // rows with fewer than 74 fields
   FlawedRows replaced;   // characters the text's encoding did not have (count is characters)
+  FlawedRows dropped;    // NUL bytes left out of the text (count is bytes)
 };
 
 // Turns the bytes of a data file, fed in pieces of any size, into rows of a table: one
@@ -111,6 +112,7 @@ class DataFileParser {
   std::string scratch_;  // reused for every decoded field
   std::string unquoted_;
   std::string plain_;
+  std::string withoutNul_;  // a line with its NUL bytes left out
   LoadNotes notes_;
   CompanyRow row_;  // reused for every line
   std::array<std::string_view, kColumnCount> fields_;

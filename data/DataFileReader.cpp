@@ -131,6 +131,10 @@ void ReportLoadNotes(const LoadNotes& notes, Messages& messages) {
     add(FormatString(msg::kReplacedCharacters, {std::to_string(notes.replaced.count),
                                                 std::to_string(notes.replaced.firstRow + 1)}));
   }
+  if (notes.dropped.count > 0) {
+    add(FormatString(msg::kDroppedNulBytes, {std::to_string(notes.dropped.count),
+                                             std::to_string(notes.dropped.firstRow + 1)}));
+  }
   // A warning: the rows did load.
   if (!text.empty()) messages.Show(text, MessageStyle::Warning);
 }

@@ -137,8 +137,10 @@ DataFileKind DataFileFormatDetector::Kind(TextEncoding encoding) const {
   if (contentBytes_ == 0 || (contentBytes_ == kUtf8Mark.size() && hasMark_)) {
     return DataFileKind::Empty;
   }
-  if (zeroEven_ + zeroOdd_ > 0) return DataFileKind::Binary;
-  // A stray control character or undecodable byte is a typing slip; many are no text.
+  // A stray NUL, control character or undecodable byte is a slip (a broken copy, an
+  // editor's accident): the file is still read, without them. Many are no text.
+  const uint64_t zeros = zeroEven_ + zeroOdd_;
+  if (zeros >= 2 && zeros * 50 > offset_) return DataFileKind::Binary;
   if (controls_ >= 4 && controls_ * 50 > offset_) return DataFileKind::Binary;
   if (encoding == TextEncoding::Cp932 && cp932Invalid_ >= 16 && cp932Invalid_ * 50 > offset_) {
     return DataFileKind::Binary;

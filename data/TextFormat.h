@@ -19,7 +19,7 @@ enum class DataFileKind {
   OldWorkbook,        // a compound file: an .xls workbook or other old binary document
   EncryptedWorkbook,  // a compound file holding a password-protected workbook
   Pdf,
-  Binary,  // NUL bytes or control characters, or bytes no text encoding reads
+  Binary,  // more than a few NUL bytes, control characters or bytes no text encoding reads
 };
 
 // What a first look at the whole file tells: its kind, its encoding and what ends its lines.

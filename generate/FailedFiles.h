@@ -27,9 +27,13 @@ class FailedFiles {
   static constexpr int kNamedInBox = 5;
 
   // Shows `description` at once where `messages` is a log, else keeps it for the one box.
-  void Add(Messages& messages, const std::filesystem::path& file, const std::string& description);
+  // A log hears a `cause` (the description when empty) once: the documents that fail
+  // for it again are kept and told by name and count at the end.
+  void Add(Messages& messages, const std::filesystem::path& file, const std::string& description,
+           const std::string& cause = {});
   // Shows what was kept: a single failure as it is, several in one box naming the first
-  // kNamedInBox documents and the count. Empties the list.
+  // kNamedInBox documents and the count; for a log, the documents that failed for a
+  // cause told before. Empties the lists.
   void ReportKept(Messages& messages);
   // Counts `files` documents not made whose failure was already shown.
   void CountShown(int files) { count_ += files; }
@@ -38,6 +42,14 @@ class FailedFiles {
 
  private:
   std::vector<FailedFile> kept_;
+  // A log's causes in the order first told: the document told, and those that failed
+  // for the same cause later.
+  struct Cause {
+    std::string text;
+    std::filesystem::path told;
+    std::vector<std::filesystem::path> later;
+  };
+  std::vector<Cause> causes_;
   int count_ = 0;
 };
 

@@ -28,36 +28,6 @@ int FilesOfRun(const GenerationSettings& settings) {
   return settings.Houhou == Arrangement::PerCompany ? settings.CheckedCount * kinds : kinds;
 }
 
-// The documents in `folder`: what a stopped run made, since nothing unfinished is ever
-// left under a final name.
-int FilesIn(const std::filesystem::path& folder) {
-  int count = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_regular_file(error)) ++count;
-  }
-  return count;
-}
-
-// Tells what a stopped run made and what not, and where. A stop is the user's wish, not a
-// failure; a folder the run made and left empty goes again, so stops leave no litter.
-void ShowStopped(Messages& messages, const GenerationSettings& settings) {
-  const int made = FilesIn(settings.OutputFolder);
-  const int notMade = std::max(0, FilesOfRun(settings) - made);
-  std::string text = std::string(LookupString(msg::kRunStopped).value_or("")) + "\n";
-  std::error_code error;
-  // remove() takes a folder only while it is empty.
-  const bool removed = made == 0 && std::filesystem::remove(settings.OutputFolder, error);
-  text +=
-      std::string(
-          LookupString(made > 0 ? msg::kStoppedFilesKept : msg::kStoppedNothingMade).value_or("")) +
-      "\n";
-  if (made > 0) text += FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n";
-  text += FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)});
-  if (!removed) text += "\n" + PathToUtf8(settings.OutputFolder);
-  messages.Show(text, MessageStyle::Information);
-}
-
 // Tells how many documents of a run were made and how many not, and where: a run with a
 // failed file never says it saved successfully. Offers the folder when the run completed.
 MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& settings,
@@ -75,6 +45,35 @@ MessageAnswer ShowNotAllMade(Messages& messages, const GenerationSettings& setti
 const StopRequest kNeverStopped;
 
 }  // namespace
+
+int FilesIn(const std::filesystem::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) ++count;
+  }
+  return count;
+}
+
+void ShowRunStopped(Messages& messages, const GenerationSettings& settings, int filesBefore) {
+  // A stop is the user's wish, not a failure; a folder the run made and left empty goes
+  // again, so stops leave no litter.
+  const int made = std::max(0, FilesIn(settings.OutputFolder) - filesBefore);
+  const int notMade = std::max(0, FilesOfRun(settings) - made);
+  std::string text = std::string(LookupString(msg::kRunStopped).value_or("")) + "\n";
+  std::error_code error;
+  // remove() takes a folder only while it is empty.
+  const bool removed = made == 0 && filesBefore == 0 && settings.OutputFolderMadeByRun &&
+                       std::filesystem::remove(settings.OutputFolder, error);
+  text +=
+      std::string(
+          LookupString(made > 0 ? msg::kStoppedFilesKept : msg::kStoppedNothingMade).value_or("")) +
+      "\n";
+  if (made > 0) text += FormatString(msg::kFilesMadeCount, {std::to_string(made)}) + "\n";
+  text += FormatString(msg::kFilesNotMadeCount, {std::to_string(notMade)});
+  if (!removed) text += "\n" + PathToUtf8(settings.OutputFolder);
+  messages.Show(text, MessageStyle::Information);
+}
 
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices services) {
@@ -99,6 +98,7 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
 
   std::filesystem::path unmade;
   settings.OutputFolder = CreateOutputFolder(services.shell, &unmade);
+  settings.OutputFolderMadeByRun = true;
   if (settings.OutputFolder.empty()) {
     ShowMessageNamingPath(messages, msg::kNoOutputFolder, "", unmade, MessageStyle::Error);
     return false;
@@ -128,7 +128,7 @@ bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunW
     window.SetWaitCursor(false);
     window.SetRunning(false);
     if (stop.Requested()) {
-      ShowStopped(messages, settings);
+      ShowRunStopped(messages, settings);
       window.SetRunButtonEnabled(true);
       return false;
     }

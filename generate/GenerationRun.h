@@ -59,4 +59,12 @@ struct RunServices {
 bool RunGeneration(const CompanyTable& table, GenerationSettings& settings, RunWindow& window,
                    RunServices services);
 
+// Tells that a run was stopped, how many of its documents were made and how many not, and
+// where: the documents in its output folder now, less `filesBefore` that were there before.
+void ShowRunStopped(Messages& messages, const GenerationSettings& settings, int filesBefore = 0);
+
+// The files in `folder`: what a stopped run made, since nothing unfinished is ever left
+// under a final name.
+int FilesIn(const std::filesystem::path& folder);
+
 }  // namespace rimbalo

@@ -81,7 +81,8 @@ bool FinishExports(Application& application, GenerationContext& context) {
     // After a stop the run tells what it did not make; these are not failures.
     if (context.progress.StopRequested()) continue;
     context.failedFiles.Add(context.messages, failure.file,
-                            PathToUtf8(failure.file) + "\n" + failure.description);
+                            PathToUtf8(failure.file) + "\n" + failure.description,
+                            failure.description);
   }
   if (exports.count > 0) context.progress.SetPosition(0);
   return lastOk;

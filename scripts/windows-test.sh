@@ -177,6 +177,11 @@ build_autotools_dep cairo "$src_dir" src --enable-win32 --enable-win32-font --en
   --disable-gtk-doc
 
 # --- Wine: a private prefix inside the build folder, started once ahead of the tests ------
+# The programs' allocator: the msvcrt heap slows down as a big workbook's run frees blocks.
+fetch_source mimalloc
+build_dep mimalloc "$src_dir" -DMI_BUILD_SHARED=OFF -DMI_BUILD_OBJECT=OFF -DMI_BUILD_TESTS=OFF \
+  -DMI_OVERRIDE=OFF -DMI_INSTALL_TOPLEVEL=ON
+
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 # No Mono or Gecko install prompts; no menu entries written into this machine's home for the

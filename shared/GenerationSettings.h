@@ -10,6 +10,9 @@ struct GenerationSettings : RunOptions {
   int CheckedCount = 0;
   std::filesystem::path TemplatePath;
   std::filesystem::path OutputFolder;
+  // Whether the run made OutputFolder itself (a new folder on the desktop, or an --out that
+  // did not exist): only then may a stop that made nothing take it away again.
+  bool OutputFolderMadeByRun = false;
 };
 
 }  // namespace rimbalo

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -34,6 +34,51 @@ bool NonAscii(const std::string& name) {
     if (c >= 0x80) return true;
   return false;
 }
+
+// One deflate stream per thread, reset between parts rather than made anew: its state
+// is a quarter of a megabyte, and a workbook of thousands of parts allocating and freeing
+// that much per part made the Windows heap search ever longer free lists.
+class Deflater {
+ public:
+  ~Deflater() {
+    if (level_ >= 0) deflateEnd(&z_);
+  }
+  // The stream, ready for a new part at `level`; null when zlib cannot make one.
+  z_stream* Ready(int level) {
+    if (level_ == level) return deflateReset(&z_) == Z_OK ? &z_ : nullptr;
+    if (level_ >= 0) deflateEnd(&z_);
+    z_ = z_stream{};
+    level_ = -1;
+    if (deflateInit2(&z_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    level_ = level;
+    return &z_;
+  }
+  // Room for the compressed bytes, kept from part to part for the same reason.
+  std::string& Buffer() { return buffer_; }
+
+ private:
+  z_stream z_{};
+  int level_ = -1;  // of the stream made, -1 while there is none
+  std::string buffer_;
+};
+
+// The same for inflating: its window is 32 KB.
+class Inflater {
+ public:
+  ~Inflater() {
+    if (made_) inflateEnd(&z_);
+  }
+  z_stream* Ready() {
+    if (made_) return inflateReset(&z_) == Z_OK ? &z_ : nullptr;
+    z_ = z_stream{};
+    made_ = inflateInit2(&z_, -15) == Z_OK;
+    return made_ ? &z_ : nullptr;
+  }
+
+ private:
+  z_stream z_{};
+  bool made_ = false;
+};
 
 }  // namespace
 
@@ -63,18 +108,19 @@ std::string ZipWriter::Compress(const std::string& name, std::string_view data, 
     return std::string(data);
   }
   info.method = 8;
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw Error(FormatString(msg::kPartNotCompressed, {name}));
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
+  static thread_local Deflater deflater;
+  z_stream* z = deflater.Ready(level);
+  if (!z) throw Error(FormatString(msg::kPartNotCompressed, {name}));
+  std::string& buffer = deflater.Buffer();
+  buffer.resize(deflateBound(z, static_cast<uLong>(data.size())));
+  z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z->avail_in = static_cast<uInt>(data.size());
+  z->next_out = reinterpret_cast<Bytef*>(buffer.data());
+  z->avail_out = static_cast<uInt>(buffer.size());
+  const int rc = deflate(z, Z_FINISH);
   if (rc != Z_STREAM_END) throw Error(FormatString(msg::kPartNotCompressed, {name}));
+  // Exactly as long as the compressed part: a part kept packed holds no more than that.
+  std::string out(buffer.data(), z->total_out);
   info.compressedSize = out.size();
   return out;
 }
@@ -83,15 +129,15 @@ std::string ZipWriter::Expand(const std::string& name, std::string_view packed,
                               const ZipEntryInfo& info) {
   if (info.method == 0) return std::string(packed);
   std::string out(info.size, '\0');
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) throw Error(FormatString(msg::kPartNotExpanded, {name}));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = inflate(&z, Z_FINISH);
-  const uLong produced = z.total_out;
-  inflateEnd(&z);
+  static thread_local Inflater inflater;
+  z_stream* z = inflater.Ready();
+  if (!z) throw Error(FormatString(msg::kPartNotExpanded, {name}));
+  z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z->avail_in = static_cast<uInt>(packed.size());
+  z->next_out = reinterpret_cast<Bytef*>(out.data());
+  z->avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(z, Z_FINISH);
+  const uLong produced = z->total_out;
   if (rc != Z_STREAM_END || produced != info.size)
     throw Error(FormatString(msg::kPartNotExpanded, {name}));
   return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ShareLine.h"
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/RunHarness.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
       companies = std::max(1, std::atoi(argv[i]));
     }
   }
-  std::printf("PDF only, %d companies, %u cores; ", companies, std::thread::hardware_concurrency());
+  std::printf("PDF only, %d companies; ", companies);
+  bench::PrintShare();
   PrintLoadAverage();
   if (!NativeBackend().CanExportPdf()) {
     std::printf("LibreOffice is missing: nothing to measure\n");

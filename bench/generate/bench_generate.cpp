@@ -3,16 +3,21 @@
 // Usage: bench_generate [xlsx|pdf|book|all] [--keep FOLDER] [--book-pdf-companies N]
 // (the one-workbook PDF takes 1,000 companies unless told otherwise)
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "ShareLine.h"
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/support/TempFolder.h"
@@ -22,9 +27,9 @@ using namespace rimbalo::test;
 
 namespace {
 
-// Watches the LibreOffice processes while a generation runs and keeps the largest peak
-// resident memory seen. getrusage cannot tell: a spawned child is charged with this
-// process's memory until it execs.
+// Watches the LibreOffice processes while a generation runs and keeps each one's peak
+// resident memory. getrusage cannot tell: a spawned child is charged with this process's
+// memory until it execs.
 class OfficeMemoryWatch {
  public:
   OfficeMemoryWatch()
@@ -35,9 +40,35 @@ class OfficeMemoryWatch {
           }
         }) {}
   // The largest peak seen, in MB.
-  double PeakMb() const { return peakKb_.load() / 1024.0; }
+  double PeakMb() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    long largest = 0;
+    for (const auto& [pid, kb] : peakKb_) largest = std::max(largest, kb);
+    return largest / 1024.0;
+  }
+  // The peaks of every office seen, added up, in MB.
+  double SummedPeakMb() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    long sum = 0;
+    for (const auto& [pid, kb] : peakKb_) sum += kb;
+    return sum / 1024.0;
+  }
+  // How many office processes were seen.
+  int Offices() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(peakKb_.size());
+  }
 
  private:
+  // The parent of process `pid`, 0 when it cannot be told.
+  static long ParentOf(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("PPid:", 0) == 0) return std::strtol(line.c_str() + 5, nullptr, 10);
+    return 0;
+  }
+
   void Sample() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -45,16 +76,23 @@ class OfficeMemoryWatch {
       std::string line;
       bool office = false;
       while (std::getline(status, line)) {
-        if (line.rfind("Name:", 0) == 0) office = line.find("soffice") != std::string::npos;
+        // The office itself, of this run (its watchdog is our child): other programs on
+        // the machine may run offices too.
+        if (line.rfind("Name:", 0) == 0) office = line.find("soffice.bin") != std::string::npos;
+        if (line.rfind("PPid:", 0) == 0 && office)
+          office = ParentOf(std::strtol(line.c_str() + 5, nullptr, 10)) == getpid();
         if (office && line.rfind("VmHWM:", 0) == 0) {
           const long kb = std::strtol(line.c_str() + 6, nullptr, 10);
-          if (kb > peakKb_.load()) peakKb_.store(kb);
+          std::lock_guard<std::mutex> lock(mutex_);
+          long& peak = peakKb_[entry.path().filename().string()];
+          peak = std::max(peak, kb);
         }
       }
     }
   }
 
-  std::atomic<long> peakKb_{0};
+  mutable std::mutex mutex_;
+  std::map<std::string, long> peakKb_;  // by pid
   std::jthread thread_;
 };
 
@@ -64,6 +102,9 @@ void PrintMemory(const OfficeMemoryWatch& office) {
   getrusage(RUSAGE_SELF, &self);
   std::printf("  peak memory: this process %.0f MB, largest LibreOffice process %.0f MB\n",
               self.ru_maxrss / 1024.0, office.PeakMb());
+  if (office.Offices() > 0)
+    std::printf("  offices started: %d, their peaks summed %.0f MB\n", office.Offices(),
+                office.SummedPeakMb());
 }
 
 // Runs one generation and prints its time, per company document and in all.
@@ -102,8 +143,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) std::printf(" %s", argv[i]);
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("\ncores: %u, load average %.1f %.1f %.1f (other work on the machine)\n\n",
-              std::thread::hardware_concurrency(), load[0], load[1], load[2]);
+  std::printf("\n");
+  bench::PrintShare();
+  std::printf("load average %.1f %.1f %.1f (other work on the machine)\n\n", load[0], load[1],
+              load[2]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
       keep = argv[++i];

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ShareLine.h"
 #include "generate/native/NativeBackend.h"
 #include "generate/pdf/OfficeInstall.h"
 #include "generate/pdf/OfficeProfile.h"
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {20, 100};
-  const unsigned cores = std::thread::hardware_concurrency();
-  std::printf("per-company workbook + PDF, cold path vs warm path; %u cores; ", cores);
+  std::printf("per-company workbook + PDF, cold path vs warm path; ");
+  bench::PrintShare();
   PrintLoadAverage();
   if (!NativeBackend().CanExportPdf() || !WarmOffice::Supported()) {
     std::printf("LibreOffice or the warm renderer is missing: nothing to compare\n");
@@ -129,10 +130,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const double limit = WarmExportLimit(20);
+  const int cpus = CurrentMachineShare().cpus;
   std::printf(
       "warm single export (one process, template loaded, 20 exports): %.0f ms/company;"
-      " limit on %u cores %.0f ms/company   ",
-      limit * 1000, cores, limit * 1000 / cores);
+      " limit on %d usable CPUs %.0f ms/company   ",
+      limit * 1000, cpus, limit * 1000 / cpus);
   PrintLoadAverage();
   return 0;
 }

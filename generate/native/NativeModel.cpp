@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "res/StringTable.h"
+#include "base/Utf8Path.h"
 #include "generate/AutomationError.h"
 #include "generate/native/EngineCall.h"
 #include "generate/native/FileNameCheck.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 
@@ -28,8 +29,20 @@ std::vector<FailedExport> NativeApplication::FinishPendingExports(Progress& prog
 std::unique_ptr<Workbook> NativeWorkbooks::Open(const std::filesystem::path& file) {
   auto book = EngineCall([&] {
     xlsx::Workbook opened = xlsx::Workbook::Open(file);
-    // The two sheets a run writes: one that cannot be read is refused before anything is made.
-    for (int sheet = 0; sheet < std::min(2, opened.SheetCount()); ++sheet) opened.ReadSheet(sheet);
+    // The two sheets a run writes: a template without them, or with one that cannot be
+    // read, is refused by name before anything is made.
+    if (opened.SheetCount() < 2) {
+      throw AutomationError(FormatString(msg::kTemplateTooFewSheets,
+                                         {PathToUtf8(file), std::to_string(opened.SheetCount())}));
+    }
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      try {
+        opened.ReadSheet(sheet);
+      } catch (const xlsx::Error& e) {
+        throw AutomationError(
+            FormatString(msg::kTemplateSheetUnreadable, {PathToUtf8(file), e.what()}));
+      }
+    }
     return std::make_shared<OpenWorkbook>(std::move(opened), file);
   });
   return std::make_unique<NativeWorkbook>(std::move(book), exports_);

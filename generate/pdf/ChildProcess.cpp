@@ -90,10 +90,12 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
 
 }  // namespace
 
-ChildProcess ChildProcess::Start(
-    const std::filesystem::path& program, const std::vector<std::string>& args,
-    const std::filesystem::path& log,
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
+ChildProcess ChildProcess::Start(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& log,
+                                 const std::vector<std::pair<std::string, std::string>>& overrides,
+                                 int /*restartStatus*/) {
+  // soffice.exe itself restarts the office when it asks to be.
   std::wstring environment = EnvironmentBlock(overrides);
   std::wstring line = QuoteArgument(program.wstring());
   for (const auto& a : args) line += L" " + QuoteArgument(PathFromUtf8(a).wstring());
@@ -240,12 +242,16 @@ void SetHandler(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-// Reports `error` through `pipe` to the owner waiting in Start, then ends the process.
+// Reports `error` through `pipe` (none: -1) to the owner waiting in Start, then ends the
+// process.
 [[noreturn]] void FailStart(int pipe, int error) {
-  while (write(pipe, &error, sizeof error) < 0 && errno == EINTR) {
+  while (pipe >= 0 && write(pipe, &error, sizeof error) < 0 && errno == EINTR) {
   }
   _exit(127);
 }
+
+// Starts of the helper in one watchdog: the first, and restarts it asks for.
+constexpr int kStarts = 4;
 
 // The watchdog between the program and the helper: a fresh process group of which it is
 // the leader, killed whole when the program dies (even by SIGKILL) and when the helper
@@ -253,7 +259,8 @@ void SetHandler(int signal, void (*handler)(int)) {
 // either. Runs right after fork in a possibly multi-threaded program, so it uses only
 // calls that are safe there.
 [[noreturn]] void RunWatchdog(const char* program, char* const* argv, char* const* envp,
-                              const char* log, pid_t owner, pid_t ownerGroup, int errorPipe) {
+                              const char* log, pid_t owner, pid_t ownerGroup, int errorPipe,
+                              int restartStatus) {
   setpgid(0, 0);
   // Nothing of the owner's stays open here: another thread's start pipe held by this
   // process would keep that start waiting for as long as this helper runs, and a pipe
@@ -282,24 +289,33 @@ void SetHandler(int signal, void (*handler)(int)) {
   if (getppid() != owner) EndWatchedGroup(0);  // the owner died before the request held
 
   const pid_t watchdog = getpid();
-  const pid_t child = fork();
-  if (child < 0) FailStart(errorPipe, errno);
-  if (child == 0) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) SetHandler(s, SIG_DFL);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != watchdog) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (in < 0 || out < 0) FailStart(errorPipe, errno);
-    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) FailStart(errorPipe, errno);
-    if (in > 2) close(in);
-    if (out > 2) close(out);
-    execve(program, argv, envp);
-    FailStart(errorPipe, errno);
-  }
-  close(errorPipe);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  // The first start reports a failure to the owner; a restart asked for by the helper
+  // (the office does after it set up a new profile) runs with that pipe closed.
+  for (int start = 0; start < kStarts; ++start) {
+    const pid_t child = fork();
+    if (child < 0) {
+      if (start == 0) FailStart(errorPipe, errno);
+      break;
+    }
+    if (child == 0) {
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) SetHandler(s, SIG_DFL);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != watchdog) _exit(127);
+      if (start > 0) errorPipe = -1;
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (in < 0 || out < 0) FailStart(errorPipe, errno);
+      if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) FailStart(errorPipe, errno);
+      if (in > 2) close(in);
+      if (out > 2) close(out);
+      execve(program, argv, envp);
+      FailStart(errorPipe, errno);
+    }
+    if (start == 0) close(errorPipe);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (restartStatus == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != restartStatus) break;
   }
   // Out of the group first, then the rest of it goes: whatever the helper left running.
   if (setpgid(0, ownerGroup) == 0) kill(-watchedGroup, SIGKILL);
@@ -313,10 +329,11 @@ void SetHandler(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-ChildProcess ChildProcess::Start(
-    const std::filesystem::path& program, const std::vector<std::string>& args,
-    const std::filesystem::path& log,
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
+ChildProcess ChildProcess::Start(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& log,
+                                 const std::vector<std::pair<std::string, std::string>>& overrides,
+                                 int restartStatus) {
   // Everything the new processes need is made before fork: after it, no allocation.
   std::vector<char*> argv;
   std::string name = program.string();
@@ -355,7 +372,7 @@ ChildProcess ChildProcess::Start(
     if (pid == 0) {
       close(errorPipe[0]);
       RunWatchdog(name.c_str(), argv.data(), envp.data(), logPath.c_str(), owner, ownerGroup,
-                  errorPipe[1]);
+                  errorPipe[1], restartStatus);
     }
     forkError = errno;
     if (pid > 0) {

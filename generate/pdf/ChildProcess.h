@@ -19,11 +19,14 @@ class ChildProcess {
  public:
   // Starts `program` (an absolute path) with `args` as argv[1..]; stdin reads /dev/null,
   // stdout and stderr are appended to `log`. The child gets this process's environment
-  // with the `overrides` pairs (name, value, UTF-8) set over it.
+  // with the `overrides` pairs (name, value, UTF-8) set over it. A child that exits with
+  // `restartStatus` (not 0) is started again, a few times at most, as one that asks for it
+  // does (Linux; on Windows the helper's own starter does it).
   // Throws std::system_error when it cannot start.
   static ChildProcess Start(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& log,
-                            const std::vector<std::pair<std::string, std::string>>& overrides = {});
+                            const std::vector<std::pair<std::string, std::string>>& overrides = {},
+                            int restartStatus = 0);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;

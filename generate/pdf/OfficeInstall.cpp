@@ -51,6 +51,18 @@ std::optional<std::filesystem::path> FindOfficeExecutable() {
   return std::nullopt;
 }
 
+std::filesystem::path OfficeProcessProgram(const std::filesystem::path& executable) {
+#ifndef _WIN32
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(executable, ec);
+  if (!ec) {
+    auto office = real.parent_path() / "soffice.bin";
+    if (office != real && IsExecutableFile(office)) return office;
+  }
+#endif
+  return executable;
+}
+
 std::optional<std::string> FindMajorMinor(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;

@@ -9,14 +9,15 @@
 
 #include "base/ExecutableSearch.h"
 #include "base/Utf8Path.h"
-#include "res/StringTable.h"
 #include "generate/pdf/BatchPlan.h"
 #include "generate/pdf/ChildProcess.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
+#include "generate/pdf/OfficePool.h"
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/PdfJoiner.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {
@@ -115,7 +116,8 @@ void StartBatch(Slot& slot, std::vector<int> batch, const BatchStart& start, Ren
     // Its temporary files, a killed batch's left-overs too, go with the staging folder.
     std::filesystem::create_directories(slot.profile / "tmp");
     for (auto& pair : TemporaryFolderEnvironment(slot.profile / "tmp")) overrides.push_back(pair);
-    slot.child = ChildProcess::Start(start.executable, args, start.log, overrides);
+    slot.child = ChildProcess::Start(OfficeProcessProgram(start.executable), args, start.log,
+                                     overrides, kOfficeRestartStatus);
     int units = 0;
     for (int i : slot.batch) units += SourceWeight(state.weights, i);
     slot.deadline =
@@ -216,9 +218,10 @@ std::vector<RenderOutcome> PdfRenderer::Render(const std::vector<std::filesystem
   std::string version =
       DetectOfficeVersion(*executable_, workFolder, std::chrono::seconds(10)).value_or("");
 
-  int processes = options_.maxProcesses > 0
-                      ? options_.maxProcesses
-                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int processes =
+      options_.maxProcesses > 0
+          ? options_.maxProcesses
+          : OfficePoolSize(CurrentMachineShare(), static_cast<int>(sources.size()));
   std::vector<Slot> slots(processes);
   for (int s = 0; s < processes; ++s)
     slots[s].profile = workFolder / ("profile" + std::to_string(s));

@@ -14,7 +14,7 @@ struct PdfRendererOptions {
   // not an executable file.
   std::optional<std::filesystem::path> executable;
   int maxBatchFiles = 25;  // files per process: memory grows with long batches
-  int maxProcesses = 0;    // 0: one per core
+  int maxProcesses = 0;    // 0: OfficePoolSize for the documents
   // A batch's time limit: the base, plus this much per unit of work (a file's weight,
   // about one company's two sheets).
   std::chrono::milliseconds batchTimeBase{30000};
@@ -48,7 +48,7 @@ struct RenderOutcome {
 };
 
 // Turns workbook files into PDF documents with LibreOffice, headless, in child processes
-// that each use a private seeded profile: batches run in parallel up to one per core,
+// that each use a private seeded profile: batches run in parallel up to OfficePoolSize,
 // each under a time limit; what is missing afterwards is tried once more.
 class PdfRenderer {
  public:

@@ -36,8 +36,10 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,12 +48,16 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "base/ExitCleanup.h"
 #include "base/Utf8Path.h"
 #include "generate/SpreadsheetModel.h"
 #include "generate/pdf/ChildProcess.h"
+#include "generate/pdf/OfficeInstall.h"
 
 namespace rimbalo {
 namespace {
@@ -109,6 +115,37 @@ std::vector<std::string> OfficeSockets(const OUString& profileUrl, const std::st
   std::string hex;
   for (sal_uInt8 byte : digest) hex += Utf8(OUString::number(byte, 16));
   return {prefix + pipeName, prefix + "SingleOfficeIPC_" + hex};
+}
+
+// Removes the sockets in /tmp that offices ended together with their run (kill -9 of every
+// process of it) could not: this program's pipes, and the hand-over sockets of any
+// profile. One that refuses a connection and is a minute old has no office behind it (a
+// younger one may belong to an office between its bind and its listen).
+void RemoveStaleSockets() {
+  const std::string prefix = "OSL_PIPE_" + std::to_string(getuid()) + "_";
+  const auto now = std::chrono::system_clock::now();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix + "rimbalo-", 0) != 0 && name.rfind(prefix + "SingleOfficeIPC_", 0) != 0)
+      continue;
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
+      continue;
+    if (now - std::chrono::system_clock::from_time_t(st.st_mtime) < std::chrono::minutes(1))
+      continue;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (entry.path().native().size() >= sizeof address.sun_path) continue;
+    std::strcpy(address.sun_path, entry.path().c_str());
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return;
+    const bool refused =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == ECONNREFUSED;
+    close(probe);
+    if (refused) unlink(entry.path().c_str());
+  }
 }
 
 // Column and row (from 0) of an A1 address.
@@ -241,7 +278,10 @@ WarmOffice::WarmOffice(const std::filesystem::path& program, const std::filesyst
   // was ended would otherwise take this program with it on that write. The children
   // started here get the default back.
   static std::once_flag pipeSignal;
-  std::call_once(pipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
+  std::call_once(pipeSignal, [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    RemoveStaleSockets();
+  });
   state_->pipeName = pipeName;
   const OUString profileUrl = FileUrlOf(profile);
   state_->sockets = OfficeSockets(profileUrl, pipeName);
@@ -255,7 +295,8 @@ WarmOffice::WarmOffice(const std::filesystem::path& program, const std::filesyst
                                          "--nolockcheck",
                                          "--accept=pipe,name=" + pipeName + ";urp;"};
   try {
-    state_->child = ChildProcess::Start(program, args, log, environment);
+    state_->child = ChildProcess::Start(OfficeProcessProgram(program), args, log, environment,
+                                        kOfficeRestartStatus);
   } catch (...) {
     for (int ticket : state_->socketTickets) ForgetPath(ticket);
     throw;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -15,12 +16,13 @@
 #endif
 
 #include "base/SystemErrorText.h"
-#include "res/StringTable.h"
 #include "generate/pdf/FinishedPdf.h"
 #include "generate/pdf/OfficeInstall.h"
+#include "generate/pdf/OfficePool.h"
 #include "generate/pdf/OfficeProfile.h"
 #include "generate/pdf/PdfJoiner.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace rimbalo {
 namespace {
@@ -337,9 +339,10 @@ WarmRenderer::WarmRenderer(WarmRendererOptions options, const std::filesystem::p
       std::async(std::launch::async, [program = s.options.program, workFolder] {
         return DetectOfficeVersion(program, workFolder, std::chrono::seconds(10)).value_or("");
       }).share();
-  const int processes = s.options.processes > 0
-                            ? s.options.processes
-                            : static_cast<int>(std::thread::hardware_concurrency());
+  // The documents are not known yet: a process starts only once there is one for it.
+  const int processes = s.options.processes > 0 ? s.options.processes
+                                                : OfficePoolSize(CurrentMachineShare(),
+                                                                 std::numeric_limits<int>::max());
   s.slots = std::vector<Slot>(std::max(1, processes));
   // Watches the time limits for as long as the renderer lives.
   s.watcher = std::thread([&s] {

@@ -31,7 +31,7 @@ struct WarmOutcome {
 struct WarmRendererOptions {
   std::filesystem::path program;
   std::optional<std::filesystem::path> joiner;
-  int processes = 0;                               // 0: one per core
+  int processes = 0;                               // 0: OfficePoolSize
   std::chrono::milliseconds timeBase{30000};       // start, or one document
   std::chrono::milliseconds timePerCompany{5000};  // more per two sheets of a document
 };
@@ -45,13 +45,14 @@ std::vector<std::vector<int>> WarmParts(const std::vector<FilledSheet>& sheets);
 // of several exports, or print a name the saved workbook changes.
 std::string WarmRefusal(const WarmDocument& document, const TemplateFacts& facts, bool canJoin);
 
-// Renders filled workbooks to PDF with LibreOffice processes (one per core) that each
-// load the template once and, per document, repeat the run's writes and export: no
-// workbook is imported per document. A process starts as soon as there is a document for
-// it, so starting overlaps the work that makes the next documents. Each document has a
-// time limit; a process that fails, crashes or hangs is ended and replaced, and the
-// document tried once more. Whatever still fails, or cannot be told this way, is left to
-// the cold path. The processes end with Finish, or with the renderer.
+// Renders filled workbooks to PDF with LibreOffice processes (as many as the CPUs and
+// memory the run may use keep busy) that each load the template once and, per document,
+// repeat the run's writes and export: no workbook is imported per document. A process
+// starts as soon as there is a document for it, so starting overlaps the work that makes
+// the next documents. Each document has a time limit; a process that fails, crashes or
+// hangs is ended and replaced, and the document tried once more. Whatever still fails,
+// or cannot be told this way, is left to the cold path. The processes end with Finish,
+// or with the renderer.
 class WarmRenderer {
  public:
   // Renders from `templateFile` into `workFolder`; throws when the template cannot be
@@ -67,7 +68,7 @@ class WarmRenderer {
   static bool Supported() { return WarmOffice::Supported(); }
 
   // Queues `document` and returns its number (from 0); starts another process while
-  // there are fewer than documents and cores.
+  // there are fewer than documents and the pool allows.
   int Add(WarmDocument document);
 
   // Starts processes for `documents` documents still to be added, so their start

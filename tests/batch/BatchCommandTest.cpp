@@ -1,14 +1,18 @@
 // The command line end to end: the real executable, a private home, files read back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "data/CompanyTable.h"
 #include "load/DataFileLoad.h"
@@ -16,6 +20,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/PackageReader.h"
+#include "tests/support/PackageWriter.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempFolder.h"
 
@@ -355,6 +360,7 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
       {{"--rows", "3-1"}, "行番号の指定が正しくありません"},
       {{"--rows", "0"}, "行番号の指定が正しくありません"},
       {{"--rows", "2-5"}, "2-5\n行番号の指定が正しくありません"},  // four rows only
+      {{"--rows", "5"}, "rimbalo-batch: 5\n行番号の指定が正しくありません"},
       {{"--rows", "1,,2"}, "行番号の指定が正しくありません"},
       {{"--as-of", "\xff"}, "--as-of\nオプションの値が正しくありません"},
       {{}, "読込みファイルを1つ指定してください", false},
@@ -387,6 +393,121 @@ TEST_F(BatchCommandTest, BadUsageSaysWhyAndWritesNothing) {
     EXPECT_FALSE(fs::exists(out_));
     EXPECT_TRUE(fs::is_empty(home_ / "Desktop"));
     EXPECT_FALSE(fs::exists(test::SettingsFile(home_.Path())));
+  }
+}
+
+// A workbook package of the sheets `sheets` (their XML), for templates a run cannot use.
+void WriteWorkbook(const fs::path& file, const std::vector<std::string>& sheets) {
+  const std::string ns = "http://schemas.openxmlformats.org/";
+  std::string types = "<?xml version=\"1.0\"?><Types xmlns=\"" + ns +
+                      "package/2006/content-types\"><Default Extension=\"rels\" "
+                      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+  std::string list, rels;
+  for (size_t i = 1; i <= sheets.size(); ++i) {
+    const std::string n = std::to_string(i);
+    types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+             ".xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + ns +
+            "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" + n +
+            ".xml\"/>";
+  }
+  test::PackageParts parts = {
+      {"[Content_Types].xml", types + "</Types>"},
+      {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
+                          "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+                          "officeDocument/2006/relationships/officeDocument\" "
+                          "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<?xml version=\"1.0\"?><workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" +
+           ns + "officeDocument/2006/relationships\"><sheets>" + list + "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
+                                         "package/2006/relationships\">" + rels +
+                                         "</Relationships>"},
+  };
+  for (size_t i = 0; i < sheets.size(); ++i)
+    parts.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i]});
+  ASSERT_TRUE(test::WritePackage(file, parts));
+}
+
+TEST_F(BatchCommandTest, ATemplateTheRunCannotUseIsNamed) {
+  const std::string sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<sheetData/></worksheet>";
+  const std::string noSheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  const struct {
+    const char* name;
+    std::vector<std::string> sheets;
+    const char* why;
+  } cases[] = {
+      {"one-sheet.xlsx", {sheet}, "はシートが1枚のため原本に使えません"},
+      {"not-a-sheet.xlsx", {noSheet, sheet}, "は原本に使えません\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path book = home_ / c.name;
+    WriteWorkbook(book, c.sheets);
+    const BatchResult r = Run({"--template", book.string(), "--rows", "1", "--output", "xlsx",
+                               "--out", out_.string(), data_.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("「" + book.string() + "」" + c.why), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(BatchCommandTest, AFailedWriteToTheStandardOutputFailsTheRun) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"},
+        {"--list", data_.string()},
+        {"--rows", "1", "--output", "xlsx", "--out", out_.string(), data_.string()}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const int pid = test::StartBatchCommand(args, home_.Path(), "/dev/full", home_ / "err");
+    EXPECT_EQ(test::WaitForBatchCommand(pid), 1);
+    EXPECT_NE(ReadText(home_ / "err").find("標準出力に書き込めませんでした"), std::string::npos)
+        << ReadText(home_ / "err");
+  }
+}
+
+// The stand-in LibreOffice with the documents named in "slow" beside it taking a minute:
+// a run can be stopped while some PDFs are finished and others are not.
+const std::string kSlowLibreOffice = R"sh(
+for a in "$@"; do
+  case "$a" in *.xlsx) grep -qx "$(basename "$a" .xlsx)" "$(dirname "$0")/slow" && sleep 60;; esac
+done
+)sh";
+
+TEST_F(BatchCommandTest, AnEndingSignalStopsTheRunKeepingAndTellingWhatWasMade) {
+  const fs::path office =
+      test::WriteScript(home_ / "soffice", kSlowLibreOffice + test::kFakeLibreOffice);
+  // The staged snapshots are numbered in the order of the rows: the last two are slow.
+  WriteText(home_ / "slow", "000003\n000004\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(out_);
+    const int pid = test::StartBatchCommand(
+        {"--method", "per-company", "--output", "pdf", "--renderer", "libreoffice", "--libreoffice",
+         office.string(), "--out", out_.string(), data_.string()},
+        home_.Path(), home_ / "out.txt", home_ / "err");
+    // Signalled once the two quick PDFs are done and the slow ones are being made.
+    bool twoDone = false;
+    for (int i = 0; i < 1500 && !twoDone; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      twoDone = ReadText(home_ / "err").find("2/4社 PDF作成中") != std::string::npos;
+    }
+    kill(pid, signal);
+    const auto asked = std::chrono::steady_clock::now();
+    const int exit = test::WaitForBatchCommand(pid);
+    ASSERT_TRUE(twoDone) << ReadText(home_ / "err");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+    EXPECT_EQ(exit, 128 + signal) << "ended by the signal, as a caller expects";
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"0012_東西商事.pdf", "A_Alpha.pdf"}));
+    const std::string err = ReadText(home_ / "err");
+    EXPECT_NE(err.find("処理を中止しました"), std::string::npos) << err;
+    EXPECT_NE(err.find("作成したファイル：2件"), std::string::npos) << err;
+    EXPECT_NE(err.find("作成しなかったファイル：2件"), std::string::npos) << err;
   }
 }
 

@@ -452,6 +452,44 @@ TEST(DataFileReaderTest, ShortRowsUnreadableFiguresAndBadBytesAreToldInOneBox) {
                                         FormatString(msg::kReplacedCharacters, {"1", "4"}));
 }
 
+TEST(DataFileReaderTest, AFewStrayNulBytesAreLeftOutAndToldWithTheirFirstLine) {
+  std::string figures;
+  for (int i = 2; i < kColumnCount; ++i) figures += ",1";
+  std::string big;  // 2,000 rows, one NUL in a name near row 1,000
+  for (int row = 1; row <= 2000; ++row)
+    big += std::to_string(row) + "," + (row == 1000 ? std::string("Na\0me", 5) : "Name") +
+           std::to_string(row) + figures + "\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    int rows;
+    std::string count, firstLine;
+    int row;
+    std::string code, company;  // of `row`, from 0
+  } cases[] = {
+      {"big.csv", big, 2000, "1", "1000", 999, "1000", "Name1000"},
+      // Two in the first line of a short file: still far fewer than its characters.
+      {"two.csv", std::string("A\0,B\0\nC,D\n", 10) + "E,F" + std::string(200, ' ') + "\n", 3, "2",
+       "1", 0, "A", "B"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompanyTable table;
+    RecordingMessages messages;
+    ASSERT_EQ(LoadTextDataFile(dir.Write(c.name, c.bytes), table, messages),
+              TextLoadResult::Loaded);
+    EXPECT_EQ(table.RowCount(), c.rows);
+    EXPECT_EQ(table.CellText(c.row, 0), c.code);
+    EXPECT_EQ(table.CellText(c.row, 1), c.company);
+    std::vector<std::string> warnings;
+    for (const auto& shown : messages.shown) warnings.push_back(shown.text);
+    const std::string told = FormatString(msg::kDroppedNulBytes, {c.count, c.firstLine});
+    EXPECT_NE(::testing::PrintToString(warnings).find(told), std::string::npos)
+        << ::testing::PrintToString(warnings);
+  }
+}
+
 TEST(DataFileReaderTest, QuotedFieldRunsAcrossLineEnds) {
   const struct {
     std::string name;

@@ -95,8 +95,11 @@ TEST_F(Faults, LibreOfficeHangingOrDyingLeavesTheWorkbooksAndTellsEachPdfOnce) {
     EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
     ASSERT_EQ(run.messages.Errors().size(), 3u);
     EXPECT_NE(run.messages.Errors()[0].find("0001_東西商事.pdf"), std::string::npos);
+    EXPECT_NE(run.messages.Errors()[0].find(c.said), std::string::npos) << run.messages.Errors()[0];
+    // The same cause is said once: the second PDF is named with the first.
+    EXPECT_NE(run.messages.Errors()[1].find("「0001_東西商事.pdf」と同じ理由"), std::string::npos)
+        << run.messages.Errors()[1];
     EXPECT_NE(run.messages.Errors()[1].find("0002_南北物産.pdf"), std::string::npos);
-    EXPECT_NE(run.messages.Errors()[1].find(c.said), std::string::npos) << run.messages.Errors()[1];
     // The end box counts what was made instead of the success text.
     EXPECT_NE(run.messages.Errors()[2].find("作成したファイル：2件\n作成しなかったファイル：2件"),
               std::string::npos)
@@ -142,14 +145,14 @@ TEST_F(Faults, AFullTemporaryFolderIsToldAsSuchAndKeepsNoOfficeFiles) {
   RunOutcome run = Run(two_, Options(Arrangement::PerCompany, OutputKind::WorkbookAndPdf), backend);
   EXPECT_FALSE(run.completed);
   EXPECT_EQ(run.Files(), (std::vector<std::string>{"0001_東西商事.xlsx", "0002_南北物産.xlsx"}));
-  // A box per PDF, then the end box counting what was made.
+  // The full folder said once, the other PDF it failed named with the first, then the end
+  // box counting what was made.
   const std::vector<std::string> errors = run.messages.Errors();
   ASSERT_EQ(errors.size(), 3u);
-  for (size_t i = 0; i < 2; ++i) {
-    const std::string& e = errors[i];
-    EXPECT_NE(e.find("一時フォルダの空き容量が足りない"), std::string::npos) << e;
-    EXPECT_NE(e.find(PathToUtf8(dir_ / "small")), std::string::npos) << e;
-  }
+  EXPECT_NE(errors[0].find("一時フォルダの空き容量が足りない"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(PathToUtf8(dir_ / "small")), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("「0001_東西商事.pdf」と同じ理由"), std::string::npos) << errors[1];
+  EXPECT_EQ(errors[1].find("一時フォルダの空き容量が足りない"), std::string::npos) << errors[1];
   EXPECT_NE(errors[2].find("作成しなかったファイル：2件"), std::string::npos) << errors[2];
   // The office's temporary files went with the staging folder.
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "small"));

@@ -43,5 +43,28 @@ TEST(FailedFiles, OneFailureIsToldAsItIsAndALogGetsALinePerFile) {
   EXPECT_EQ(log.Errors(), (std::vector<std::string>{"error 1", "error 2", "error 3"}));
 }
 
+TEST(FailedFiles, ALogHearsACauseOnceAndThenTheDocumentsItFailedWithTheirCount) {
+  RecordingMessages log;
+  log.listsEveryFailure = true;
+  FailedFiles failed;
+  const std::string full = "一時フォルダの空き容量が足りない";
+  for (int i = 1; i <= 8; ++i) {
+    const std::string file = "/out/" + std::to_string(i) + ".pdf";
+    failed.Add(log, file, file + "\n" + full, full);
+    if (i == 4) failed.Add(log, "/out/other.pdf", "/out/other.pdf\nother", "other");
+  }
+  failed.ReportKept(log);
+  EXPECT_EQ(failed.Count(), 9);
+  ASSERT_EQ(log.Errors().size(), 3u) << ::testing::PrintToString(log.Errors());
+  EXPECT_EQ(log.Errors()[0], "/out/1.pdf\n" + full);
+  EXPECT_EQ(log.Errors()[1], "/out/other.pdf\nother");
+  const std::string rest = log.Errors()[2];
+  EXPECT_NE(rest.find("「1.pdf」と同じ理由"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("全7件"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("2.pdf"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("ほか2件"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find(full), std::string::npos) << "the cause is not said again";
+}
+
 }  // namespace
 }  // namespace rimbalo

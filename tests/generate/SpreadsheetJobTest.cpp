@@ -155,7 +155,7 @@ class LogMessages : public RecordingMessages {
   bool ListsEveryFailure() const override { return true; }
 };
 
-TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndALineEachInALog) {
+TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndACauseSaidOnceInALog) {
   // Eight companies as PDFs; LibreOffice gave up on the first seven.
   const auto arrange = [](JobFixture& f) {
     std::vector<TestCompany> companies;
@@ -181,8 +181,12 @@ TEST(RunSpreadsheetJob, ManyFailedDocumentsMakeOneBoxInAWindowAndALineEachInALog
   arrange(batch);
   LogMessages log;
   EXPECT_EQ(RunSpreadsheetJob(batch.backend, batch.table, batch.settings, log, batch.progress), 1);
-  ASSERT_EQ(log.shown.size(), 7u);
-  EXPECT_EQ(log.shown[6].text, "/out/C7_社.pdf\nLibreOfficeが終了しました");
+  // A log hears the cause once, with the first document, then the others it failed.
+  ASSERT_EQ(log.shown.size(), 2u);
+  EXPECT_EQ(log.shown[0].text, "/out/C1_社.pdf\nLibreOfficeが終了しました");
+  EXPECT_EQ(log.shown[1].text,
+            "次のファイルも「C1_社.pdf」と同じ理由で作成できませんでした（全6件）\n"
+            "　C2_社.pdf\n　C3_社.pdf\n　C4_社.pdf\n　C5_社.pdf\n　C6_社.pdf\n　ほか1件");
 }
 
 TEST(LeadingWholeNumber, ReadsSignAndDigits) {

@@ -14,6 +14,7 @@
 
 #include "base/ExitCleanup.h"
 #include "generate/pdf/PdfRenderer.h"
+#include "generate/pdf/WarmOffice.h"
 #include "generate/pdf/WarmRenderer.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/Processes.h"
@@ -199,6 +200,42 @@ TEST(OfficeEnding, AnOfficeThatNeverAnswersFailsItsDocumentsWithinTheTimeLimit) 
   for (int pid : pids) EXPECT_FALSE(ProcessRuns(pid)) << "stand-in " << pid << " still runs";
   EXPECT_FALSE(Pids(dir / "holders").empty()) << "the stand-in was never reached";
   for (int pid : Pids(dir / "holders")) kill(pid, SIGKILL);  // not ours to end in a run
+}
+
+// The office's starter as LibreOffice ships it: a launcher that forks the office itself
+// (soffice.bin beside it) and waits for it.
+const std::string kOfficeStarter = R"sh(
+[ "$1" = "--version" ] && { echo "LibreOffice 7.4.7.2 40(Build:2)"; exit 0; }
+"$(dirname "$0")/soffice.bin" "$@" &
+wait
+)sh";
+
+TEST(OfficeEnding, TheOfficeEndsWithItsWatchdogWhateverKillsIt) {
+  if (!WarmRenderer::Supported()) GTEST_SKIP() << "built without the warm renderer";
+  // Killed alone, and together with the program that started it (kill -9 of every
+  // process of a run).
+  for (const bool withOwner : {false, true}) {
+    SCOPED_TRACE(withOwner ? "owner and watchdog" : "watchdog");
+    TempFolder dir;
+    const fs::path starter = WriteScript(dir / "soffice", kOfficeStarter);
+    WriteScript(dir / "soffice.bin", "echo $$ >> \"$(dirname \"$0\")/pids\"\nexec sleep 60\n");
+    const pid_t owner = fork();
+    if (owner == 0) {
+      WarmOffice office(starter, dir / "profile", "rimbalo-test-pipe", dir / "log", {});
+      pause();
+      _exit(0);
+    }
+    const bool started = WaitForPids(dir / "pids", 1);
+    const std::vector<int> pids = Pids(dir / "pids");
+    const pid_t watchdog = started ? getpgid(pids.front()) : -1;
+    if (watchdog > 0) kill(watchdog, SIGKILL);
+    if (withOwner || watchdog <= 0) kill(owner, SIGKILL);
+    ASSERT_TRUE(started) << "the stand-in never started";
+    EXPECT_TRUE(test::EndsWithin(pids.front(), 5000ms)) << "the office outlived its watchdog";
+    kill(pids.front(), SIGKILL);  // not left behind should the test fail
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+  }
 }
 
 }  // namespace
