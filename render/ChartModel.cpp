@@ -1,4 +1,5 @@
 #include "render/ChartModel.h"
+#include "render/Colours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -639,46 +640,9 @@ void ReadLegend(pugi::xml_node legend, ChartModel& out, Reasons& reasons) {
   }
 }
 
-double Channel(Rgb rgb, int shift) {
-  return ((rgb >> shift) & 0xFF) / 255.0;
-}
-
-Rgb FromChannels(double r, double g, double b) {
-  const auto byte = [](double v) {
-    return static_cast<Rgb>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-  };
-  return byte(r) << 16 | byte(g) << 8 | byte(b);
-}
-
 // Luminance modulation and offset work in HSL, as the drawing layer defines them.
 Rgb ModulateLuminance(Rgb rgb, double mod, double off) {
-  const double r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
-  const double high = std::max({r, g, b}), low = std::min({r, g, b});
-  double h = 0, s = 0, l = (high + low) / 2;
-  if (high > low) {
-    const double d = high - low;
-    s = l > 0.5 ? d / (2 - high - low) : d / (high + low);
-    if (high == r)
-      h = (g - b) / d + (g < b ? 6 : 0);
-    else if (high == g)
-      h = (b - r) / d + 2;
-    else
-      h = (r - g) / d + 4;
-    h /= 6;
-  }
-  l = std::clamp(l * mod + off, 0.0, 1.0);
-  if (s == 0) return FromChannels(l, l, l);
-  const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-  const double p = 2 * l - q;
-  const auto hue = [&](double t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-  };
-  return FromChannels(hue(h + 1.0 / 3), hue(h), hue(h - 1.0 / 3));
+  return WithLightness(rgb, mod, off);
 }
 
 }  // namespace

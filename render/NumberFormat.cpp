@@ -1,4 +1,5 @@
 #include "render/NumberFormat.h"
+#include "render/Colours.h"
 
 #include <algorithm>
 #include <array>
@@ -153,16 +154,6 @@ bool StartsWithIgnoringCase(std::string_view s, size_t at, std::string_view pref
   return s.size() - at >= prefix.size() && EqualsIgnoringCase(s.substr(at, prefix.size()), prefix);
 }
 
-// The spreadsheet's default palette, [Color1] to [Color56].
-constexpr std::array<Rgb, 56> kPalette = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-
 struct NamedColour {
   std::string_view english;
   std::string_view japanese;
@@ -237,7 +228,7 @@ void ParseBracket(std::string_view content, Section& section, ParsedFormat& form
     for (char c : number) digits = digits && c >= '0' && c <= '9';
     if (digits) index = std::atoi(std::string(number).c_str());
     if (index >= 1 && index <= 56) {
-      section.colour = kPalette[index - 1];
+      section.colour = IndexedColour(index + 7);
     } else {
       format.Unsupported(FormatString(msg::kFormatColour, {bracket}));
     }

@@ -1,4 +1,5 @@
 #include "render/SheetModel.h"
+#include "render/Colours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,6 @@
 namespace rimbalo::render {
 
 namespace {
-
-// The spreadsheet's default palette for indexed colours 0-63 (64 and 65 are the system's
-// foreground and background).
-constexpr Rgb kPalette[64] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 struct Paper {
   int id;
@@ -49,7 +38,7 @@ std::optional<Rgb> ReadColour(pugi::xml_node colour, pugi::xml_node theme) {
   } else if (auto i = colour.attribute("indexed")) {
     int index = i.as_int();
     if (index >= 0 && index < 64)
-      rgb = kPalette[index];
+      rgb = IndexedColour(index);
     else if (index == 64)
       rgb = 0x000000;
     else
@@ -197,42 +186,9 @@ Rgb ThemeColourByName(pugi::xml_node theme, std::string_view name) {
   return 0;
 }
 
+// The spreadsheet tints in HLS: the lightness moves towards white or black.
 Rgb ApplyTint(Rgb colour, double tint) {
-  // The spreadsheet tints in HLS: the lightness moves towards white or black.
-  double r = ((colour >> 16) & 0xFF) / 255.0, g = ((colour >> 8) & 0xFF) / 255.0,
-         b = (colour & 0xFF) / 255.0;
-  double maxc = std::max({r, g, b}), minc = std::min({r, g, b});
-  double l = (maxc + minc) / 2, h = 0, s = 0;
-  if (maxc != minc) {
-    double d = maxc - minc;
-    s = l > 0.5 ? d / (2 - maxc - minc) : d / (maxc + minc);
-    if (maxc == r)
-      h = (g - b) / d + (g < b ? 6 : 0);
-    else if (maxc == g)
-      h = (b - r) / d + 2;
-    else
-      h = (r - g) / d + 4;
-    h /= 6;
-  }
-  l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
-  auto hue = [](double p, double q, double t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-  };
-  if (s == 0) {
-    r = g = b = l;
-  } else {
-    double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
-    r = hue(p, q, h + 1.0 / 3);
-    g = hue(p, q, h);
-    b = hue(p, q, h - 1.0 / 3);
-  }
-  auto byte = [](double v) { return static_cast<Rgb>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-  return byte(r) << 16 | byte(g) << 8 | byte(b);
+  return tint < 0 ? WithLightness(colour, 1 + tint, 0) : WithLightness(colour, 1 - tint, tint);
 }
 
 bool ParseRange(std::string_view text, CellRange& range) {
