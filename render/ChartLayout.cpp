@@ -79,6 +79,18 @@ class Layout {
                     bool defaultBold) const;
   Rgb Colour(const ColourSpec& colour) const { return colour.Resolve(source_); }
   Rgb SeriesColour(int position) const;
+  // Draws the edge of `rect` with `stroke`.
+  void Outline(const Rect& rect, const Stroke& stroke) {
+    Polygon border;
+    border.points = {{rect.x, rect.y},
+                     {rect.x + rect.width, rect.y},
+                     {rect.x + rect.width, rect.y + rect.height},
+                     {rect.x, rect.y + rect.height}};
+    border.filled = false;
+    border.outlined = true;
+    border.outline = stroke;
+    out_.push_back(std::move(border));
+  }
   std::optional<Stroke> LineStroke(const LineFormat& line, std::optional<Rgb> automatic,
                                    double automaticWidth) const;
   std::string Formatted(std::string_view code, const xlsx::CellValue& value,
@@ -659,17 +671,7 @@ void Layout::Run() {
       }
   }
   // Plot area border, when given.
-  if (auto stroke = LineStroke(m_.plotArea.line, std::nullopt, 0.75)) {
-    Polygon border;
-    border.points = {{plot.x, plot.y},
-                     {plot.x + plot.width, plot.y},
-                     {plot.x + plot.width, plot.y + plot.height},
-                     {plot.x, plot.y + plot.height}};
-    border.filled = false;
-    border.outlined = true;
-    border.outline = *stroke;
-    out_.push_back(std::move(border));
-  }
+  if (auto stroke = LineStroke(m_.plotArea.line, std::nullopt, 0.75)) Outline(plot, *stroke);
 
   // Series.
   const size_t seriesCount = series_.size();
@@ -875,17 +877,8 @@ void Layout::Run() {
   }
 
   // Chart area border last, over everything at its edge.
-  if (auto stroke = LineStroke(m_.chartArea.line, kAutomaticLineColour, 0.75)) {
-    Polygon border;
-    border.points = {{frame_.x, frame_.y},
-                     {frame_.x + frame_.width, frame_.y},
-                     {frame_.x + frame_.width, frame_.y + frame_.height},
-                     {frame_.x, frame_.y + frame_.height}};
-    border.filled = false;
-    border.outlined = true;
-    border.outline = *stroke;
-    out_.push_back(std::move(border));
-  }
+  if (auto stroke = LineStroke(m_.chartArea.line, kAutomaticLineColour, 0.75))
+    Outline(frame_, *stroke);
 }
 
 }  // namespace

@@ -146,19 +146,37 @@ cairo_scaled_font_t* CairoFontCatalogue::ScaledFont(const FontSpec& font) const 
   return Find(font).font;
 }
 
+namespace {
+
+// The glyphs `scaled` maps `utf8` to, freed with the object; none when cairo cannot map it.
+struct Glyphs {
+  Glyphs(cairo_scaled_font_t* scaled, std::string_view utf8) {
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS) {
+      glyphs = nullptr;
+      count = 0;
+      mapped = false;
+    }
+  }
+  ~Glyphs() { cairo_glyph_free(glyphs); }
+  Glyphs(const Glyphs&) = delete;
+  Glyphs& operator=(const Glyphs&) = delete;
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  bool mapped = true;
+};
+
+}  // namespace
+
 double CairoFontCatalogue::TextWidth(const FontSpec& font, std::string_view utf8) const {
   if (utf8.empty()) return 0;
   cairo_scaled_font_t* scaled = Find(font).font;
   auto device = LockFontDevice();
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       &glyphs, &count, nullptr, nullptr,
-                                       nullptr) != CAIRO_STATUS_SUCCESS)
-    return 0;
+  const Glyphs mapped(scaled, utf8);
+  if (!mapped.mapped) return 0;
   cairo_text_extents_t extents;
-  cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
-  cairo_glyph_free(glyphs);
+  cairo_scaled_font_glyph_extents(scaled, mapped.glyphs, mapped.count, &extents);
   return extents.x_advance;
 }
 
@@ -170,22 +188,17 @@ bool CairoFontCatalogue::Covers(const FontSpec& font, std::string_view utf8) con
   if (utf8.empty()) return true;
   cairo_scaled_font_t* scaled = Find(font).font;
   auto device = LockFontDevice();
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       &glyphs, &count, nullptr, nullptr,
-                                       nullptr) != CAIRO_STATUS_SUCCESS)
-    return false;
+  const Glyphs mapped(scaled, utf8);
+  if (!mapped.mapped) return false;
   // Control characters are not drawn at all, so they need no glyph.
   bool covered = true;
   int index = 0;
-  for (size_t i = 0; i < utf8.size() && index < count; ++i) {
+  for (size_t i = 0; i < utf8.size() && index < mapped.count; ++i) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     if ((c & 0xC0) == 0x80) continue;
-    if (glyphs[index].index == 0 && c >= 0x20) covered = false;
+    if (mapped.glyphs[index].index == 0 && c >= 0x20) covered = false;
     ++index;
   }
-  cairo_glyph_free(glyphs);
   return covered;
 }
 

@@ -79,16 +79,6 @@ std::string RichText(pugi::xml_node node) {
   return out;
 }
 
-bool ParseRange(std::string_view text, CellRef& first, CellRef& last) {
-  size_t colon = text.find(':');
-  if (colon == std::string_view::npos) {
-    if (!ParseCellRef(text, first)) return false;
-    last = first;
-    return true;
-  }
-  return ParseCellRef(text.substr(0, colon), first) && ParseCellRef(text.substr(colon + 1), last);
-}
-
 // A result text as the package stores it: control characters, which XML refuses, as the
 // _xHHHH_ escapes readers decode.
 std::string EscapeControls(const std::string& text) {

@@ -44,4 +44,14 @@ std::string CellName(const CellRef& ref) {
   return ColumnName(ref.column) + std::to_string(ref.row);
 }
 
+bool ParseRange(std::string_view text, CellRef& first, CellRef& last) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    if (!ParseCellRef(text, first)) return false;
+    last = first;
+    return true;
+  }
+  return ParseCellRef(text.substr(0, colon), first) && ParseCellRef(text.substr(colon + 1), last);
+}
+
 }  // namespace rimbalo::xlsx

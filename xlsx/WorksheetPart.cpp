@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "base/Utf8Text.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
-#include "base/Utf8Text.h"
+#include "res/StringTable.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::xlsx {
@@ -17,17 +16,6 @@ namespace {
 
 uint64_t Key(int row, int column) {
   return (static_cast<uint64_t>(row) << 16) | static_cast<uint64_t>(column);
-}
-
-// Parses "A1:B2" (or a single cell) into its corners.
-bool ParseRange(std::string_view text, CellRef& first, CellRef& last) {
-  size_t colon = text.find(':');
-  if (colon == std::string_view::npos) {
-    if (!ParseCellRef(text, first)) return false;
-    last = first;
-    return true;
-  }
-  return ParseCellRef(text.substr(0, colon), first) && ParseCellRef(text.substr(colon + 1), last);
 }
 
 bool IsHexDigit(char c) {
