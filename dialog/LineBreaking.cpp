@@ -1,5 +1,6 @@
 #include "dialog/LineBreaking.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -26,6 +27,10 @@ bool NoLineEnd(long c) {
 bool EndsPhrase(long c) {
   static const std::u32string kSet = U"、。，．！？」』）】 ";
   return kSet.find(static_cast<char32_t>(c)) != std::u32string::npos;
+}
+
+bool IsHiragana(long c) {
+  return c >= 0x3041 && c <= 0x309F;
 }
 
 bool IsAsciiWord(long c) {
@@ -57,12 +62,24 @@ void BreakParagraph(std::string_view paragraph, int maxWidth,
     return paragraph.substr(starts[from], starts[to] - starts[from]);
   };
 
+  // How good a place a break before character i is: the end of a phrase or the start of a
+  // bracket, then where kana give way to a kanji or katakana word (most often after a
+  // particle), then anywhere else it may break.
+  auto breakRank = [&](size_t i) {
+    if (EndsPhrase(chars[i - 1]) || NoLineEnd(chars[i])) return 2;
+    if (IsHiragana(chars[i - 1]) && !IsHiragana(chars[i]) && chars[i] > 0x3000) return 1;
+    return 0;
+  };
+
   size_t from = 0;
   while (from < n) {
     const int rest = width(span(from, n));
     if (rest <= maxWidth) break;
     const int lines = (rest + maxWidth - 1) / maxWidth;
     const int target = rest / lines;
+    // Of the breaks that keep the paragraph in as few lines as it can have, the best
+    // ranked, and of those the one nearest an even share; failing that, the same among
+    // all breaks that fit.
     size_t best = 0;
     long bestScore = 0;
     size_t full = from + 1;  // the longest line that fits, kinsoku or not
@@ -71,8 +88,11 @@ void BreakParagraph(std::string_view paragraph, int maxWidth,
       if (w > maxWidth) break;
       full = i;
       if (!mayBreak(i)) continue;
-      long score = std::labs(static_cast<long>(w) - target);
-      if (EndsPhrase(chars[i - 1])) score -= maxWidth / 4;
+      const bool keepsLines = width(span(i, n)) <= (lines - 1) * maxWidth;
+      // A good place counts only where the line is not left short.
+      const int rank = 2 * w >= target ? breakRank(i) : 0;
+      const long score = (keepsLines ? 0 : 8L * maxWidth) - rank * 2L * maxWidth +
+                         std::labs(static_cast<long>(w) - target);
       if (best == 0 || score <= bestScore) {
         best = i;
         bestScore = score;
@@ -101,6 +121,10 @@ std::string BreakLines(std::string_view text, int maxWidth,
     from = end + 1;
   }
   return out;
+}
+
+int MessageBoxLineWidth(int fullWidth, int workAreaWidth) {
+  return std::max(fullWidth, std::min(40 * fullWidth, workAreaWidth / 2));
 }
 
 }  // namespace rimbalo

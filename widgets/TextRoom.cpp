@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -21,6 +22,16 @@ int WidestLine(const QFontMetrics& fm, const QString& text) {
   for (const QString& line : text.split(QLatin1Char('\n')))
     widest = std::max(widest, fm.horizontalAdvance(line));
   return widest;
+}
+
+QStyleOptionGroupBox GroupBoxOption(const QGroupBox& box) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&box);
+  option.text = box.title();
+  option.textAlignment = box.alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  option.lineWidth = 1;
+  return option;
 }
 
 }  // namespace
@@ -65,12 +76,7 @@ int WidthForText(const QWidget& control) {
   }
   if (const auto* box = qobject_cast<const QGroupBox*>(&control)) {
     if (box->title().isEmpty()) return 0;
-    QStyleOptionGroupBox option;
-    option.initFrom(box);
-    option.text = box->title();
-    option.textAlignment = box->alignment();
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    option.lineWidth = 1;
+    const QStyleOptionGroupBox option = GroupBoxOption(*box);
     const QRect title =
         style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
     // The title's own margin left of it is kept right of it as well.
@@ -78,6 +84,13 @@ int WidthForText(const QWidget& control) {
     return std::max(title.width(), text) + 2 * std::max(title.x(), 0);
   }
   return 0;
+}
+
+QRect FrameInnerRect(const QGroupBox& box) {
+  const QStyleOptionGroupBox option = GroupBoxOption(box);
+  const QRect frame =
+      box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &box);
+  return frame.adjusted(option.lineWidth, option.lineWidth, -option.lineWidth, -option.lineWidth);
 }
 
 int HeightForText(const QWidget& control) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QGroupBox;
+class QRect;
 class QWidget;
 
 namespace rimbalo {
@@ -12,6 +14,9 @@ QString ShownText(const QString& text);
 // advance and what the control draws beside it (indicator, frame, icon, margins). 0 for a
 // control that shows no text of its own (edit boxes, lists, image-only buttons).
 int WidthForText(const QWidget& control);
+
+// The room inside the frame line of `box` (in its own coordinates), below its title.
+QRect FrameInnerRect(const QGroupBox& box);
 
 // The height the text of `control` needs (one line, or every line of a label); 0 as above.
 int HeightForText(const QWidget& control);

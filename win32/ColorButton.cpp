@@ -2,17 +2,12 @@
 
 #include <commdlg.h>
 
-#include <span>
-
 #include "base/WideText.h"
 #include "dialog/DialogTemplate.h"
+#include "win32/PalettePopup.h"
 
 namespace rimbalo::win32 {
 namespace {
-
-constexpr UINT kFirstColorCommand = 0x7000;
-constexpr UINT kOtherCommand = 0x70FF;
-constexpr int kSwatch = 18;
 
 // The user's further colours, kept for the life of the program as the colour dialog does.
 COLORREF g_customColors[16] = {};
@@ -27,42 +22,16 @@ void ColorButton::SetColor(uint32_t color) {
   InvalidateRect(button_, nullptr, TRUE);
 }
 
-HMENU ColorButton::CreatePalette() const {
-  // A menu fills its columns top to bottom: the colours go in column by column, so the
-  // palette shows its rows as the dialog data lists them. The current colour is ticked.
-  HMENU menu = CreatePopupMenu();
-  const std::span<const uint32_t> palette = ColourPalette();
-  const int count = static_cast<int>(palette.size());
-  const int rows = (count + columns_ - 1) / columns_;
-  for (int column = 0; column < columns_; ++column) {
-    for (int row = 0; row < rows; ++row) {
-      const int i = row * columns_ + column;
-      if (i >= count) continue;
-      UINT flags = MF_OWNERDRAW;
-      if (column > 0 && row == 0) flags |= MF_MENUBREAK;
-      if (palette[i] == color_) flags |= MF_CHECKED;
-      AppendMenuW(menu, flags, kFirstColorCommand + i,
-                  reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(palette[i])));
-    }
-  }
-  AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, kOtherCommand, otherText_.c_str());
-  return menu;
-}
-
 bool ColorButton::Choose() {
-  HMENU menu = CreatePalette();
   RECT r{};
   GetWindowRect(button_, &r);
-  const UINT chosen = TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, r.left,
-      r.bottom, 0, GetParent(button_), nullptr);
-  DestroyMenu(menu);
-  const std::span<const uint32_t> palette = ColourPalette();
-  if (chosen >= kFirstColorCommand && chosen < kFirstColorCommand + palette.size()) {
-    SetColor(palette[chosen - kFirstColorCommand]);
+  PalettePopup palette(GetParent(button_), ColourPalette(), columns_, otherText_, color_);
+  const PalettePopup::Result chosen = palette.Run({r.left, r.bottom});
+  if (chosen.outcome == PalettePopup::Outcome::Colour) {
+    SetColor(chosen.colour);
     return true;
   }
-  if (chosen != kOtherCommand) return false;
+  if (chosen.outcome != PalettePopup::Outcome::Other) return false;
   CHOOSECOLORW cc{};
   cc.lStructSize = sizeof cc;
   cc.hwndOwner = GetParent(button_);
@@ -96,29 +65,6 @@ void ColorButton::Draw(const DRAWITEMSTRUCT& item) const {
   if (item.itemState & ODS_FOCUS) {
     RECT focus{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     DrawFocusRect(item.hDC, &focus);
-  }
-}
-
-void MeasurePaletteItem(MEASUREITEMSTRUCT& item) {
-  item.itemWidth = kSwatch;
-  item.itemHeight = kSwatch + 4;
-}
-
-void DrawPaletteItem(const DRAWITEMSTRUCT& item) {
-  RECT r = item.rcItem;
-  FillRect(item.hDC, &r,
-           GetSysColorBrush((item.itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_MENU));
-  RECT swatch{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
-  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(item.itemData));
-  FillRect(item.hDC, &swatch, brush);
-  DeleteObject(brush);
-  FrameRect(item.hDC, &swatch, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-  if (item.itemState & ODS_CHECKED) {
-    // The current colour, framed as the Qt palette frames its checked swatch.
-    RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    FrameRect(item.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
-    InflateRect(&mark, -1, -1);
-    FrameRect(item.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
 }
 

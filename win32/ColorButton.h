@@ -9,8 +9,8 @@
 namespace rimbalo::win32 {
 
 // A colour-picker button: an owner-drawn push button showing its colour; a click opens a
-// palette in the dialog data's columns, its last entry (the dialog data's text) opening the
-// common colour dialog. No automatic entry.
+// palette (PalettePopup) in the dialog data's columns, its button below the grid (the dialog
+// data's text) opening the common colour dialog. No automatic entry.
 class ColorButton {
  public:
   ColorButton() = default;
@@ -23,8 +23,6 @@ class ColorButton {
   // Paints the button (WM_DRAWITEM).
   void Draw(const DRAWITEMSTRUCT& item) const;
   HWND Handle() const { return button_; }
-  // The palette as a popup menu, for the caller to destroy.
-  HMENU CreatePalette() const;
 
  private:
   HWND button_ = nullptr;
@@ -32,9 +30,5 @@ class ColorButton {
   std::wstring otherText_;
   uint32_t color_ = 0;
 };
-
-// Sizes and paints the palette's owner-drawn menu items (WM_MEASUREITEM, WM_DRAWITEM).
-void MeasurePaletteItem(MEASUREITEMSTRUCT& item);
-void DrawPaletteItem(const DRAWITEMSTRUCT& item);
 
 }  // namespace rimbalo::win32

@@ -128,17 +128,9 @@ INT_PTR Win32MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
       return TRUE;
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-      if (item->CtlType != ODT_MENU) return FALSE;
-      MeasurePaletteItem(*item);
-      return TRUE;
-    }
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-      if (item->CtlType == ODT_MENU) {
-        DrawPaletteItem(*item);
-      } else if (const ColorButton* button = ColourButton(static_cast<int>(item->CtlID))) {
+      if (const ColorButton* button = ColourButton(static_cast<int>(item->CtlID))) {
         button->Draw(*item);
       } else {
         return FALSE;

@@ -44,10 +44,13 @@ QString TextOf(const QWidget& w) {
   return {};
 }
 
-// Each control of `window` whose text needs more room than the control has, with both.
+// Each control of `window` whose text needs more room than the control has, with both;
+// each group frame whose edges lie outside the window, and each text within a frame that
+// reaches past the frame's inner edge (the frame line would run through it or under it).
 std::string CutControls(const QWidget& window) {
   std::string cut;
-  for (const QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  const QList<QWidget*> children = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const QWidget* w : children) {
     if (!w->isVisible()) continue;
     const int width = WidthForText(*w);
     const int height = HeightForText(*w);
@@ -55,6 +58,28 @@ std::string CutControls(const QWidget& window) {
       cut += "「" + TextOf(*w).toStdString() + "」 needs " + std::to_string(width) + "×" +
              std::to_string(height) + " px, has " + std::to_string(w->width()) + "×" +
              std::to_string(w->height()) + "\n";
+    }
+  }
+  for (const QWidget* w : children) {
+    const auto* frame = qobject_cast<const QGroupBox*>(w);
+    if (!frame || !frame->isVisible()) continue;
+    const std::string title = "「" + frame->title().toStdString() + "」";
+    if (!window.rect().contains(frame->geometry())) {
+      cut += title + " frame reaches to x " + std::to_string(frame->geometry().right()) +
+             ", the window ends at " + std::to_string(window.width() - 1) + "\n";
+    }
+    const QRect inner = FrameInnerRect(*frame).translated(frame->pos());
+    for (const QWidget* inside : children) {
+      if (inside == frame || !inside->isVisible() || !inner.intersects(inside->geometry()))
+        continue;
+      // A control without a text of its own needs all of its room.
+      const int need = WidthForText(*inside) > 0 ? WidthForText(*inside) : inside->width();
+      const int textRight = inside->x() + need - 1;
+      if (textRight > inner.right()) {
+        cut += "「" + TextOf(*inside).toStdString() + "」 reaches to x " +
+               std::to_string(textRight) + " in " + title + ", whose frame is at " +
+               std::to_string(inner.right() + 1) + "\n";
+      }
     }
   }
   return cut;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,7 @@
 #include "tests/support/WaitingBackend.h"
 #include "tests/support/WindowMessages.h"
 #include "win32/CommandLine.h"
+#include "win32/PalettePopup.h"
 #include "win32/Win32MainWindow.h"
 #include "xlsx/Workbook.h"
 
@@ -248,34 +250,129 @@ TEST_F(Win32MainWindowTest, FirstStartShowsTheDefaultsAndLoadsTheSample) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+// What the palette of a colour button showed while it was open: each swatch's colour and
+// place, the further colours button's place and text, and where the focus was.
+struct SeenPalette {
+  std::vector<uint32_t> colours;
+  std::vector<RECT> swatches;
+  RECT other{};
+  std::wstring otherText;
+  int focused = -1;  // the swatch with the focus, or -1
+  bool seen = false;
+};
+
+// Clicks colour button `id` while another thread waits for its palette, reads it, then
+// sends it `keys` one by one (pressed on the window that has the focus).
+SeenPalette OpenPalette(HWND button, const std::vector<WPARAM>& keys) {
+  SeenPalette seen;
+  const DWORD thread = GetCurrentThreadId();
+  std::thread watcher([&] {
+    HWND popup = nullptr;
+    for (int i = 0; i < 200 && !popup; ++i) {
+      Sleep(25);
+      EnumThreadWindows(
+          thread,
+          [](HWND hwnd, LPARAM found) {
+            wchar_t name[32] = {};
+            GetClassNameW(hwnd, name, 32);
+            if (std::wstring(name) != PalettePopup::kClassName || !IsWindowVisible(hwnd))
+              return TRUE;
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&popup));
+    }
+    if (!popup) return;
+    // Until it is laid out whole and the arrows' start is shown.
+    const auto ready = [&] {
+      for (int i = 0;; ++i) {
+        HWND swatch = GetDlgItem(popup, PalettePopup::kFirstSwatchId + i);
+        if (!swatch) return false;
+        if (SendMessageW(swatch, BM_GETSTATE, 0, 0) & BST_PUSHED)
+          return GetDlgItem(popup, PalettePopup::kOtherId) != nullptr;
+      }
+    };
+    for (int i = 0; i < 200 && !ready(); ++i) Sleep(25);
+    Sleep(50);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(thread, &gui);
+    for (int i = 0;; ++i) {
+      HWND swatch = GetDlgItem(popup, PalettePopup::kFirstSwatchId + i);
+      if (!swatch) break;
+      seen.colours.push_back(static_cast<uint32_t>(GetWindowLongPtrW(swatch, GWLP_USERDATA)));
+      RECT r{};
+      GetWindowRect(swatch, &r);
+      seen.swatches.push_back(r);
+      if (SendMessageW(swatch, BM_GETSTATE, 0, 0) & BST_PUSHED) seen.focused = i;
+    }
+    HWND other = GetDlgItem(popup, PalettePopup::kOtherId);
+    GetWindowRect(other, &seen.other);
+    wchar_t text[64] = {};
+    GetWindowTextW(other, text, 64);
+    seen.otherText = text;
+    seen.seen = true;
+    for (WPARAM key : keys) {
+      GetGUIThreadInfo(thread, &gui);
+      PostMessageW(gui.hwndFocus ? gui.hwndFocus : popup, WM_KEYDOWN, key, 0);
+      Sleep(50);
+    }
+  });
+  SendMessageW(button, BM_CLICK, 0, 0);
+  watcher.join();
+  test::PumpMessages();
+  return seen;
+}
+
 TEST_F(Win32MainWindowTest, PalettesShowTheDialogDataColoursAndMarkTheCurrentOne) {
   Open();
   const std::span<const uint32_t> colours = ColourPalette();
   for (int id : {kSalesColour, kProfitColour}) {
     SCOPED_TRACE(id);
-    ASSERT_NE(dialog_->ShownColourButton(id), nullptr);
     const uint32_t current = dialog_->ShownColour(id).Bgr();
-    HMENU palette = dialog_->ShownColourButton(id)->CreatePalette();
-    const int items = GetMenuItemCount(palette);
-    ASSERT_EQ(items, static_cast<int>(colours.size()) + 1);  // then the common colour dialog
-    // Columns fill top to bottom: column c, row r holds colour r * 5 + c of the data.
-    int marked = 0;
-    for (int item = 0; item < items - 1; ++item) {
-      MENUITEMINFOW info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_DATA | MIIM_STATE;
-      ASSERT_TRUE(GetMenuItemInfoW(palette, item, TRUE, &info));
-      const uint32_t colour = colours[(item % 4) * 5 + item / 4];
-      EXPECT_EQ(info.dwItemData, colour) << item;
-      EXPECT_EQ((info.fState & MFS_CHECKED) != 0, colour == current) << item;
-      marked += (info.fState & MFS_CHECKED) != 0;
+    const SeenPalette palette = OpenPalette(Item(id), {VK_ESCAPE});
+    ASSERT_TRUE(palette.seen) << "no palette opened";
+    ASSERT_EQ(palette.colours, std::vector<uint32_t>(colours.begin(), colours.end()));
+    // Row by row, five to a row, as the dialog data lists them.
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const RECT& r = palette.swatches[i];
+      const RECT& rowStart = palette.swatches[i / 5 * 5];
+      const RECT& columnTop = palette.swatches[i % 5];
+      EXPECT_EQ(r.top, rowStart.top) << i;
+      EXPECT_EQ(r.left, columnTop.left) << i;
+      if (i % 5) {
+        EXPECT_GT(r.left, palette.swatches[i - 1].left) << i;
+      }
+      if (i >= 5) {
+        EXPECT_GT(r.top, palette.swatches[i - 5].top) << i;
+      }
     }
-    EXPECT_EQ(marked, 1);
-    wchar_t text[64] = {};
-    GetMenuStringW(palette, items - 1, text, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"その他の色...");
-    DestroyMenu(palette);
+    // The arrows start from the current colour.
+    ASSERT_GE(palette.focused, 0);
+    EXPECT_EQ(colours[palette.focused], current);
+    // The further colours button stands under the grid across its whole width.
+    EXPECT_EQ(palette.otherText, L"その他の色...");
+    EXPECT_GT(palette.other.top, palette.swatches.back().bottom);
+    EXPECT_EQ(palette.other.left, palette.swatches[0].left);
+    EXPECT_EQ(palette.other.right, palette.swatches[4].right);
+    EXPECT_EQ(dialog_->ShownColour(id).Bgr(), current);  // Esc leaves the colour
   }
+}
+
+TEST_F(Win32MainWindowTest, PaletteArrowsAndEnterChooseAColour) {
+  Open();
+  const std::span<const uint32_t> colours = ColourPalette();
+  const uint32_t current = dialog_->ShownColour(kSalesColour).Bgr();
+  const auto at = std::find(colours.begin(), colours.end(), current) - colours.begin();
+  ASSERT_LT(at, 15);
+  // Down a row and one to the right of the current colour.
+  ASSERT_TRUE(OpenPalette(Item(kSalesColour), {VK_DOWN, VK_RIGHT, VK_RETURN}).seen);
+  EXPECT_EQ(dialog_->ShownColour(kSalesColour).Bgr(), colours[at + 6]);
+  // Left from the first colour stays on it; Enter takes it.
+  ASSERT_TRUE(OpenPalette(Item(kProfitColour), {VK_UP, VK_UP, VK_UP, VK_UP, VK_LEFT, VK_LEFT,
+                                                VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN})
+                  .seen);
+  EXPECT_EQ(dialog_->ShownColour(kProfitColour).Bgr(), colours[0]);
 }
 
 TEST_F(Win32MainWindowTest, RestoresStoredOptionsBroughtIntoRangeAndChecksByPosition) {
