@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "xlsx/CaseFolding.h"
-#include "res/StringTable.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
+#include "xlsx/CaseFolding.h"
 #include "xlsx/Formula.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/Workbook.h"

@@ -49,8 +49,8 @@ std::vector<double> Rounds(const CompanyTable& table, const GenerationSettings& 
 void Print(const char* label, std::vector<double> ms) {
   const double first = ms.front();
   std::sort(ms.begin(), ms.end());
-  std::printf("%-10s first request %6.1f ms   median %6.1f ms   slowest %6.1f ms\n", label,
-              first, ms[ms.size() / 2], ms.back());
+  std::printf("%-10s first request %6.1f ms   median %6.1f ms   slowest %6.1f ms\n", label, first,
+              ms[ms.size() / 2], ms.back());
 }
 
 }  // namespace
