@@ -111,6 +111,7 @@ bool RunSpreadsheetJob(SpreadsheetBackend& backend, const CompanyTable& table,
 
   JobFaults faults(messages);
   application->WatchForStop([&progress] { return progress.StopRequested(); });
+  application->ReportPagesTo(progress);
   long long version = 0;
   if (!Guarded(faults, [&] { version = LeadingWholeNumber(application->GetVersion()); })) {
     Guarded(faults, [&] { application->Quit(); });

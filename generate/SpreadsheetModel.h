@@ -97,6 +97,8 @@ class Application {
   // How the run tells that the user asked it to stop; a backend whose calls can wait
   // forever asks it from a thread of its own while a call is in hand.
   virtual void WatchForStop(std::function<bool()> /*stopRequested*/) {}
+  // The run's bar, for a backend that makes a document's pages while the run goes on.
+  virtual void ReportPagesTo(Progress& /*progress*/) {}
 };
 
 // Starts a spreadsheet application of one backend; nullptr when it cannot be started.

@@ -31,6 +31,12 @@ class NativeApplication : public Application {
   // Gives the saved workbooks still pending their names, then makes the PDF documents.
   std::vector<FailedExport> FinishPendingExports(Progress& progress) override;
   bool ExportsLater() const override { return true; }
+  // A document of many pages drawn at once is left at a stop between its sheets.
+  void WatchForStop(std::function<bool()> stopRequested) override {
+    exports_->WatchForStop(std::move(stopRequested));
+  }
+  // A document of many pages drawn at once moves the bar as its sheets are drawn.
+  void ReportPagesTo(Progress& progress) override { exports_->ReportPagesTo(progress); }
 
  private:
   std::shared_ptr<PdfExportQueue> exports_;

@@ -215,7 +215,17 @@ bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSh
       }
       pending.drawing = pool_->Add(std::move(pages), pdf);
     } else {
-      EngineCall([&] { native_->Draw(book, pdf); });
+      const int companies = std::max(1, (book.SheetCount() + 1) / 2);
+      if (pagesProgress_) {
+        pagesProgress_->BeginPhase(RunPhase::Pdfs);
+        pagesProgress_->SetRange(0, companies);
+        pagesProgress_->SetPosition(0);
+      }
+      EngineCall([&] {
+        native_->Draw(book, pdf, stopRequested_, [&](int sheetsDrawn) {
+          if (pagesProgress_) pagesProgress_->SetPosition(std::min(companies, sheetsDrawn / 2));
+        });
+      });
     }
   } catch (const AutomationError&) {
     std::error_code ec;

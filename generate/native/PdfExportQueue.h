@@ -43,6 +43,14 @@ class PdfExportQueue {
   void Stage(xlsx::Workbook& book, const std::filesystem::path& target,
              const std::filesystem::path& templateFile = {}, std::vector<FilledSheet> filled = {},
              int templateSheets = 0);
+  // Asked between the sheets of a document of many pages that the program draws at once:
+  // when it says so, the document is left unmade (told as not made for the stop).
+  void WatchForStop(std::function<bool()> stopRequested) {
+    stopRequested_ = std::move(stopRequested);
+  }
+  // Moved as the sheets of a document of many pages are drawn: its companies, in the PDF
+  // phase of the run.
+  void ReportPagesTo(Progress& progress) { pagesProgress_ = &progress; }
   // Starts the warm renderer for exports of `companies` companies from `templateFile`
   // still to be staged, so LibreOffice starts while the workbooks are made.
   void Prepare(const std::filesystem::path& templateFile, int companies);
@@ -110,6 +118,8 @@ class PdfExportQueue {
   std::unique_ptr<NativePages> native_;   // none when every document goes to LibreOffice
   std::unique_ptr<PdfDrawingPool> pool_;  // draws small documents beside the run
   bool toldOfficeWay_ = false;            // why a document went to LibreOffice, told once
+  std::function<bool()> stopRequested_;
+  Progress* pagesProgress_ = nullptr;
 };
 
 }  // namespace rimbalo

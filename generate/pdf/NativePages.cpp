@@ -78,15 +78,21 @@ std::vector<render::Page> NativePages::Layout(xlsx::Workbook& book) {
   return pages;
 }
 
-void NativePages::Draw(xlsx::Workbook& book, const std::filesystem::path& pdf) {
+void NativePages::Draw(xlsx::Workbook& book, const std::filesystem::path& pdf,
+                       const std::function<bool()>& stopRequested,
+                       const std::function<void(int sheetsDrawn)>& onSheet) {
   render::PdfDocument document(pdf, fonts_);
   for (int sheet = 0; sheet < book.SheetCount(); ++sheet) {
+    if (stopRequested && stopRequested()) {
+      throw AutomationError(FormatString(msg::kNotMadeAsStopped, {}));
+    }
     const std::vector<render::Page> pages = render::LayoutSheet(book, sheet, *fonts_);
     if (const render::TextRun* run = FirstUncoveredText(pages, *fonts_)) {
       throw AutomationError(FormatString(msg::kPdfNoFaceForText, {run->font.face, run->utf8}));
     }
     for (const render::Page& page : pages) document.AddPage(page);
     book.SetAsideDocuments();
+    if (onSheet) onSheet(sheet + 1);
   }
   try {
     document.Finish();

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +27,12 @@ class NativePages {
   // `pdf`. Throws
   // AutomationError when a text needs a face no installed font stands for (no document
   // with empty boxes is left), or the file cannot be written.
-  void Draw(xlsx::Workbook& book, const std::filesystem::path& pdf);
+  // `stopRequested`, when given, is asked between sheets: at a stop the document is not
+  // made and AutomationError says it was not made for the stop.
+  // `onSheet`, when given, hears how many sheets are drawn after each.
+  void Draw(xlsx::Workbook& book, const std::filesystem::path& pdf,
+            const std::function<bool()>& stopRequested = {},
+            const std::function<void(int sheetsDrawn)>& onSheet = {});
   // Lays out the worksheets of `book` (formulas computed by CanDraw) into pages, to be drawn
   // elsewhere. Throws AutomationError as Draw does for a text no face covers.
   std::vector<render::Page> Layout(xlsx::Workbook& book);

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "generate/AutomationError.h"
 #include "generate/native/PdfExportQueue.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
 #include "tests/e2e/RunHarness.h"
 #include "tests/support/FakeLibreOffice.h"
 #include "tests/support/Processes.h"
@@ -35,8 +38,15 @@ xlsx::Workbook Companies(int companies) {
   return book;
 }
 
+// LibreOffice's options: the program's own renderer would draw these pages itself.
+PdfRendererOptions OfficeOnly() {
+  PdfRendererOptions options;
+  options.nativePages = false;
+  return options;
+}
+
 TEST(PdfPartsWithLibreOffice, RendersPartsAndJoinsThemInTabOrder) {
-  auto renderer = std::make_shared<PdfRenderer>();
+  auto renderer = std::make_shared<PdfRenderer>(OfficeOnly());
   if (!renderer->Available() || !renderer->Joiner()) GTEST_SKIP() << "LibreOffice or pdfunite";
   PrivateTmpDir tmp;
   TempFolder out;
@@ -61,6 +71,38 @@ TEST(PdfPartsWithLibreOffice, RendersPartsAndJoinsThemInTabOrder) {
         << "page " << page << ":\n"
         << text;
   }
+}
+
+TEST(NativePdf, ADocumentOfManyPagesMovesTheBarAndAStopLeavesItUnmade) {
+  PrivateTmpDir tmp;
+  TempFolder out;
+  xlsx::Workbook book = Companies(8);
+  // Drawn on the run's thread, sheet by sheet, the bar counting its companies.
+  PdfExportQueue drawn(std::make_shared<PdfRenderer>());
+  RecordingProgress pages;
+  drawn.ReportPagesTo(pages);
+  drawn.Stage(book, out / "all.pdf");
+  EXPECT_EQ(pages.upper, 8);
+  ASSERT_FALSE(pages.positions.empty());
+  EXPECT_EQ(pages.positions.back(), 8);
+  RecordingProgress progress;
+  EXPECT_TRUE(drawn.Finish(progress).empty());
+  EXPECT_NE(
+      CommandOutput("pdfinfo '" + (out / "all.pdf").string() + "'").find("Pages:           16"),
+      std::string::npos);
+  // A stop between two sheets: no document, told as not made for the stop.
+  PdfExportQueue stopped(std::make_shared<PdfRenderer>());
+  int asked = 0;
+  stopped.WatchForStop([&] { return ++asked > 3; });
+  try {
+    stopped.Stage(book, out / "stopped.pdf");
+    ADD_FAILURE() << "made in spite of the stop";
+  } catch (const AutomationError& e) {
+    EXPECT_EQ(std::string(e.what()), *LookupString(msg::kNotMadeAsStopped));
+  }
+  EXPECT_TRUE(stopped.Finish(progress).empty());
+  EXPECT_FALSE(std::filesystem::exists(out / "stopped.pdf"));
+  EXPECT_FALSE(tmp.StagingLeft());
 }
 
 TEST(PdfPartsWithLibreOffice, AFailedPartFailsTheDocumentOnceAndLeavesNothing) {
