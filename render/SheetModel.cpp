@@ -345,19 +345,22 @@ SheetModel ReadSheetModel(const xlsx::PrintDocuments& docs, const FontCatalogue&
   }
   model.defaultFontColour = fontList.front().colour.value_or(0);
 
-  // The widest digit of the default font in whole pixels at 96 dpi, as the application
-  // measures it with the font at its pixel size.
+  // The widest digit of the default font (regular), in points.
+  double widest = 0;
   {
-    FontSpec pixelFont = model.defaultFont;
-    pixelFont.bold = pixelFont.italic = false;
-    double widest = 0;
+    FontSpec digitFont = model.defaultFont;
+    digitFont.bold = digitFont.italic = false;
     char digit[2] = {0, 0};
     for (char d = '0'; d <= '9'; ++d) {
       digit[0] = d;
-      widest = std::max(widest, fonts.TextWidth(pixelFont, digit));
+      widest = std::max(widest, fonts.TextWidth(digitFont, digit));
     }
-    const double emPixels = std::round(pixelFont.size * 96 / 72);
-    const double pixels = widest / pixelFont.size * emPixels;
+  }
+  // In whole pixels at 96 dpi, as the application measures it with the font at its pixel
+  // size.
+  {
+    const double emPixels = std::round(model.defaultFont.size * 96 / 72);
+    const double pixels = widest / model.defaultFont.size * emPixels;
     model.maxDigitWidth = std::max(1.0, std::round(pixels));
   }
   const double mdw = model.maxDigitWidth;
@@ -368,14 +371,6 @@ SheetModel ReadSheetModel(const xlsx::PrintDocuments& docs, const FontCatalogue&
   const bool standIn = fonts.Resolve(model.defaultFont.face) != model.defaultFont.face;
   double digitMm100 = 0;
   if (standIn) {
-    FontSpec digitFont = model.defaultFont;
-    digitFont.bold = digitFont.italic = false;
-    double widest = 0;
-    char digit[2] = {0, 0};
-    for (char d = '0'; d <= '9'; ++d) {
-      digit[0] = d;
-      widest = std::max(widest, fonts.TextWidth(digitFont, digit));
-    }
     digitMm100 = std::max(1.0, std::trunc(std::trunc(widest * 20 + 1e-6) * 127 / 72 + 1e-6));
   }
   auto twipsPoints = [](double mm100) { return std::round(mm100 * 72 / 127) / 20; };

@@ -68,6 +68,7 @@ void Win32PreviewWindow::Show(const std::string& title, const std::vector<render
   SetWindowTextW(hwnd_, WideFromUtf8(title).c_str());
   pages_ = pages;
   note_ = note;
+  top_ = note_.empty() ? 0 : NoteLineHeight();
   images_.clear();
   if (!IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOWNORMAL);
   Relayout();
@@ -79,8 +80,7 @@ void Win32PreviewWindow::Close() {
   if (IsOpen()) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
-int Win32PreviewWindow::Top() const {
-  if (note_.empty()) return 0;
+int Win32PreviewWindow::NoteLineHeight() const {
   TEXTMETRICW tm{};
   HDC dc = GetDC(hwnd_);
   HGDIOBJ old = SelectObject(dc, font_);

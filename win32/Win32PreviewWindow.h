@@ -46,7 +46,9 @@ class Win32PreviewWindow : public PreviewWindow {
   void SetZoom(int zoom);
   bool OnKey(WPARAM key);
   // The pixels' top: below the note's line when there is one.
-  int Top() const;
+  int Top() const { return top_; }
+  // The height of the note's line in the window's font, with its margins.
+  int NoteLineHeight() const;
   double Scale() const;
 
   Profile& section_;
@@ -55,6 +57,7 @@ class Win32PreviewWindow : public PreviewWindow {
   HFONT font_ = nullptr;
   std::vector<render::Page> pages_;
   std::string note_;
+  int top_ = 0;
   int zoom_ = kPreviewFit;
   int scrollX_ = 0;
   int scrollY_ = 0;

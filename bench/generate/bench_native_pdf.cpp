@@ -3,7 +3,6 @@
 // own), on one core and on every core this process may use.
 // Usage: bench_native_pdf [COMPANIES (100)] [--book N (1000)] [--memory N (10000)]
 //                         [--office N (20)]        (0 leaves a measurement out)
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/generate/ShareLine.h"
 #include "generate/native/NativeBackend.h"
 #include "tests/e2e/RunHarness.h"
 
@@ -31,19 +31,7 @@ struct Measure {
 
 // Runs `m` in this process and prints its line: seconds, ms per company, output size.
 int RunOne(const Measure& m) {
-  if (m.oneCore) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    cpu_set_t allowed;
-    sched_getaffinity(0, sizeof allowed, &allowed);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    sched_setaffinity(0, sizeof one, &one);
-  }
+  if (m.oneCore) bench::KeepToOneCpu();
   GenerationSettings options;
   options.Houhou = m.arrangement;
   options.FileType = OutputKind::Pdf;
@@ -95,9 +83,8 @@ int main(int argc, char** argv) {
       companies = std::atoi(arg.c_str());
     }
   }
-  cpu_set_t allowed;
-  sched_getaffinity(0, sizeof allowed, &allowed);
-  std::printf("PDF only, stock template, %d CPUs this process may use; ", CPU_COUNT(&allowed));
+  std::printf("PDF only, stock template; ");
+  bench::PrintShare();
   PrintLoadAverage();
   char label[64];
   if (companies > 0) {

@@ -1,14 +1,13 @@
 // The preview's answer time: from the request (a row clicked, an option changed) to its
 // first page drawn as the window shows it, for the stock template, on one core and on
 // every core this process may use. Usage: bench_preview [ROUNDS (30)] [WIDTH (900)]
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/generate/ShareLine.h"
 #include "dialog/PreviewZoom.h"
 #include "generate/PagePreview.h"
 #include "load/DataFileLoad.h"
@@ -65,20 +64,11 @@ int main(int argc, char** argv) {
   settings.FirstMon = 4;
   settings.NowText = "2022年11月現在";
   settings.TemplatePath = test::BinaryDir() / std::string(kTemplateFileName);
-  cpu_set_t all;
-  sched_getaffinity(0, sizeof all, &all);
-  std::printf("preview of the stock template, %d rounds, window %d px wide; %d CPUs; ", rounds,
-              width, CPU_COUNT(&all));
+  std::printf("preview of the stock template, %d rounds, window %d px wide; ", rounds, width);
+  bench::PrintShare();
   test::PrintLoadAverage();
   Print("all cores", Rounds(table, settings, rounds, width));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  sched_setaffinity(0, sizeof one, &one);
+  bench::KeepToOneCpu();
   Print("one core", Rounds(table, settings, rounds, width));
   return 0;
 }

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "render/PageRenderer.h"
+#include "tests/support/Processes.h"
 #include "xlsx/Workbook.h"
 
 namespace fs = std::filesystem;
@@ -42,20 +43,10 @@ std::string Quote(const std::string& text) {
   return out + "'";
 }
 
-std::string Run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 int PageCount(const fs::path& pdf) {
   std::smatch m;
-  std::string info = Run("pdfinfo " + Quote(pdf.string()) + " 2>/dev/null");
+  std::string info =
+      rimbalo::test::CommandOutput("pdfinfo " + Quote(pdf.string()) + " 2>/dev/null");
   static const std::regex pages("Pages:\\s+(\\d+)");
   return std::regex_search(info, m, pages) ? std::stoi(m[1]) : 0;
 }
@@ -74,8 +65,9 @@ struct Word {
 };
 
 std::vector<Word> Words(const fs::path& pdf, int page) {
-  std::string html = Run("pdftotext -bbox -f " + std::to_string(page) + " -l " +
-                         std::to_string(page) + " " + Quote(pdf.string()) + " - 2>/dev/null");
+  std::string html = rimbalo::test::CommandOutput("pdftotext -bbox -f " + std::to_string(page) +
+                                                  " -l " + std::to_string(page) + " " +
+                                                  Quote(pdf.string()) + " - 2>/dev/null");
   std::vector<Word> words;
   static const std::regex word(
       "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
@@ -107,8 +99,9 @@ Grey ReadPgm(const fs::path& file) {
 }
 
 Grey Raster(const fs::path& pdf, int page, const fs::path& stem) {
-  Run("pdftoppm -r 100 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
-      " -singlefile " + Quote(pdf.string()) + " " + Quote(stem.string()) + " 2>/dev/null");
+  rimbalo::test::CommandOutput("pdftoppm -r 100 -gray -f " + std::to_string(page) + " -l " +
+                               std::to_string(page) + " -singlefile " + Quote(pdf.string()) + " " +
+                               Quote(stem.string()) + " 2>/dev/null");
   return ReadPgm(stem.string() + ".pgm");
 }
 
@@ -239,7 +232,8 @@ int main(int argc, char** argv) {
     }
     const fs::path officeDir = work / "office";
     fs::create_directories(officeDir);
-    Run("FONTCONFIG_FILE=" + Quote(conf.string()) +
+    rimbalo::test::CommandOutput(
+        "FONTCONFIG_FILE=" + Quote(conf.string()) +
         " timeout 180 libreoffice -env:UserInstallation=file://" + (work / "profile").string() +
         " --headless --convert-to pdf --outdir " + Quote(officeDir.string()) + " " +
         Quote(book.string()) + " >/dev/null 2>&1");
@@ -247,10 +241,10 @@ int main(int argc, char** argv) {
     const int pages = std::max(PageCount(native), PageCount(office));
     for (int p = 1; p <= pages; ++p) {
       const std::string range = " -f " + std::to_string(p) + " -l " + std::to_string(p) + " ";
-      const std::string a =
-          Squeezed(Run("pdftotext" + range + Quote(native.string()) + " - 2>/dev/null"));
-      const std::string b =
-          Squeezed(Run("pdftotext" + range + Quote(office.string()) + " - 2>/dev/null"));
+      const std::string a = Squeezed(rimbalo::test::CommandOutput(
+          "pdftotext" + range + Quote(native.string()) + " - 2>/dev/null"));
+      const std::string b = Squeezed(rimbalo::test::CommandOutput(
+          "pdftotext" + range + Quote(office.string()) + " - 2>/dev/null"));
       // The same characters, whatever order the two write the page's texts in (chart texts
       // come in another order).
       std::string sortedA = a, sortedB = b;

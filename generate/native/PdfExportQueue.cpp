@@ -71,6 +71,11 @@ std::string NoRoomText(const std::filesystem::path& base) {
   return FormatString(msg::kPdfTempFolderFull, {PathToUtf8(base)});
 }
 
+// The companies a document of `sheets` sheets holds (two sheets each), its share of work.
+int CompaniesOf(int sheets) {
+  return std::max(1, (sheets + 1) / 2);
+}
+
 // Forces the data of file `path` to the disk (the move on Windows writes through itself).
 std::error_code SyncToDisk(const std::filesystem::path& path) {
 #ifndef _WIN32
@@ -161,7 +166,6 @@ void PdfExportQueue::Stage(xlsx::Workbook& book, const std::filesystem::path& ta
   // Generated names: no text of the user's ever reaches LibreOffice's command line.
   const int number = ++counter_;
   const int sheets = book.SheetCount();
-  const auto weight = [](int sheetCount) { return std::max(1, (sheetCount + 1) / 2); };
   char name[48];
   // Parts only where they can be joined again; without a joiner the workbook goes whole.
   if (sheets > partSheets_ && renderer_->Joiner()) {
@@ -170,7 +174,7 @@ void PdfExportQueue::Stage(xlsx::Workbook& book, const std::filesystem::path& ta
         const int count = std::min(partSheets_, sheets - first);
         std::snprintf(name, sizeof name, "%06d-%05d.xlsx", number, part);
         pending.snapshots.push_back(StagingFolder() / name);
-        pending.weights.push_back(weight(count));
+        pending.weights.push_back(CompaniesOf(count));
         SaveSnapshot([&] { book.SaveSnapshot(pending.snapshots.back(), first, count); });
       }
     } catch (...) {
@@ -181,7 +185,7 @@ void PdfExportQueue::Stage(xlsx::Workbook& book, const std::filesystem::path& ta
   } else {
     std::snprintf(name, sizeof name, "%06d.xlsx", number);
     pending.snapshots.push_back(StagingFolder() / name);
-    pending.weights.push_back(weight(sheets));
+    pending.weights.push_back(CompaniesOf(sheets));
     SaveSnapshot([&] { book.SaveSnapshot(pending.snapshots.back()); });
   }
   pending.companies = 0;
@@ -204,6 +208,7 @@ bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSh
   char name[32];
   std::snprintf(name, sizeof name, "%06d.pdf", ++counter_);
   const auto pdf = StagingFolder() / name;
+  const int companies = CompaniesOf(book.SheetCount());
   try {
     // A company's few pages are drawn beside the run; a document of many is drawn here page
     // by page, so its pages never wait in memory all at once.
@@ -215,7 +220,6 @@ bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSh
       }
       pending.drawing = pool_->Add(std::move(pages), pdf);
     } else {
-      const int companies = std::max(1, (book.SheetCount() + 1) / 2);
       if (pagesProgress_) {
         pagesProgress_->BeginPhase(RunPhase::Pdfs);
         pagesProgress_->SetRange(0, companies);
@@ -234,7 +238,7 @@ bool PdfExportQueue::StageDrawn(xlsx::Workbook& book, const std::vector<FilledSh
     throw;
   }
   pending.drawn = pdf;
-  pending.companies = std::max(1, (book.SheetCount() + 1) / 2);
+  pending.companies = companies;
   return true;
 }
 
@@ -292,8 +296,12 @@ void PdfExportQueue::Prepare(const std::filesystem::path& templateFile, int comp
     // Offices only for a template the program's own renderer does not draw.
     if (native_ && !templateFile.empty()) {
       xlsx::Workbook blank = xlsx::Workbook::Open(templateFile);
+      // Each sheet is its own template sheet: the verdicts stand for the documents to come.
+      std::vector<FilledSheet> asTemplate(blank.SheetCount());
+      for (size_t sheet = 0; sheet < asTemplate.size(); ++sheet)
+        asTemplate[sheet].templateSheet = static_cast<int>(sheet);
       std::string why;
-      if (native_->CanDraw(blank, {}, why)) return;
+      if (native_->CanDraw(blank, asTemplate, why)) return;
     }
     if (companies > 0 && UseWarm(templateFile)) warm_->StartProcesses(companies);
   } catch (const std::exception&) {

@@ -1,11 +1,8 @@
 #include "generate/pdf/PdfDrawingPool.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 
+#include "base/MachineShare.h"
 #include "render/PageRenderer.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -75,12 +72,7 @@ void PdfDrawingPool::Work() {
 }
 
 int PdfDrawingPool::WorkersForThisMachine() {
-  int cpus = static_cast<int>(std::thread::hardware_concurrency());
-#ifdef __linux__
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cpus = CPU_COUNT(&allowed);
-#endif
-  return std::max(1, cpus - 1);
+  return std::max(1, CurrentMachineShare().cpus - 1);
 }
 
 }  // namespace rimbalo

@@ -32,7 +32,8 @@ class PdfDrawingPool {
   // How many documents are drawn (or failed) so far.
   int Done() const;
 
-  // Workers for a machine: the CPUs this process may use, less the one that fills workbooks.
+  // Workers for a machine: the CPUs this process may use (affinity, a container's quota),
+  // less the one that fills workbooks.
   static int WorkersForThisMachine();
 
  private:

@@ -11,6 +11,7 @@
 #include "render/AxisScale.h"
 #include "render/ChartLayout.h"
 #include "render/NumberFormat.h"
+#include "tests/render/SheetTestSupport.h"
 #include "xlsx/ZipReader.h"
 
 namespace rimbalo::render {
@@ -55,20 +56,10 @@ TEST(AxisScale, TicksAreExactMultiplesOfTheUnit) {
   EXPECT_EQ(MajorTicks({-600, 1000, 200}).front(), -600);
 }
 
-// A fixed advance per character, so layouts do not depend on the installed faces.
-class FixedFonts : public FontCatalogue {
+// Latin characters half an em wide, so layouts do not depend on the installed faces.
+class FixedFonts : public test::FixedFonts {
  public:
-  std::string Resolve(std::string_view face) const override { return std::string(face); }
-  double TextWidth(const FontSpec& font, std::string_view utf8) const override {
-    double width = 0;
-    for (unsigned char c : utf8)
-      if ((c & 0xC0) != 0x80) width += c < 0x80 ? font.size * 0.5 : font.size;
-    return width;
-  }
-  FontMetrics Metrics(const FontSpec& font) const override {
-    return {font.size * 0.88, font.size * 0.12, font.size * 1.2};
-  }
-  bool Covers(const FontSpec&, std::string_view) const override { return true; }
+  FixedFonts() : test::FixedFonts(0.5, {0.88, 0.12, 1.2}) {}
 };
 
 class FakeSource : public ChartSource {

@@ -5,27 +5,18 @@
 #include <string>
 
 #include "render/PageRenderer.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "xlsx/Workbook.h"
 
 namespace rimbalo::render {
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 TEST(SheetPdf, StockTemplatePageIsA4LandscapeWithItsWordsSelectable) {
   const auto templ = std::filesystem::path(RIMBALO_RUNTIME_DIR) / "Org.xlsx";
   if (!std::filesystem::exists(templ)) GTEST_SKIP() << "the template is not built";
-  if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (rimbalo::test::CommandOutput("command -v pdftotext").empty())
+    GTEST_SKIP() << "pdftotext is not installed";
   rimbalo::test::TempFolder folder;
   auto book = xlsx::Workbook::Open(templ);
   book.SetCellText(0, "B1", "0101_株式会社ミヤコ青果流通");
@@ -39,9 +30,9 @@ TEST(SheetPdf, StockTemplatePageIsA4LandscapeWithItsWordsSelectable) {
     document.AddPage(pages[0]);
     document.Finish();
   }
-  const std::string info = Output("pdfinfo '" + pdf.string() + "'");
+  const std::string info = rimbalo::test::CommandOutput("pdfinfo '" + pdf.string() + "'");
   EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
-  std::string text = Output("pdftotext -layout '" + pdf.string() + "' -");
+  std::string text = rimbalo::test::CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
   // The labels in reading order, whatever the figures are.
   size_t at = 0;
   for (const char* word : {"0101_株式会社ミヤコ青果流通", "売上高 3期比較", "（単位：千円）", "月",
@@ -51,7 +42,7 @@ TEST(SheetPdf, StockTemplatePageIsA4LandscapeWithItsWordsSelectable) {
     EXPECT_NE(found, std::string::npos) << word << " in\n" << text;
     if (found != std::string::npos) at = found + 1;
   }
-  const std::string fontsUsed = Output("pdffonts '" + pdf.string() + "'");
+  const std::string fontsUsed = rimbalo::test::CommandOutput("pdffonts '" + pdf.string() + "'");
   EXPECT_NE(fontsUsed.find("IPAPGothic"), std::string::npos) << fontsUsed;
 }
 
