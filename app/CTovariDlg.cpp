@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -425,6 +426,13 @@ void CTovariDlg::dropEvent(QDropEvent* event) {
 }
 
 bool CTovariDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The menu key or Shift+F10 in the list: its menu for the current row, wherever the
+  // mouse is, so the keyboard alone reaches the check commands and the preview.
+  if (event->type() == QEvent::ContextMenu && (watched == list_ || watched == list_->viewport()) &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    core_->ShowListMenu(list_->currentIndex().isValid() ? list_->currentIndex().row() : -1);
+    return true;
+  }
   // Files dropped on any control reach the window, as if dropped on the window itself.
   switch (event->type()) {
     case QEvent::DragEnter:

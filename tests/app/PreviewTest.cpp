@@ -1,7 +1,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <variant>
 
@@ -124,6 +126,26 @@ TEST_F(PreviewTest, TheListMenuOpensItOnTheSelectedRowAndItZooms) {
   // Loading another file follows its first company.
   ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "n.csv", 4)));
   EXPECT_EQ(Title().toStdString(), "プレビュー - " + Label(0));
+  d.Preview().Close();
+}
+
+TEST_F(PreviewTest, TheMenuKeyOpensTheListMenuOnTheCurrentRowAndItsPreview) {
+  CTovariDlg& d = Open();
+  ASSERT_TRUE(d.LoadFile(WriteDataFile(dir, "k.csv", 30)));
+  d.show();
+  d.List().setFocus();
+  d.List().setCurrentIndex(d.List().model()->index(25, 1));
+  d.SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
+    for (QAction* action : menu.actions())
+      if (action->text() == QStringLiteral("プレビュー(&V)")) return action;
+    return nullptr;
+  });
+  // Wherever the mouse is: the keyboard's menu stands for the current row.
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                        d.List().mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(&d.List(), &key);
+  ASSERT_TRUE(d.Preview().isVisible());
+  EXPECT_EQ(Title().toStdString(), "プレビュー - " + Label(25));
   d.Preview().Close();
 }
 
