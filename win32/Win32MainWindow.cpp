@@ -115,6 +115,22 @@ INT_PTR Win32MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return TRUE;
     }
+    case WM_CONTEXTMENU:
+      // The menu key or Shift+F10 in the list (no point given): its menu for the focused
+      // row, beside that row. A right-click comes as the list's NM_RCLICK.
+      if (reinterpret_cast<HWND>(wp) != list_->Handle() || lp != -1) return FALSE;
+      {
+        const int row = list_->FocusedRow();
+        RECT item{};
+        if (row >= 0 && ListView_GetItemRect(list_->Handle(), row, &item, LVIR_LABEL)) {
+          POINT at{item.left, item.bottom};
+          ClientToScreen(list_->Handle(), &at);
+          keyboardMenuAt_ = at;
+        }
+        core_->ShowListMenu(row);
+        keyboardMenuAt_.reset();
+      }
+      return TRUE;
     case WM_DROPFILES:
       heldMessages_->Release();
       OnDropFiles(reinterpret_cast<HDROP>(wp));
@@ -453,6 +469,11 @@ int Win32MainWindow::TrackListMenu() {
   }
   POINT cursor{};
   GetCursorPos(&cursor);
+  if (keyboardMenuAt_) cursor = *keyboardMenuAt_;
+  if (chooseMenuCommand) {
+    DestroyMenu(menu);
+    return chooseMenuCommand(cursor);
+  }
   const int command = static_cast<int>(
       TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                      cursor.x, cursor.y, 0, hwnd_, nullptr));

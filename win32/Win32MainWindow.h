@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ class Win32MainWindow : private DialogWindow, private CompanyListControl {
   Win32PreviewWindow* Preview() const { return preview_.get(); }
   // The file-open dialog, replaced in tests; returns an empty text when cancelled.
   std::function<std::string()> chooseFile;
+  // The list menu shown at a screen point, replaced in tests; returns the command, 0 for
+  // none.
+  std::function<int(POINT at)> chooseMenuCommand;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -125,6 +129,8 @@ class Win32MainWindow : private DialogWindow, private CompanyListControl {
   std::unique_ptr<HeldMessages> heldMessages_;
   std::unique_ptr<Profile> ownPreviewSection_;
   std::unique_ptr<Win32PreviewWindow> preview_;
+  // Where the keyboard asked for the list menu (its focused row), while it is shown.
+  std::optional<POINT> keyboardMenuAt_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };

@@ -625,6 +625,36 @@ TEST_F(Win32MainWindowTest, PreviewOpensOnADoubleClickAndFollowsTheRowAndEachOpt
   preview.Close();
 }
 
+TEST_F(Win32MainWindowTest, TheMenuKeyOpensTheListMenuBesideTheFocusedRow) {
+  fs::copy_file(RIMBALO_TEMPLATE_FILE, exeDir_ / "Org.xlsx");
+  const fs::path data = WriteData(root_ / "data.csv", 6);
+  Open();
+  dialog_->chooseFile = [&] { return Utf8FromWide(data.wstring()); };
+  Click(kBrowse);
+  HWND list = Item(kList);
+  std::vector<POINT> shownAt;
+  dialog_->chooseMenuCommand = [&](POINT at) {
+    shownAt.push_back(at);
+    return list_menu::kPreview;
+  };
+  ListView_SetItemState(list, 4, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  // As the list sends it for the menu key or Shift+F10: no point.
+  SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), -1);
+  test::PumpMessages();
+  ASSERT_EQ(shownAt.size(), 1u);
+  RECT row{};
+  ListView_GetItemRect(list, 4, &row, LVIR_LABEL);
+  POINT below{row.left, row.bottom};
+  ClientToScreen(list, &below);
+  EXPECT_EQ(shownAt[0].x, below.x);
+  EXPECT_EQ(shownAt[0].y, below.y);
+  ASSERT_TRUE(dialog_->Preview()->IsOpen());
+  wchar_t title[256] = {};
+  GetWindowTextW(dialog_->Preview()->Handle(), title, 256);
+  EXPECT_EQ(Utf8FromWide(title), "プレビュー - " + CompanyLabel(dialog_->Table(), 4));
+  dialog_->Preview()->Close();
+}
+
 TEST(CommandLine, ArgumentsSplitAsWindowsSplitsThemAndNameWholeFiles) {
   const std::vector<std::string> args = CommandLineArguments(
       L"\"C:\\Program Files\\Rimbalo\\Rimbalo.exe\" \"C:\\data\\月次 #1.csv\" rel\\b.tsv "
